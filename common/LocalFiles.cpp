@@ -1,0 +1,46 @@
+#include "LocalFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quendrix {
+
+namespace {
+QString reasonOf(const QFileDevice& file, const QString& localPath)
+{
+    if (!QFileInfo::exists(localPath) && file.error() == QFileDevice::OpenError)
+        return QStringLiteral("The system cannot find the file specified");
+    return file.errorString();
+}
+} // namespace
+
+IoResult readLocalFile(const QString& localPath, const QString& windowsPath)
+{
+    QFile file(localPath);
+    if (QFileInfo(localPath).isDir())
+        return IoResult::failure(fileOpenError(windowsPath, QStringLiteral("Access is denied")));
+    if (!file.open(QIODevice::ReadOnly))
+        return IoResult::failure(fileOpenError(windowsPath, reasonOf(file, localPath)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return IoResult::failure(fileOpenError(windowsPath, file.errorString()));
+    return IoResult::success(std::move(bytes));
+}
+
+IoResult saveLocalFile(const QString& localPath, const QString& windowsPath, const QByteArray& bytes)
+{
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return IoResult::failure(fileCreateError(windowsPath, file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return IoResult::failure(fileCreateError(windowsPath, reason));
+    }
+    if (!file.commit())
+        return IoResult::failure(fileCreateError(windowsPath, file.errorString()));
+    return IoResult::success();
+}
+
+} // namespace quendrix

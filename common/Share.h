@@ -1,0 +1,49 @@
+#pragma once
+
+#include "IoResult.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace quendrix {
+
+struct Settings;
+
+// Files on other computers, addressed by their UNC form "\\NAME\SHARE\X".
+// Implementations are called from station worker threads: one call at a
+// time per station, but different stations at once.
+class Share {
+public:
+    virtual ~Share() = default;
+
+    // Whole-file read; a failure carries the "Cannot open file" text.
+    virtual IoResult read(const QString& uncPath) = 0;
+    // Whole-file save that never leaves an empty or half-written file behind;
+    // a failure carries the "Cannot create file" text.
+    virtual IoResult write(const QString& uncPath, const QByteArray& bytes) = 0;
+    // Computers this backend can honestly find on the network; may be empty.
+    virtual QStringList listComputers() { return {}; }
+};
+
+// "\\NAME\C\X" is "<root>/NAME/C/X": a test tree, or mounts an administrator made.
+class LocalShare : public Share {
+public:
+    explicit LocalShare(QString root);
+
+    IoResult read(const QString& uncPath) override;
+    IoResult write(const QString& uncPath, const QByteArray& bytes) override;
+    // The computer folders under the root.
+    QStringList listComputers() override;
+
+    // Local path of a UNC path, or empty when it does not name a file under the root.
+    QString localPath(const QString& uncPath) const;
+
+private:
+    QString m_root;
+};
+
+// The backend the settings ask for: local folders when a net root is set.
+std::shared_ptr<Share> makeShare(const Settings& settings);
+
+} // namespace quendrix

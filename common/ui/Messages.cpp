@@ -1,0 +1,38 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace quendrix {
+
+namespace {
+void showBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // Arabic sentences read right to left; the platform's English texts do not.
+    box.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    box.exec();
+}
+} // namespace
+
+void BoxMessages::say(QWidget* parent, const QString& text)
+{
+    showBox(parent, QApplication::applicationName(), text, QMessageBox::NoIcon);
+}
+
+void BoxMessages::error(QWidget* parent, const QString& text)
+{
+    showBox(parent, QApplication::applicationName(), text, QMessageBox::Critical);
+}
+
+QString notValidIntegerText(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+QString notValidFloatText(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+} // namespace quendrix

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quendrix {
+
+// Every message box of the programs goes through here, so tests can read what
+// was shown without a real modal loop.
+class Messages {
+public:
+    enum class Kind { Info, Error };
+    virtual ~Messages() = default;
+    // A sentence of the system's own, in a box with OK.
+    virtual void say(QWidget* parent, const QString& text) = 0;
+    // The application's default error box with the platform's text.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+};
+
+// Real message boxes; they wait for OK in a nested event loop, so timers go on.
+class BoxMessages : public Messages {
+public:
+    void say(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+};
+
+// Records the texts instead of showing them.
+class RecordedMessages : public Messages {
+public:
+    void say(QWidget*, const QString& text) override { m_said << text; }
+    void error(QWidget*, const QString& text) override { m_errors << text; }
+
+    const QStringList& said() const { return m_said; }
+    const QStringList& errors() const { return m_errors; }
+    void clear()
+    {
+        m_said.clear();
+        m_errors.clear();
+    }
+
+private:
+    QStringList m_said;
+    QStringList m_errors;
+};
+
+// The platform's conversion error texts.
+QString notValidIntegerText(const QString& text);
+QString notValidFloatText(const QString& text);
+
+} // namespace quendrix

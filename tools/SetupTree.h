@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quendrix::setup {
+
+// Creates a fresh server installation under the folder that stands for drive
+// C: folders, the station registry listing stationNames, the tariff file
+// "0.5" CR LF "0.5" CR LF and the database folders with empty tables.
+// Existing files are left as they are. Returns an error text, empty on success.
+QString createServerTree(const QString& driveCRoot, const QStringList& stationNames = {});
+
+// Creates a station's client folder under a local-folder net root: the
+// command file (eight lines "0") and the connection marker.
+QString createStationFolder(const QString& netRoot, const QString& stationName);
+
+// Local folder of a station's client folder under a net root.
+QString stationClientFolder(const QString& netRoot, const QString& stationName);
+
+} // namespace quendrix::setup
