@@ -4,6 +4,8 @@
 #include "Share.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace quendrix {
 
@@ -42,6 +44,40 @@ IoResult LocalShare::write(const QString& uncPath, const QByteArray& bytes)
     if (local.isEmpty())
         return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
     return saveLocalFile(local, uncPath, bytes);
+}
+
+IoResult LocalShare::createExclusive(const QString& uncPath, const QByteArray& bytes, bool* taken)
+{
+    if (taken)
+        *taken = false;
+    const QString local = localPath(uncPath);
+    if (local.isEmpty())
+        return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+    // NewOnly is O_CREAT|O_EXCL: the kernel lets exactly one creator through.
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (taken)
+            *taken = QFileInfo::exists(local);
+        return IoResult::failure(fileCreateError(uncPath, file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        return IoResult::failure(fileCreateError(uncPath, reason));
+    }
+    return IoResult::success();
+}
+
+IoResult LocalShare::remove(const QString& uncPath)
+{
+    const QString local = localPath(uncPath);
+    if (local.isEmpty())
+        return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+    QFile file(local);
+    if (!file.remove() && QFileInfo::exists(local))
+        return IoResult::failure(fileCreateError(uncPath, file.errorString()));
+    return IoResult::success();
 }
 
 QStringList LocalShare::listComputers()

@@ -24,6 +24,25 @@ public:
     virtual IoResult write(const QString& uncPath, const QByteArray& bytes) = 0;
     // Computers this backend can honestly find on the network; may be empty.
     virtual QStringList listComputers() { return {}; }
+    // Creates a file that must not exist yet, in one step that only one of
+    // several writers can win: a lock beside a file that many computers update.
+    // *taken (when given) tells that the name was already there.
+    virtual IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
+                                     bool* taken = nullptr)
+    {
+        Q_UNUSED(bytes);
+        if (taken)
+            *taken = false;
+        return IoResult::failure(fileCreateError(uncPath, notSupported()));
+    }
+    // Deletes a file; a file that is already gone counts as deleted.
+    virtual IoResult remove(const QString& uncPath)
+    {
+        return IoResult::failure(fileCreateError(uncPath, notSupported()));
+    }
+
+protected:
+    static QString notSupported() { return QStringLiteral("Not supported by this network backend"); }
 };
 
 // "\\NAME\C\X" is "<root>/NAME/C/X": a test tree, or mounts an administrator made.
@@ -35,6 +54,9 @@ public:
     IoResult write(const QString& uncPath, const QByteArray& bytes) override;
     // The computer folders under the root.
     QStringList listComputers() override;
+    IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
+                             bool* taken = nullptr) override;
+    IoResult remove(const QString& uncPath) override;
 
     // Local path of a UNC path, or empty when it does not name a file under the root.
     QString localPath(const QString& uncPath) const;
