@@ -1,0 +1,95 @@
+#include "RegistryLock.h"
+
+#include "Share.h"
+#include "WaitClock.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace quendrix::picker {
+
+RegistryLock::RegistryLock(Share& share, QString lockPath, const QString& owner, WaitClock& clock,
+                           LockTiming timing)
+    : m_share(share)
+    , m_path(std::move(lockPath))
+    , m_clock(clock)
+    , m_timing(timing) {
+    // Who holds it, for a person looking at a left-over lock; the uuid makes
+    // every holder's content different, which the stale rule relies on.
+    m_token = owner.toUtf8() + ' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+              QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "\r\n";
+}
+
+RegistryLock::~RegistryLock() {
+    release();
+}
+
+QString RegistryLock::lockPathFor(const QString& registryPath) {
+    return registryPath + QStringLiteral(".lock");
+}
+
+bool RegistryLock::acquire() {
+    m_error.clear();
+    const qint64 start = m_clock.elapsedMs();
+    QByteArray seen;
+    qint64 seenSince = -1;
+    for (;;) {
+        bool taken = false;
+        const IoResult created = m_share.createExclusive(m_path, m_token, &taken);
+        if (created.ok()) {
+            m_held = true;
+            return true;
+        }
+        if (!taken) {
+            m_error = created.error;
+            return false;
+        }
+        // Someone holds it. A live holder finishes within moments and the next
+        // one writes a new token; content that never moves is a dead holder's.
+        const IoResult held = m_share.read(m_path);
+        const qint64 now = m_clock.elapsedMs();
+        if (held.ok()) {
+            if (seenSince < 0 || held.data != seen) {
+                seen = held.data;
+                seenSince = now;
+            } else if (now - seenSince >= m_timing.staleMs) {
+                removeIfStill(seen);
+                seenSince = -1;
+                continue;
+            }
+        }
+        if (now - start >= m_timing.waitMs) {
+            m_error = QStringLiteral("The station registry stayed locked: ") +
+                      QString::fromUtf8(seen).trimmed();
+            return false;
+        }
+        const int jitter =
+            m_timing.retryMs > 0 ? QRandomGenerator::global()->bounded(m_timing.retryMs + 1) : 0;
+        m_clock.pause(m_timing.retryMs + jitter);
+    }
+}
+
+bool RegistryLock::stillHeld() {
+    if (!m_held)
+        return false;
+    const IoResult now = m_share.read(m_path);
+    return now.ok() && now.data == m_token;
+}
+
+void RegistryLock::release() {
+    if (!m_held)
+        return;
+    m_held = false;
+    removeIfStill(m_token);
+}
+
+void RegistryLock::removeIfStill(const QByteArray& content) {
+    // Read right before removing, so that a lock somebody else has taken in
+    // the meantime is left alone.
+    const IoResult now = m_share.read(m_path);
+    if (now.ok() && now.data == content)
+        m_share.remove(m_path);
+}
+
+} // namespace quendrix::picker

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quendrix {
+class Share;
+}
+
+namespace quendrix::picker {
+
+class WaitClock;
+
+struct LockTiming {
+    // Give up after waiting this long for another station's lock.
+    int waitMs = 30000;
+    // A lock whose content has not changed for this long belongs to a station
+    // that stopped half-way (crash, pulled cable): it is removed.
+    int staleMs = 15000;
+    // Pause between tries, plus up to as much again at random so that waiting
+    // stations do not retry in step.
+    int retryMs = 25;
+};
+
+// A lock file beside the station registry, so that only one station at a time
+// runs its load-add-save and no appended name is overwritten. It needs nothing
+// of the share but an exclusive create, a read and a remove, so it works the
+// same on local folders, mounts and SMB.
+class RegistryLock {
+public:
+    RegistryLock(Share& share, QString lockPath, const QString& owner, WaitClock& clock,
+                 LockTiming timing = {});
+    ~RegistryLock();
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+
+    static QString lockPathFor(const QString& registryPath);
+
+    // Waits, within the timing's bound, until the lock is ours. On false, error()
+    // tells why and nothing was changed.
+    bool acquire();
+    // True while the lock file still carries our token: nobody has taken it for
+    // stale in the meantime. Checked right before the save.
+    bool stillHeld();
+    // Removes the lock file if it is still ours.
+    void release();
+
+    const QString& error() const { return m_error; }
+    const QByteArray& token() const { return m_token; }
+
+private:
+    void removeIfStill(const QByteArray& content);
+
+    Share& m_share;
+    QString m_path;
+    QByteArray m_token;
+    WaitClock& m_clock;
+    LockTiming m_timing;
+    bool m_held = false;
+    QString m_error;
+};
+
+} // namespace quendrix::picker
