@@ -1,0 +1,240 @@
+#include "BlockJournal.h"
+
+#include "LineBuffer.h"
+#include "LocalFiles.h"
+#include "Paths.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace quendrix {
+
+namespace {
+
+const QByteArray headerName = QByteArrayLiteral("QuendrixRunningBlocks");
+const QString blockTag = QStringLiteral("block");
+const QString endTag = QStringLiteral("end");
+const QString runningWord = QStringLiteral("running");
+const QString stoppedWord = QStringLiteral("stopped");
+constexpr int maxMinutes = 32766; // an opening takes at most 32767 minutes and shows one less
+
+// A whole number written plainly: digits only, no sign, no blanks.
+std::optional<int> plainNumber(const QString& text, int maxDigits) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (text.size() > maxDigits || !digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toInt();
+}
+
+QString timeText(const QDateTime& t) {
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> parseTime(const QString& text) {
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid() || t.timeSpec() != Qt::UTC || timeText(t) != text)
+        return std::nullopt;
+    return t;
+}
+
+std::optional<JournalEntry> parseEntry(const QString& line) {
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() != 8 || f[0] != blockTag)
+        return std::nullopt;
+    const auto slot = plainNumber(f[1], 2);
+    const auto minutes = plainNumber(f[3], 5);
+    const auto seconds = plainNumber(f[4], 2);
+    const auto time = parseTime(f[6]);
+    if (!slot || *slot >= BlockJournal::slotCount || !minutes || *minutes > maxMinutes ||
+        !seconds || *seconds > 60 || !time)
+        return std::nullopt;
+    if (f[2] != runningWord && f[2] != stoppedWord)
+        return std::nullopt;
+    if (f[5] != QLatin1String("0") && f[5] != QLatin1String("1"))
+        return std::nullopt;
+    JournalEntry e;
+    e.slot = *slot;
+    e.stopped = f[2] == stoppedWord;
+    e.minutes = *minutes;
+    e.seconds = *seconds;
+    e.wrap = f[5] == QLatin1String("1");
+    e.lastTick = *time;
+    e.station = f[7];
+    // The countdown sets the flag exactly on the tick that shows 0 seconds;
+    // anything else was not written by it.
+    if (e.wrap != (e.seconds == 0))
+        return std::nullopt;
+    // The name becomes part of a network path when the block is ended.
+    if (!isPathSafeName(e.station))
+        return std::nullopt;
+    return e;
+}
+
+} // namespace
+
+QString BlockJournal::windowsPath() {
+    return win::serverFolder + QStringLiteral("\\commandServer\\RunningBlocks.inf");
+}
+
+BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock)
+    : m_localPath(std::move(localPath))
+    , m_windowsPath(std::move(windowsPath))
+    , m_clock(clock) {}
+
+JournalReading BlockJournal::read() const {
+    if (!QFileInfo::exists(m_localPath))
+        return {};
+    const IoResult r = readLocalFile(m_localPath, m_windowsPath);
+    if (!r.ok())
+        return {{}, {{JournalProblem::Kind::Unreadable, -1, std::nullopt}}};
+    return parse(r.data, m_clock.now());
+}
+
+QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries) {
+    QList<JournalEntry> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const JournalEntry& a, const JournalEntry& b) { return a.slot < b.slot; });
+    QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
+    for (const JournalEntry& e : sorted) {
+        const QStringList fields{blockTag,
+                                 QString::number(e.slot),
+                                 e.stopped ? stoppedWord : runningWord,
+                                 QString::number(e.minutes),
+                                 QString::number(e.seconds),
+                                 e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
+                                 timeText(e.lastTick),
+                                 e.station};
+        out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
+    }
+    // The count closes the file: a journal cut short has no end line.
+    out += endTag.toLatin1() + '\t' + QByteArray::number(sorted.size()) + "\r\n";
+    return out;
+}
+
+JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now) {
+    using Kind = JournalProblem::Kind;
+    JournalReading reading;
+    QList<QByteArray> lines = bytes.split('\n');
+    // Only lines that end with CR LF are whole; the rest is what a cut left.
+    const QByteArray fragment = lines.takeLast();
+    QList<bool> whole; // a bare LF is not a break this program writes
+    for (QByteArray& l : lines) {
+        whole.append(l.endsWith('\r'));
+        if (whole.last())
+            l.chop(1);
+    }
+    const QByteArray first = lines.isEmpty() ? fragment : lines.first();
+    if (!first.startsWith(headerName + '\t'))
+        return {
+            {},
+            {{lines.isEmpty() && headerName.startsWith(first) ? Kind::Truncated : Kind::NoHeader,
+              -1, std::nullopt}}};
+    if (lines.isEmpty())
+        return {{}, {{Kind::Truncated, -1, std::nullopt}}};
+    const auto fileVersion = plainNumber(QString::fromLatin1(first.mid(headerName.size() + 1)), 9);
+    if (!whole.first() || !fileVersion || *fileVersion < 1)
+        return {{}, {{Kind::NoHeader, 1, std::nullopt}}};
+    if (*fileVersion > version)
+        return {{}, {{Kind::NewerVersion, 1, std::nullopt}}};
+
+    QList<std::pair<int, JournalEntry>> found; // line number, entry
+    int blockLines = 0;
+    std::optional<int> endCount;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString line = LineBuffer::decode(lines[i]);
+        const int lineNo = i + 1;
+        if (endCount) {
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+            continue;
+        }
+        if (whole[i] && line.startsWith(endTag + QLatin1Char('\t'))) {
+            endCount = plainNumber(line.mid(endTag.size() + 1), 2).value_or(-1);
+            continue;
+        }
+        ++blockLines;
+        if (const auto e = whole[i] ? parseEntry(line) : std::nullopt)
+            found.append({lineNo, *e});
+        else
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+    }
+    if (endCount && !fragment.isEmpty())
+        reading.problems.append({Kind::BadLine, int(lines.size()) + 1, std::nullopt});
+    else if (!endCount || *endCount != blockLines)
+        reading.problems.append({Kind::Truncated, -1, std::nullopt});
+
+    for (const auto& [lineNo, e] : found) {
+        const auto sameSlot = std::count_if(found.cbegin(), found.cend(),
+                                            [&](const auto& o) { return o.second.slot == e.slot; });
+        if (sameSlot > 1) {
+            // Two blocks for one slot: neither can be trusted.
+            reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});
+        } else if (e.lastTick.msecsTo(now) < -futureToleranceMs) {
+            reading.problems.append({Kind::FromTheFuture, lineNo, e});
+        } else {
+            reading.entries.append(e);
+        }
+    }
+    std::sort(reading.problems.begin(), reading.problems.end(),
+              [](const JournalProblem& a, const JournalProblem& b) { return a.line < b.line; });
+    return reading;
+}
+
+bool BlockJournal::recordRunning(int slot, const QString& station, int minutes, int seconds,
+                                 bool wrap) {
+    if (slot < 0 || slot >= slotCount)
+        return false;
+    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, false, m_clock.now()};
+    return save();
+}
+
+bool BlockJournal::recordStopped(int slot, const QString& station, int minutes, int seconds,
+                                 bool wrap) {
+    if (slot < 0 || slot >= slotCount)
+        return false;
+    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, true, m_clock.now()};
+    return save();
+}
+
+bool BlockJournal::forget(int slot) {
+    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+        return true;
+    m_slots[slot].reset();
+    return save();
+}
+
+bool BlockJournal::replaceAll(const QList<JournalEntry>& entries) {
+    m_slots = {};
+    for (const JournalEntry& e : entries)
+        if (e.slot >= 0 && e.slot < slotCount)
+            m_slots[e.slot] = e;
+    return save();
+}
+
+QList<JournalEntry> BlockJournal::entries() const {
+    QList<JournalEntry> out;
+    for (const auto& e : m_slots)
+        if (e)
+            out.append(*e);
+    return out;
+}
+
+std::optional<QString> BlockJournal::takeNewFailure() {
+    if (m_failure.isEmpty() || m_failureReported)
+        return std::nullopt;
+    m_failureReported = true;
+    return m_failure;
+}
+
+bool BlockJournal::save() {
+    const IoResult r = saveLocalFile(m_localPath, m_windowsPath, serialize(entries()));
+    if (r.ok()) {
+        m_failure.clear();
+        m_failureReported = false;
+        return true;
+    }
+    m_failure = r.error;
+    return false;
+}
+
+} // namespace quendrix

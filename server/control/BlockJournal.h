@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Clock.h"
+#include "IoResult.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quendrix {
+
+// One running (or failure-stopped) block as of its last tick.
+struct JournalEntry {
+    int slot = 0;
+    QString station;
+    int minutes = 0;
+    int seconds = 0;
+    bool wrap = false;
+    // A failed tick stopped the countdown with these values frozen; the
+    // station still has its open flag "1".
+    bool stopped = false;
+    QDateTime lastTick;
+
+    bool operator==(const JournalEntry&) const = default;
+};
+
+// Something wrong found in a journal; the entries it concerns are left out.
+struct JournalProblem {
+    enum class Kind {
+        Unreadable,   // the file exists but cannot be read
+        NewerVersion, // written by a newer program: nothing in it is used
+        NoHeader,     // not a journal at all: nothing in it is used
+        Truncated,    // cut short: only the whole lines before the cut are used
+        BadLine,      // garbage, a value out of range or a name that could change a path
+        DuplicateSlot,
+        FromTheFuture, // its tick is later than now: the clock went back
+    };
+    Kind kind = Kind::BadLine;
+    int line = -1;                     // 1-based line of the file, where it concerns one line
+    std::optional<JournalEntry> entry; // for FromTheFuture
+};
+
+struct JournalReading {
+    QList<JournalEntry> entries;
+    QList<JournalProblem> problems;
+};
+
+// The running blocks of the server, kept on disk so that a restart, a crash or
+// a power cut does not leave stations open with nobody counting. Every change
+// rewrites the whole file atomically; an ended block is never in it.
+class BlockJournal {
+public:
+    static constexpr int version = 1;
+    static constexpr int slotCount = 12;
+    // A journal tick up to this much later than the clock is taken as "now":
+    // small clock corrections are not a reason to drop a customer's time.
+    static constexpr qint64 futureToleranceMs = 2000;
+
+    static QString windowsPath();
+
+    BlockJournal(QString localPath, QString windowsPath, const Clock& clock);
+
+    // Reads and checks the file against the clock. A missing file is an empty
+    // journal, not a problem.
+    JournalReading read() const;
+
+    // The state after an opening or a tick, stamped with the clock's time.
+    bool recordRunning(int slot, const QString& station, int minutes, int seconds, bool wrap);
+    // A failed tick: the values stay frozen, the station keeps its flag.
+    bool recordStopped(int slot, const QString& station, int minutes, int seconds, bool wrap);
+    // End of time or time stop: the slot leaves the journal.
+    bool forget(int slot);
+    // Replaces everything at once (after a resume at start) and saves.
+    bool replaceAll(const QList<JournalEntry>& entries);
+
+    QList<JournalEntry> entries() const;
+    // The error of a failed save, once per run of failures: a disk that stays
+    // full is reported when it starts failing, not every second.
+    std::optional<QString> takeNewFailure();
+
+    static QByteArray serialize(const QList<JournalEntry>& entries);
+    static JournalReading parse(const QByteArray& bytes, const QDateTime& now);
+
+private:
+    bool save();
+
+    QString m_localPath;
+    QString m_windowsPath;
+    const Clock& m_clock;
+    std::array<std::optional<JournalEntry>, slotCount> m_slots;
+    QString m_failure;
+    bool m_failureReported = false;
+};
+
+} // namespace quendrix

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "BlockJournal.h"
+
+#include <QStringList>
+
+namespace quendrix {
+
+// What the server does at start with one journalled block.
+struct ResumeAction {
+    enum class Kind {
+        // Same slot, same name: the countdown goes on from minutes/seconds/wrap,
+        // its next tick due in msToNextTick.
+        Resume,
+        // Same slot, same name, stopped by a failed tick: shown frozen again.
+        RestoreStopped,
+        // Ran out while no server counted: ended as the end of time ends it.
+        EndNow,
+        // The slot now holds another name or none: the journalled station's
+        // open flag is cleared and the operator is told.
+        EndElsewhere,
+    };
+    Kind kind = Kind::Resume;
+    int slot = 0;
+    QString station;
+    int minutes = 0;
+    int seconds = 0;
+    bool wrap = false;
+    int msToNextTick = 1000;
+    // False when the same station goes on counting in another slot: ending
+    // this one must not clear the flag under that block.
+    bool writeStation = true;
+
+    bool operator==(const ResumeAction&) const = default;
+};
+
+struct ResumePlan {
+    QList<ResumeAction> actions;
+    // The journal as it stands once the plan is carried out.
+    QList<JournalEntry> journal;
+};
+
+// listed: the station names of slots 0 to 11 as the registry gives them now
+// (an empty text for an empty slot; missing lines are empty slots).
+// The countdown counts one tick a second; the ticks a stopped server missed
+// are taken off as the countdown would have taken them, so a resumed block
+// ends exactly when it would have ended had the server never stopped.
+ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& listed,
+                      const QDateTime& now);
+
+// Ticks left until the end-of-time tick, from the countdown's state.
+qint64 ticksToEnd(int minutes, int seconds);
+
+} // namespace quendrix

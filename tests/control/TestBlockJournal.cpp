@@ -1,0 +1,359 @@
+#include "BlockJournal.h"
+#include "Clock.h"
+#include "JournalReport.h"
+#include "LineBuffer.h"
+#include "ResumePlan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quendrix;
+using Kind = JournalProblem::Kind;
+using Action = ResumeAction::Kind;
+
+Q_DECLARE_METATYPE(QList<int>)
+Q_DECLARE_METATYPE(quendrix::JournalEntry)
+Q_DECLARE_METATYPE(QList<JournalProblem::Kind>)
+Q_DECLARE_METATYPE(ResumeAction::Kind)
+
+namespace {
+
+const QDateTime t0(QDate(2026, 12, 17), QTime(1, 0, 0, 250), Qt::UTC);
+
+JournalEntry entry(int slot, const QString& station, int m, int s, bool stopped = false,
+                   QDateTime at = t0) {
+    return {slot, station, m, s, s == 0, stopped, at};
+}
+
+// A whole journal of three blocks; the damage rows below break it one way each.
+QByteArray goodJournal() {
+    return BlockJournal::serialize({entry(0, QStringLiteral("PC1"), 14, 59),
+                                    entry(3, QStringLiteral("PC4"), 2, 0),
+                                    entry(7, QStringLiteral("جهاز8"), 0, 7, true)});
+}
+
+QByteArray withLine(int index, const QByteArray& line) {
+    QList<QByteArray> lines = goodJournal().split('\n');
+    lines[index] = line + '\r';
+    return lines.join('\n');
+}
+
+QList<int> slotsOf(const QList<JournalEntry>& entries) {
+    QList<int> out;
+    for (const JournalEntry& e : entries)
+        out << e.slot;
+    return out;
+}
+
+QList<Kind> kindsOf(const QList<JournalProblem>& problems) {
+    QList<Kind> out;
+    for (const JournalProblem& p : problems)
+        out << p.kind;
+    return out;
+}
+
+} // namespace
+
+class TestBlockJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip();
+    void damaged_data();
+    void damaged();
+    void recordsEveryChangeAndForgetsEnded();
+    void saveFailureReportedOncePerOutage();
+    void unreadableFile();
+    void resume_data();
+    void resume();
+    void endingLeavesAStationCountingElsewhereAlone();
+    void report();
+};
+
+void TestBlockJournal::roundTrip() {
+    const QByteArray bytes = goodJournal();
+    QVERIFY(bytes.startsWith("QuendrixRunningBlocks\t1\r\n"));
+    QVERIFY(bytes.endsWith("end\t3\r\n"));
+    // The Arabic name is written in the code page of every other line file.
+    QVERIFY(bytes.contains(LineBuffer::encode(QStringLiteral("جهاز8"))));
+    const JournalReading r = BlockJournal::parse(bytes, t0);
+    QVERIFY(r.problems.isEmpty());
+    QCOMPARE(r.entries, QList<JournalEntry>({entry(0, QStringLiteral("PC1"), 14, 59),
+                                             entry(3, QStringLiteral("PC4"), 2, 0),
+                                             entry(7, QStringLiteral("جهاز8"), 0, 7, true)}));
+    // An empty journal is a journal, not damage.
+    QVERIFY(BlockJournal::parse(BlockJournal::serialize({}), t0).problems.isEmpty());
+}
+
+void TestBlockJournal::damaged_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::addColumn<QList<Kind>>("problems");
+
+    const QByteArray good = goodJournal();
+    const QList<int> all{0, 3, 7};
+    const QByteArray line2 = good.split('\n')[2];
+    const auto block = [](const char* fields) {
+        return QByteArray("block\t3\trunning\t") + fields;
+    };
+    const QByteArray tick = "\t" + t0.toString(Qt::ISODateWithMs).toLatin1() + "\tPC4";
+
+    QTest::newRow("empty file") << QByteArray() << t0 << QList<int>{}
+                                << QList<Kind>{Kind::Truncated};
+    QTest::newRow("cut in the header")
+        << good.left(10) << t0 << QList<int>{} << QList<Kind>{Kind::Truncated};
+    QTest::newRow("cut inside a block") << good.left(good.indexOf(line2) + 20) << t0
+                                        << QList<int>{0} << QList<Kind>{Kind::Truncated};
+    QTest::newRow("cut before the end line")
+        << good.left(good.indexOf("\r\nend\t") + 2) << t0 << all << QList<Kind>{Kind::Truncated};
+    QTest::newRow("end count wrong") << QByteArray(good).replace("end\t3", "end\t4") << t0 << all
+                                     << QList<Kind>{Kind::Truncated};
+    QTest::newRow("garbage bytes") << QByteArray("\x00\xff\x13garbage\r\n\x80", 13) << t0
+                                   << QList<int>{} << QList<Kind>{Kind::NoHeader};
+    QTest::newRow("newer version") << QByteArray(good).replace("Blocks\t1", "Blocks\t2") << t0
+                                   << QList<int>{} << QList<Kind>{Kind::NewerVersion};
+    QTest::newRow("version not a number") << QByteArray(good).replace("Blocks\t1", "Blocks\tx")
+                                          << t0 << QList<int>{} << QList<Kind>{Kind::NoHeader};
+    QTest::newRow("bare LF breaks") << QByteArray(good).replace("\r\n", "\n") << t0 << QList<int>{}
+                                    << QList<Kind>{Kind::NoHeader};
+    QTest::newRow("garbage line") << withLine(2, "x\x01\x02 nonsense") << t0 << QList<int>{0, 7}
+                                  << QList<Kind>{Kind::BadLine};
+    QTest::newRow("name with a backslash") << withLine(2, block("2\t0\t1") + tick + "\\C") << t0
+                                           << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("name ..") << withLine(2, block("2\t0\t1") + tick.chopped(3) + "..") << t0
+                             << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("name with a tab") << withLine(2, block("2\t0\t1") + tick + "\tX") << t0
+                                     << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("minutes out of range") << withLine(2, block("32767\t5\t0") + tick) << t0
+                                          << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("minutes negative") << withLine(2, block("-1\t5\t0") + tick) << t0
+                                      << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("minutes with blanks") << withLine(2, block(" 2\t5\t0") + tick) << t0
+                                         << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("seconds out of range") << withLine(2, block("2\t61\t0") + tick) << t0
+                                          << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("wrap flag on 5 seconds") << withLine(2, block("2\t5\t1") + tick) << t0
+                                            << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("slot out of range")
+        << withLine(2, QByteArray("block\t12\trunning\t2\t5\t0") + tick) << t0 << QList<int>{0, 7}
+        << QList<Kind>{Kind::BadLine};
+    QTest::newRow("unknown state") << withLine(2, QByteArray("block\t3\tpaused\t2\t5\t0") + tick)
+                                   << t0 << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("local time without zone")
+        << withLine(2, block("2\t5\t0\t2026-12-17T01:00:00.250\tPC4")) << t0 << QList<int>{0, 7}
+        << QList<Kind>{Kind::BadLine};
+    QTest::newRow("two blocks for one slot")
+        << withLine(2, QByteArray("block\t0\trunning\t2\t5\t0") + tick) << t0 << QList<int>{7}
+        << QList<Kind>{Kind::DuplicateSlot, Kind::DuplicateSlot};
+    QTest::newRow("lines after the end")
+        << good + "block\t1" << t0 << all << QList<Kind>{Kind::BadLine};
+    QTest::newRow("clock went back an hour")
+        << good << t0.addSecs(-3600) << QList<int>{} << QList<Kind>(3, Kind::FromTheFuture);
+    QTest::newRow("clock a second behind") << good << t0.addMSecs(-1000) << all << QList<Kind>{};
+    QTest::newRow("clock three seconds behind")
+        << good << t0.addMSecs(-3000) << QList<int>{} << QList<Kind>(3, Kind::FromTheFuture);
+}
+
+void TestBlockJournal::damaged() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QDateTime, now);
+    QFETCH(QList<int>, kept);
+    QFETCH(QList<Kind>, problems);
+    const JournalReading r = BlockJournal::parse(bytes, now);
+    QCOMPARE(slotsOf(r.entries), kept);
+    QCOMPARE(kindsOf(r.problems), problems);
+    // What is kept is kept exactly as written.
+    const JournalReading whole = BlockJournal::parse(goodJournal(), t0);
+    for (const JournalEntry& e : r.entries)
+        QVERIFY(whole.entries.contains(e));
+}
+
+void TestBlockJournal::recordsEveryChangeAndForgetsEnded() {
+    QTemporaryDir dir;
+    ManualClock clock(t0);
+    const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
+    BlockJournal journal(path, BlockJournal::windowsPath(), clock);
+    QVERIFY(journal.read().entries.isEmpty());
+    QVERIFY(journal.read().problems.isEmpty()); // no file yet: nothing to tell
+
+    QVERIFY(journal.recordRunning(2, QStringLiteral("PC3"), 14, 60, false));
+    clock.advanceSecs(1);
+    QVERIFY(journal.recordRunning(2, QStringLiteral("PC3"), 14, 59, false));
+    QVERIFY(journal.recordRunning(5, QStringLiteral("PC6"), 0, 0, true));
+    // A second reader (the next copy of the server) sees the last state of each.
+    BlockJournal next(path, BlockJournal::windowsPath(), clock);
+    QCOMPARE(next.read().entries,
+             QList<JournalEntry>({entry(2, QStringLiteral("PC3"), 14, 59, false, t0.addSecs(1)),
+                                  entry(5, QStringLiteral("PC6"), 0, 0, false, t0.addSecs(1))}));
+
+    QVERIFY(journal.recordStopped(2, QStringLiteral("PC3"), 14, 58, false));
+    QCOMPARE(next.read().entries.first().stopped, true);
+    QVERIFY(journal.forget(5));
+    QCOMPARE(slotsOf(next.read().entries), QList<int>{2});
+    QVERIFY(journal.forget(2));
+    QVERIFY(next.read().entries.isEmpty());
+    QVERIFY(next.read().problems.isEmpty());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("RunningBlocks.inf")});
+}
+
+void TestBlockJournal::saveFailureReportedOncePerOutage() {
+    QTemporaryDir dir;
+    ManualClock clock(t0);
+    const QString folder = dir.filePath(QStringLiteral("commandServer"));
+    BlockJournal journal(folder + QStringLiteral("/RunningBlocks.inf"), BlockJournal::windowsPath(),
+                         clock);
+    QVERIFY(!journal.recordRunning(0, QStringLiteral("PC1"), 9, 60, false));
+    const auto first = journal.takeNewFailure();
+    QVERIFY(first);
+    QVERIFY(first->contains(QStringLiteral(
+        "C:\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\RunningBlocks.inf")));
+    QVERIFY(!journal.recordRunning(0, QStringLiteral("PC1"), 9, 59, false));
+    QVERIFY(!journal.takeNewFailure()); // the same outage is not told every second
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(journal.recordRunning(0, QStringLiteral("PC1"), 9, 58, false));
+    QVERIFY(!journal.takeNewFailure());
+    // The state kept in memory through the outage is what the first good save wrote.
+    QCOMPARE(journal.read().entries.first().seconds, 58);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(!journal.forget(0));
+    QVERIFY(journal.takeNewFailure()); // a new outage is told again
+}
+
+void TestBlockJournal::unreadableFile() {
+    QTemporaryDir dir;
+    ManualClock clock(t0);
+    // A folder where the file should be cannot be read as a file.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("RunningBlocks.inf")));
+    BlockJournal journal(dir.filePath(QStringLiteral("RunningBlocks.inf")),
+                         BlockJournal::windowsPath(), clock);
+    const JournalReading r = journal.read();
+    QVERIFY(r.entries.isEmpty());
+    QCOMPARE(kindsOf(r.problems), QList<Kind>{Kind::Unreadable});
+}
+
+void TestBlockJournal::resume_data() {
+    QTest::addColumn<JournalEntry>("journalled");
+    QTest::addColumn<QString>("listedName");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<Action>("kind");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("msToNextTick");
+
+    const QString pc = QStringLiteral("PC3");
+    const auto e = [&](int m, int s) { return entry(2, pc, m, s); };
+    QTest::newRow("30 s down") << e(14, 59) << pc << 30'400LL << Action::Resume << 14 << 29 << 600;
+    QTest::newRow("under a second")
+        << e(14, 59) << pc << 400LL << Action::Resume << 14 << 59 << 600;
+    QTest::newRow("on the second")
+        << e(14, 59) << pc << 2'000LL << Action::Resume << 14 << 57 << 1000;
+    // Right after opening: 60 ticks later the countdown shows 14 and 0.
+    QTest::newRow("opening plus a minute")
+        << e(14, 60) << pc << 60'000LL << Action::Resume << 14 << 0 << 1000;
+    QTest::newRow("opening plus a second")
+        << e(14, 60) << pc << 1'000LL << Action::Resume << 14 << 59 << 1000;
+    // 0 seconds is shown for a whole tick before the wrap.
+    QTest::newRow("across a wrap") << e(3, 2) << pc << 3'000LL << Action::Resume << 2 << 59 << 1000;
+    QTest::newRow("to the last shown second")
+        << e(0, 5) << pc << 5'999LL << Action::Resume << 0 << 0 << 1;
+    QTest::newRow("to the end-of-time tick")
+        << e(0, 5) << pc << 6'000LL << Action::EndNow << 0 << 5 << 1000;
+    QTest::newRow("waiting wrap") << e(0, 0) << pc << 1'000LL << Action::EndNow << 0 << 0 << 1000;
+    QTest::newRow("overnight") << e(120, 30) << pc << 12 * 3'600'000LL << Action::EndNow << 120
+                               << 30 << 1000;
+    QTest::newRow("tick ahead of the clock")
+        << e(14, 59) << pc << -1'500LL << Action::Resume << 14 << 59 << 1000;
+    QTest::newRow("slot renamed") << e(14, 59) << QStringLiteral("PC9") << 1'000LL
+                                  << Action::EndElsewhere << 14 << 59 << 1000;
+    QTest::newRow("name differs in case") << e(14, 59) << QStringLiteral("pc3") << 1'000LL
+                                          << Action::EndElsewhere << 14 << 59 << 1000;
+    QTest::newRow("slot now empty")
+        << e(14, 59) << QString() << 1'000LL << Action::EndElsewhere << 14 << 59 << 1000;
+    QTest::newRow("stopped by a failed tick") << entry(2, pc, 4, 12, true) << pc << 3'600'000LL
+                                              << Action::RestoreStopped << 4 << 12 << 1000;
+}
+
+void TestBlockJournal::resume() {
+    QFETCH(JournalEntry, journalled);
+    QFETCH(QString, listedName);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(Action, kind);
+    QFETCH(int, minutes);
+    QFETCH(int, seconds);
+    QFETCH(int, msToNextTick);
+
+    const QStringList listed{QStringLiteral("PC1"), QStringLiteral("PC2"), listedName};
+    const QDateTime now = journalled.lastTick.addMSecs(elapsedMs);
+    const ResumePlan plan = planResume({journalled}, listed, now);
+    QCOMPARE(plan.actions.size(), 1);
+    const ResumeAction& a = plan.actions.first();
+    QCOMPARE(a.kind, kind);
+    QCOMPARE(a.slot, 2);
+    QCOMPARE(a.station, journalled.station);
+    QCOMPARE(a.minutes, minutes);
+    QCOMPARE(a.seconds, seconds);
+    QCOMPARE(a.wrap, seconds == 0);
+    QCOMPARE(a.msToNextTick, msToNextTick);
+    QVERIFY(a.writeStation);
+
+    // The journal left behind holds exactly the blocks that go on, as of the
+    // last tick they would have made, so a second crash before the next tick
+    // loses nothing either.
+    if (kind == Action::Resume || kind == Action::RestoreStopped) {
+        QCOMPARE(plan.journal.size(), 1);
+        QCOMPARE(plan.journal.first().minutes, minutes);
+        QCOMPARE(plan.journal.first().seconds, seconds);
+        if (kind == Action::Resume) {
+            const ResumePlan again = planResume(plan.journal, listed, now);
+            QCOMPARE(again.actions.first().minutes, minutes);
+            QCOMPARE(again.actions.first().seconds, seconds);
+            QCOMPARE(again.actions.first().msToNextTick, msToNextTick);
+        }
+    } else {
+        QVERIFY(plan.journal.isEmpty());
+    }
+}
+
+void TestBlockJournal::endingLeavesAStationCountingElsewhereAlone() {
+    // "PC3" is listed twice; its block in slot 4 ran out, the one in slot 2 goes on.
+    const QStringList listed{QString(), QString(), QStringLiteral("PC3"), QString(),
+                             QStringLiteral("PC3")};
+    const QDateTime now = t0.addSecs(30);
+    const ResumePlan plan =
+        planResume({entry(2, QStringLiteral("PC3"), 5, 0), entry(4, QStringLiteral("PC3"), 0, 10),
+                    entry(6, QStringLiteral("PC3"), 1, 0), entry(8, QStringLiteral("PC9"), 1, 0)},
+                   listed, now);
+    QCOMPARE(plan.actions.size(), 4);
+    QCOMPARE(plan.actions[0].kind, Action::Resume);
+    QCOMPARE(plan.actions[1].kind, Action::EndNow);
+    QVERIFY(!plan.actions[1].writeStation);
+    QCOMPARE(plan.actions[2].kind, Action::EndElsewhere);
+    QVERIFY(!plan.actions[2].writeStation);
+    QCOMPARE(plan.actions[3].kind, Action::EndElsewhere);
+    QVERIFY(plan.actions[3].writeStation);
+}
+
+void TestBlockJournal::report() {
+    QVERIFY(journalReport({}, {}).isEmpty());
+    const JournalReading reading = BlockJournal::parse(withLine(2, "garbage"), t0);
+    const ResumePlan plan =
+        planResume(reading.entries,
+                   {QStringLiteral("PC1"), {}, {}, {}, {}, {}, {}, QStringLiteral("PC7")}, t0);
+    const QString text = journalReport(reading, plan);
+    QCOMPARE(
+        text.split(QLatin1Char('\n')),
+        QStringList(
+            {QStringLiteral("السطر 3 من سجل الأوقات الجارية غير صالح، فلم يستأنف"),
+             QStringLiteral("لم يعد الجهاز جهاز8 في مكانه من قائمة الأجهزة، فأنهي وقته المتبقي")}));
+    const JournalReading future = BlockJournal::parse(goodJournal(), t0.addSecs(-60));
+    QVERIFY(journalReport(future, {}).contains(QStringLiteral("الجهاز PC4")));
+    QVERIFY(journalReport(future, {}).contains(QStringLiteral("كان المتبقي 2 دقيقة و 0 ثانية")));
+}
+
+QTEST_GUILESS_MAIN(TestBlockJournal)
+#include "TestBlockJournal.moc"
