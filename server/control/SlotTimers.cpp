@@ -1,0 +1,53 @@
+#include "SlotTimers.h"
+
+#include "MonotonicClock.h"
+
+#include <QTimer>
+
+namespace quendrix {
+
+SlotTimers::SlotTimers(QObject* owner, const MonotonicClock& clock)
+    : QObject(owner)
+    , m_clock(clock) {
+    for (int i = 0; i < slotCount; ++i) {
+        auto* t = new QTimer(owner);
+        t->setObjectName(QStringLiteral("Timer%1").arg(i));
+        t->setTimerType(Qt::PreciseTimer);
+        t->setInterval(intervalMs);
+        // Each wake-up is set from the plan, not from the previous wake-up.
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, this, [this, i] { fire(i); });
+        m_timers.at(i) = t;
+        m_plans.at(i) = TickPlan(intervalMs);
+    }
+}
+
+void SlotTimers::start(int slot) {
+    TickPlan& plan = m_plans.at(slot);
+    if (plan.started())
+        return; // a running timer keeps its rhythm
+    const qint64 now = m_clock.msecs();
+    plan.start(now);
+    m_timers.at(slot)->start(int(plan.msUntilNext(now)));
+}
+
+void SlotTimers::stop(int slot) {
+    m_plans.at(slot).stop();
+    m_timers.at(slot)->stop();
+}
+
+bool SlotTimers::isActive(int slot) const {
+    return m_plans.at(slot).started();
+}
+
+void SlotTimers::fire(int slot) {
+    TickPlan& plan = m_plans.at(slot);
+    for (int due = plan.takeDue(m_clock.msecs()); due > 0 && plan.started(); --due)
+        emit ticked(slot);
+    // A tick may have stopped the slot (end of time, a failure), or stopped
+    // and started it again: then it has its own fresh plan and timer.
+    if (plan.started() && !m_timers.at(slot)->isActive())
+        m_timers.at(slot)->start(int(plan.msUntilNext(m_clock.msecs())));
+}
+
+} // namespace quendrix

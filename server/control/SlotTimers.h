@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TickPlan.h"
+#include "TickSource.h"
+
+#include <QObject>
+#include <array>
+
+class QTimer;
+
+namespace quendrix {
+
+class MonotonicClock;
+
+// The twelve countdown timers Timer0 .. Timer11 (precise, 1000 ms). Each
+// slot's ticks are placed from the instant it was started on a monotonic
+// clock, so they do not drift however long the program runs; a tick held up
+// by a busy thread is made up on the next wake-up.
+class SlotTimers : public QObject, public TickSource {
+    Q_OBJECT
+public:
+    static constexpr int slotCount = 12;
+    static constexpr int intervalMs = 1000;
+
+    // The timers become children of owner (the tools window) with their names.
+    SlotTimers(QObject* owner, const MonotonicClock& clock);
+
+    void start(int slot) override;
+    void stop(int slot) override;
+    bool isActive(int slot) const override;
+
+    QTimer* timer(int slot) const { return m_timers.at(slot); }
+
+signals:
+    // One tick of the slot; several in a row when ticks were held up.
+    void ticked(int slot);
+
+private:
+    void fire(int slot);
+
+    const MonotonicClock& m_clock;
+    std::array<QTimer*, slotCount> m_timers{};
+    std::array<TickPlan, slotCount> m_plans;
+};
+
+} // namespace quendrix
