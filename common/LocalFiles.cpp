@@ -33,7 +33,10 @@ IoResult saveLocalFile(const QString& localPath, const QString& windowsPath, con
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
         return IoResult::failure(fileCreateError(windowsPath, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() of Qt 6.4 ignores a failed last flush (a disk that
+    // fills up mid-write) and renames the short file over the old one, so
+    // flush here and give up on any short write.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return IoResult::failure(fileCreateError(windowsPath, reason));

@@ -1,0 +1,303 @@
+#include "CommandFile.h"
+#include "Share.h"
+#include "StationPool.h"
+#include "support/BlockingShare.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <sys/resource.h>
+
+using namespace quendrix;
+
+Q_DECLARE_METATYPE(QList<QList<LinePut>>)
+
+namespace {
+const QString kCommandTail = QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet/command");
+
+// Records every path a job touches, so a test can tell that none was formed.
+class RecordingShare : public Share {
+public:
+    explicit RecordingShare(std::shared_ptr<Share> inner)
+        : m_inner(std::move(inner)) {}
+    IoResult read(const QString& path) override {
+        note(path);
+        return m_inner->read(path);
+    }
+    IoResult write(const QString& path, const QByteArray& bytes) override {
+        note(path);
+        return m_inner->write(path, bytes);
+    }
+    QStringList touched() const {
+        std::lock_guard lock(m_mutex);
+        return m_touched;
+    }
+
+private:
+    void note(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        m_touched << path;
+    }
+    std::shared_ptr<Share> m_inner;
+    mutable std::mutex m_mutex;
+    QStringList m_touched;
+};
+
+QString commandFolder(const QTemporaryDir& root, const QString& station) {
+    return root.path() + QLatin1Char('/') + station + kCommandTail;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs one update through the station's queue and waits for its answer.
+IoResult updateAndWait(CommandFile& file, const QString& station, const QList<LinePut>& puts) {
+    std::optional<IoResult> answer;
+    file.update(station, puts, [&](const IoResult& r) { answer = r; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+        return IoResult::failure(QStringLiteral("no answer"));
+    return *answer;
+}
+
+QList<LinePut> puts(std::initializer_list<LinePut> list) {
+    return QList<LinePut>(list);
+}
+} // namespace
+
+class TestCommandFile : public QObject {
+    Q_OBJECT
+private slots:
+    void updatesFollowTheLineRules_data();
+    void updatesFollowTheLineRules();
+    void missingFileIsNotCreated_data();
+    void missingFileIsNotCreated();
+    void unsafeNameFormsNoPath_data();
+    void unsafeNameFormsNoPath();
+    void saveThatBreaksOffLeavesOldFile();
+    void waitingTickGivesWayButOrdersStay();
+};
+
+void TestCommandFile::updatesFollowTheLineRules_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<QList<LinePut>>>("updates");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray eight = QByteArray("0\r\n").repeated(8);
+    const QList<LinePut> open = puts({{5, QStringLiteral("1")}});
+    const QList<LinePut> tick = puts({{6, QStringLiteral("59")}, {7, QStringLiteral("14")}});
+    const QList<LinePut> tick2 = puts({{6, QStringLiteral("58")}, {7, QStringLiteral("14")}});
+    const QList<LinePut> endFlag = puts({{5, QStringLiteral("0")}});
+    const QList<LinePut> endTime = puts({{6, QStringLiteral("--")}, {7, QStringLiteral("--")}});
+
+    QTest::newRow("eight lines: open then first tick")
+        << eight << QList<QList<LinePut>>{open, tick}
+        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n14\r\n");
+    QTest::newRow("eight lines: end of time, two updates")
+        << eight << QList<QList<LinePut>>{open, tick, endFlag, endTime}
+        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
+    QTest::newRow("eight lines: the three orders")
+        << eight
+        << QList<QList<LinePut>>{puts({{0, QStringLiteral("1")}}), puts({{2, QStringLiteral("1")}}),
+                                 puts({{3, QStringLiteral("1")}})}
+        << QByteArray("1\r\n0\r\n1\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
+    QTest::newRow("six lines: seconds appended unbroken, minutes lost")
+        << QByteArray("0\r\n").repeated(6) << QList<QList<LinePut>>{tick}
+        << QByteArray("0\r\n").repeated(6) + "59";
+    QTest::newRow("six lines: later ticks replace the seventh line")
+        << QByteArray("0\r\n").repeated(6) << QList<QList<LinePut>>{tick, tick2}
+        << QByteArray("0\r\n").repeated(6) + "58";
+    QTest::newRow("five lines: open appends, ticks change nothing")
+        << QByteArray("0\r\n").repeated(5) << QList<QList<LinePut>>{open, tick, tick2}
+        << QByteArray("0\r\n").repeated(5) + "1";
+    QTest::newRow("LF-only breaks come back as CR LF")
+        << QByteArray("0\n").repeated(8) << QList<QList<LinePut>>{open}
+        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n");
+    // Whatever the client keeps in lines 1, 4 and after 7 goes back untouched,
+    // bytes outside any text encoding and trailing blanks included.
+    const QByteArray kept1 = "\xC7\xE1\xDA\x81 \t";
+    const QByteArray kept4 = "  \x98\xFF\x90";
+    const QByteArray kept8 = "\xE3\xCA\x81\x8D end  ";
+    QTest::newRow("lines 1, 4 and after 7 pass byte for byte")
+        << QByteArray("0\r\n" + kept1 + "\r\n0\r\n0\r\n" + kept4 + "\r\n0\r\n0\r\n0\r\n" + kept8 +
+                      "\r\nlast")
+        << QList<QList<LinePut>>{open, tick, puts({{3, QStringLiteral("1")}}), endFlag, endTime}
+        << QByteArray("0\r\n" + kept1 + "\r\n0\r\n1\r\n" + kept4 + "\r\n0\r\n--\r\n--\r\n" + kept8 +
+                      "\r\nlast");
+}
+
+void TestCommandFile::updatesFollowTheLineRules() {
+    QFETCH(QByteArray, before);
+    QFETCH(QList<QList<LinePut>>, updates);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir root;
+    const QString file =
+        commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
+    writeFile(file, before);
+    StationPool pool(std::make_shared<LocalShare>(root.path()), 5000);
+    CommandFile commands(pool);
+    for (const QList<LinePut>& update : updates) {
+        const IoResult r = updateAndWait(commands, QStringLiteral("PC3"), update);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    QCOMPARE(readFile(file), after);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("command.inf")});
+}
+
+void TestCommandFile::missingFileIsNotCreated_data() {
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("command folder there, file missing") << true;
+    QTest::newRow("no client folder at all") << false;
+}
+
+void TestCommandFile::missingFileIsNotCreated() {
+    QFETCH(bool, folderExists);
+    QTemporaryDir root;
+    const QString folder = commandFolder(root, QStringLiteral("PC3"));
+    if (folderExists)
+        QVERIFY(QDir().mkpath(folder));
+    StationPool pool(std::make_shared<LocalShare>(root.path()), 5000);
+    CommandFile commands(pool);
+
+    const IoResult r =
+        updateAndWait(commands, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
+    QVERIFY(!r.ok());
+    QVERIFY2(
+        r.error.startsWith(QStringLiteral("Cannot open file \"\\\\PC3\\C\\Program Files\\Vorlandix"
+                                          "\\QuendrixNet\\command\\command.inf\". ")),
+        qPrintable(r.error));
+    QCOMPARE(QDir(folder).exists(), folderExists);
+    if (folderExists)
+        QVERIFY(QDir(folder).isEmpty());
+}
+
+void TestCommandFile::unsafeNameFormsNoPath_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("climbs to a sibling") << QStringLiteral("PC1\\..\\PC2");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("slash") << QStringLiteral("PC2/C");
+    QTest::newRow("drive colon") << QStringLiteral("C:");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("control character") << QStringLiteral("PC2\r");
+}
+
+void TestCommandFile::unsafeNameFormsNoPath() {
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString other =
+        commandFolder(root, QStringLiteral("PC2")) + QStringLiteral("/command.inf");
+    const QByteArray eight = QByteArray("0\r\n").repeated(8);
+    writeFile(other, eight);
+    auto recording = std::make_shared<RecordingShare>(std::make_shared<LocalShare>(root.path()));
+    StationPool pool(recording, 5000);
+    CommandFile commands(pool);
+
+    const IoResult queued = updateAndWait(commands, name, puts({{5, QStringLiteral("1")}}));
+    QVERIFY(!queued.ok());
+    QVERIFY2(queued.error.contains(QStringLiteral("is not a computer name")),
+             qPrintable(queued.error));
+    const IoResult direct = CommandFile::run(*recording, name, puts({{5, QStringLiteral("1")}}));
+    QCOMPARE(direct.error, queued.error);
+    QCOMPARE(recording->touched(), QStringList());
+    QCOMPARE(readFile(other), eight);
+}
+
+void TestCommandFile::saveThatBreaksOffLeavesOldFile() {
+    QTemporaryDir root;
+    const QString file =
+        commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
+    // The client keeps a long tail after line 7, so the new text is far
+    // longer than what the disk lets through below.
+    const QByteArray old = QByteArray("0\r\n").repeated(8) + QByteArray(400, 'x') + "\r\n";
+    writeFile(file, old);
+    LocalShare share(root.path());
+
+    // The file size limit makes the disk refuse every byte past the first 64
+    // of a file, as a full disk would in the middle of a write.
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const IoResult r =
+        CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot create file \"\\\\PC3\\C\\")),
+             qPrintable(r.error));
+    QCOMPARE(readFile(file), old);
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("command.inf")});
+
+    // With the disk back, the same update goes through.
+    QVERIFY(CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}})).ok());
+    QCOMPARE(readFile(file).left(18), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"));
+}
+
+void TestCommandFile::waitingTickGivesWayButOrdersStay() {
+    QTemporaryDir root;
+    const QString file =
+        commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
+    writeFile(file, QByteArray("0\r\n").repeated(8));
+    auto blocking =
+        std::make_shared<test::BlockingShare>(std::make_shared<LocalShare>(root.path()));
+    StationPool pool(blocking, 10000);
+    CommandFile commands(pool);
+    QStringList outcomes;
+    auto note = [&](const QString& tag) {
+        return [&outcomes, tag](const IoResult& r) {
+            outcomes << tag + (r.ok() ? QStringLiteral(" ok")
+                               : r.status == IoResult::Status::Superseded
+                                   ? QStringLiteral(" superseded")
+                                   : QStringLiteral(" failed"));
+        };
+    };
+
+    blocking->block(QStringLiteral("PC3"));
+    commands.update(QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}),
+                    note(QStringLiteral("open")));
+    QTRY_COMPARE(blocking->callsWaiting(), 1);
+    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("59"), QStringLiteral("14"),
+                        note(QStringLiteral("t59")));
+    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("58"), QStringLiteral("14"),
+                        note(QStringLiteral("t58")));
+    commands.update(QStringLiteral("PC3"), puts({{0, QStringLiteral("1")}}),
+                    note(QStringLiteral("close")));
+    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("57"), QStringLiteral("14"),
+                        note(QStringLiteral("t57")));
+    commands.update(QStringLiteral("PC3"), puts({{5, QStringLiteral("0")}}),
+                    note(QStringLiteral("stop")));
+    commands.update(QStringLiteral("PC3"), puts({{3, QStringLiteral("1")}}),
+                    note(QStringLiteral("logoff")));
+    blocking->release();
+    QTRY_COMPARE(outcomes.size(), 7);
+
+    // Only the tick that had a newer tick right behind it gave way.
+    QCOMPARE(outcomes, (QStringList{QStringLiteral("t59 superseded"), QStringLiteral("open ok"),
+                                    QStringLiteral("t58 ok"), QStringLiteral("close ok"),
+                                    QStringLiteral("t57 ok"), QStringLiteral("stop ok"),
+                                    QStringLiteral("logoff ok")}));
+    QCOMPARE(readFile(file), QByteArray("1\r\n0\r\n0\r\n1\r\n0\r\n0\r\n57\r\n14\r\n"));
+}
+
+QTEST_MAIN(TestCommandFile)
+#include "TestCommandFile.moc"
