@@ -1,32 +1,47 @@
 #include "Settings.h"
 #include "Share.h"
+#include "SmbShare.h"
+
+#include <QDebug>
 
 namespace quendrix {
 
 namespace {
-// Stands in when no network backend is configured: every access fails with a
-// reason the operator can act on.
-class NoNetworkShare : public Share {
+// Stands in when the network backend cannot be used: every access fails with
+// a reason the operator or administrator can act on.
+class RefusingShare : public Share {
 public:
-    IoResult read(const QString& uncPath) override
-    {
-        return IoResult::failure(fileOpenError(uncPath, reason()));
+    explicit RefusingShare(QString reason)
+        : m_reason(std::move(reason)) {}
+    IoResult read(const QString& uncPath) override {
+        return IoResult::failure(fileOpenError(uncPath, m_reason));
     }
-    IoResult write(const QString& uncPath, const QByteArray&) override
-    {
-        return IoResult::failure(fileCreateError(uncPath, reason()));
+    IoResult write(const QString& uncPath, const QByteArray&) override {
+        return IoResult::failure(fileCreateError(uncPath, m_reason));
     }
 
 private:
-    static QString reason() { return QStringLiteral("No network backend: set QUENDRIX_NET_ROOT"); }
+    QString m_reason;
 };
 } // namespace
 
-std::shared_ptr<Share> makeShare(const Settings& settings)
-{
+std::shared_ptr<Share> makeShare(const Settings& settings) {
     if (!settings.netRoot.isEmpty())
         return std::make_shared<LocalShare>(settings.netRoot);
-    return std::make_shared<NoNetworkShare>();
+    SmbShare::Options options;
+    options.timeoutMs = settings.stationTimeoutMs;
+    if (!settings.smbCredentials.isEmpty()) {
+        QString error;
+        auto credentials = SmbCredentials::load(settings.smbCredentials, &error);
+        if (!credentials) {
+            // Said once where the administrator looks, and again with every
+            // failed access so the reason is never lost.
+            qWarning().noquote() << error;
+            return std::make_shared<RefusingShare>(error);
+        }
+        options.credentials = std::move(*credentials);
+    }
+    return std::make_shared<SmbShare>(std::move(options));
 }
 
 } // namespace quendrix

@@ -2,8 +2,10 @@
 # Installs the Debian packages the build, the demo and the tests need; only
 # what is missing, through sudo when not root. Usage: install-deps.sh [extra...]
 set -euo pipefail
+# samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
+# network namespace they run in.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite fonts-noto-core
-          libsmbclient-dev poppler-utils xvfb xauth "$@")
+          libsmbclient-dev poppler-utils xvfb xauth samba iproute2 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -12,5 +14,25 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
+# Installing samba must not start the machine's own smbd and nmbd (nmbd would
+# broadcast on the real network): a policy-rc.d that forbids every start
+# for the time of the install; the machine's own one, if any, comes back after.
+policy=/usr/sbin/policy-rc.d
+saved=""
+if [ -e "$policy" ]; then
+  saved=$(mktemp)
+  $sudo cp -p "$policy" "$saved"
+fi
+restore_policy() {
+  if [ -n "$saved" ]; then
+    $sudo cp -p "$saved" "$policy"
+    rm -f "$saved"
+  else
+    $sudo rm -f "$policy"
+  fi
+}
+trap restore_policy EXIT
+printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+$sudo chmod 755 "$policy"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

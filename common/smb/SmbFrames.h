@@ -1,0 +1,168 @@
+#pragma once
+
+// The pipe between a station's SmbShare side and its quendrix-smb-worker
+// process. A frame is a little-endian 32-bit length and that many bytes; its
+// bytes are a list of fields, each a 32-bit length and its bytes. Plain C++ so
+// the worker needs no Qt.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quendrix::smbframes {
+
+using Fields = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// A frame larger than this is a broken peer, not a file of this system.
+inline constexpr std::uint32_t maxFrameBytes = 64u * 1024u * 1024u;
+
+inline void putU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
+}
+
+inline std::uint32_t getU32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+inline std::string encode(const Fields& fields) {
+    std::string body;
+    for (const std::string& f : fields) {
+        putU32(body, std::uint32_t(f.size()));
+        body += f;
+    }
+    std::string frame;
+    putU32(frame, std::uint32_t(body.size()));
+    return frame + body;
+}
+
+inline std::optional<Fields> decode(const std::string& body) {
+    Fields fields;
+    std::size_t at = 0;
+    while (at < body.size()) {
+        if (body.size() - at < 4)
+            return std::nullopt;
+        const std::uint32_t n = getU32(body.data() + at);
+        at += 4;
+        if (body.size() - at < n)
+            return std::nullopt;
+        fields.emplace_back(body, at, n);
+        at += n;
+    }
+    return fields;
+}
+
+// Waits for fd to be ready for events until deadline; false on time-out.
+// No deadline (nullopt) waits for ever.
+inline bool waitReady(int fd, short events, std::optional<Clock::time_point> deadline) {
+    for (;;) {
+        int ms = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            ms = int(left.count());
+        }
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, ms);
+        if (r > 0)
+            return true;
+        if (r == 0)
+            return false;
+        if (errno != EINTR)
+            return true; // let the read or write report the error
+    }
+}
+
+enum class IoOutcome { Ok, Closed, TimedOut };
+
+inline IoOutcome readExactly(int fd, char* buf, std::size_t n,
+                             std::optional<Clock::time_point> deadline) {
+    std::size_t got = 0;
+    while (got < n) {
+        if (!waitReady(fd, POLLIN, deadline))
+            return IoOutcome::TimedOut;
+        const ssize_t r = ::read(fd, buf + got, n - got);
+        if (r == 0)
+            return IoOutcome::Closed;
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return IoOutcome::Closed;
+        }
+        got += std::size_t(r);
+    }
+    return IoOutcome::Ok;
+}
+
+// MSG_NOSIGNAL: a peer that died must not take this process down with SIGPIPE.
+inline IoOutcome writeFrame(int fd, const Fields& fields,
+                            std::optional<Clock::time_point> deadline) {
+    const std::string frame = encode(fields);
+    std::size_t sent = 0;
+    while (sent < frame.size()) {
+        if (!waitReady(fd, POLLOUT, deadline))
+            return IoOutcome::TimedOut;
+        const ssize_t r = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return IoOutcome::Closed;
+        }
+        sent += std::size_t(r);
+    }
+    return IoOutcome::Ok;
+}
+
+inline IoOutcome readFrame(int fd, Fields& fields, std::optional<Clock::time_point> deadline) {
+    char head[4];
+    IoOutcome o = readExactly(fd, head, 4, deadline);
+    if (o != IoOutcome::Ok)
+        return o;
+    const std::uint32_t n = getU32(head);
+    if (n > maxFrameBytes)
+        return IoOutcome::Closed;
+    std::string body(n, '\0');
+    o = readExactly(fd, body.data(), n, deadline);
+    if (o != IoOutcome::Ok)
+        return o;
+    auto decoded = decode(body);
+    if (!decoded)
+        return IoOutcome::Closed;
+    fields = std::move(*decoded);
+    return IoOutcome::Ok;
+}
+
+// Requests: {op, args...}. Answers: {errno as decimal text ("0" = done), data}.
+namespace op {
+// {init, timeout ms, connect-check ms, user, password, domain}
+inline const std::string init = "init";
+// {read, url} -> whole file
+inline const std::string read = "read";
+// {write, url, bytes}: in place, one write, then cut to length
+inline const std::string write = "write";
+// {create, url, bytes}: only when no such file exists yet (a lock file)
+inline const std::string create = "create";
+// {remove, url}
+inline const std::string remove = "remove";
+// {age, url} -> seconds since the file was last written, decimal text
+inline const std::string age = "age";
+} // namespace op
+
+// Failure codes of the worker that are not errno values.
+inline constexpr int errUnreachable = 100000; // the quick TCP check failed
+inline constexpr int errUnknownHost = 100001; // the name resolves nowhere
+inline constexpr int errShortWrite = 100002;
+
+} // namespace quendrix::smbframes

@@ -1,0 +1,247 @@
+#include "SmbShare.h"
+
+#include "IoResult.h"
+#include "SmbFrames.h"
+#include "SmbWorkerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cstring>
+
+namespace quendrix {
+
+using namespace smbframes;
+
+struct SmbShare::Station {
+    std::mutex mutex;
+    std::unique_ptr<SmbWorkerProcess> worker;
+};
+
+namespace {
+
+// Windows' own wording, as the operator would see it from a Windows server.
+QString reasonText(int error) {
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("The system cannot find the file specified");
+    case ENOTDIR:
+        return QStringLiteral("The system cannot find the path specified");
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return QStringLiteral("Access is denied");
+    case EEXIST:
+        return QStringLiteral("The file exists");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral(
+            "The process cannot access the file because it is being used by another process");
+    case ENODEV:
+        return QStringLiteral("The network name cannot be found");
+    case errUnknownHost:
+    case errUnreachable:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+        return QStringLiteral("The network path was not found");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+bool isPlainUrlByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+QByteArray escaped(const QString& part) {
+    QByteArray out;
+    for (const char c : part.toUtf8()) {
+        if (isPlainUrlByte(c))
+            out += c;
+        else
+            out += '%' + QByteArray::number(static_cast<unsigned char>(c), 16)
+                             .rightJustified(2, '0')
+                             .toUpper();
+    }
+    return out;
+}
+
+bool isHostName(const QString& host) {
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host) {
+        if (c.unicode() < 0x20 || QStringLiteral("@:;/?#%[] \\").contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString computerOf(const QString& uncPath) {
+    return uncPath.mid(2).section(QLatin1Char('\\'), 0, 0).toLower();
+}
+
+// Private client settings: names come from the hosts file and DNS only, no
+// NetBIOS, no cached look-ups, SMB2 or newer.
+QString makeHome() {
+    const QString base = QDir::tempPath() + QStringLiteral("/quendrix-smb-XXXXXX");
+    QByteArray templ = QFile::encodeName(base);
+    if (!::mkdtemp(templ.data()))
+        return {};
+    const QString home = QFile::decodeName(templ);
+    QDir dir(home);
+    for (const char* sub : {".smb", "cache", "lock", "state", "private"})
+        dir.mkpath(QString::fromLatin1(sub));
+    QFile conf(home + QStringLiteral("/.smb/smb.conf"));
+    if (conf.open(QIODevice::WriteOnly)) {
+        const QByteArray h = QFile::encodeName(home);
+        conf.write("[global]\n"
+                   "  client min protocol = SMB2_02\n"
+                   "  name resolve order = host\n"
+                   "  name cache timeout = 0\n"
+                   "  disable netbios = yes\n"
+                   "  log level = 0\n"
+                   "  cache directory = " +
+                   h +
+                   "/cache\n"
+                   "  lock directory = " +
+                   h +
+                   "/lock\n"
+                   "  state directory = " +
+                   h +
+                   "/state\n"
+                   "  private dir = " +
+                   h + "/private\n");
+    }
+    return home;
+}
+
+} // namespace
+
+SmbShare::SmbShare(Options options)
+    : m_options(std::move(options))
+    , m_home(makeHome()) {}
+
+SmbShare::~SmbShare() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stations.clear(); // stops the workers
+    }
+    if (!m_home.isEmpty())
+        QDir(m_home).removeRecursively();
+}
+
+QString SmbShare::defaultWorkerProgram() {
+    const QString name = QStringLiteral("quendrix-smb-worker");
+    const QString fromEnv = qEnvironmentVariable("QUENDRIX_SMB_WORKER");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!beside.isEmpty()) {
+        const QString candidate = QFileInfo(beside).absolutePath() + QLatin1Char('/') + name;
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    }
+#ifdef QUENDRIX_SMB_WORKER_BUILT
+    const QString built = QStringLiteral(QUENDRIX_SMB_WORKER_BUILT);
+    if (QFileInfo(built).isExecutable())
+        return built;
+#endif
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? name : onPath;
+}
+
+QString SmbShare::toUrl(const QString& uncPath) {
+    if (!uncPath.startsWith(QLatin1String("\\\\")))
+        return {};
+    const QStringList parts = uncPath.mid(2).split(QLatin1Char('\\'));
+    if (parts.size() < 3 || !isHostName(parts.first()))
+        return {};
+    QByteArray url = "smb://" + parts.first().toUtf8();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+            part.contains(QLatin1Char('/')))
+            return {};
+        url += '/' + escaped(part);
+    }
+    return QString::fromLatin1(url);
+}
+
+SmbShare::Station& SmbShare::station(const QString& computer) const {
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_stations[computer];
+    if (!slot)
+        slot = std::make_unique<Station>();
+    return *slot;
+}
+
+pid_t SmbShare::workerPid(const QString& computer) const {
+    Station& s = station(computer.toLower());
+    std::lock_guard lock(s.mutex);
+    return s.worker ? s.worker->pid() : -1;
+}
+
+IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
+                       bool forWriting) {
+    auto failure = [&](const QString& reason) {
+        return IoResult::failure(forWriting ? fileCreateError(uncPath, reason)
+                                            : fileOpenError(uncPath, reason));
+    };
+    const QString url = toUrl(uncPath);
+    if (url.isEmpty())
+        return failure(QStringLiteral("The network path was not found"));
+    Fields request{op, url.toStdString()};
+    if (op == op::write || op == op::create)
+        request.push_back(bytes.toStdString());
+
+    Station& s = station(computerOf(uncPath));
+    std::lock_guard lock(s.mutex);
+    if (!s.worker) {
+        s.worker = std::make_unique<SmbWorkerProcess>(
+            SmbWorkerProcess::Config{m_options.workerProgram, m_home, m_options.credentials,
+                                     m_options.timeoutMs, m_options.connectCheckMs});
+    }
+    const SmbWorkerProcess::Answer answer = s.worker->call(request);
+    switch (answer.kind) {
+    case SmbWorkerProcess::Answer::Kind::Done:
+        if (answer.error != 0)
+            return failure(reasonText(answer.error));
+        return IoResult::success(QByteArray::fromStdString(answer.data));
+    case SmbWorkerProcess::Answer::Kind::TimedOut: {
+        IoResult r = failure(QStringLiteral("The station did not answer in time"));
+        r.status = IoResult::Status::TimedOut;
+        return r;
+    }
+    case SmbWorkerProcess::Answer::Kind::Lost:
+        break;
+    }
+    return failure(answer.detail);
+}
+
+IoResult SmbShare::read(const QString& uncPath) {
+    return run(uncPath, op::read, {}, false);
+}
+
+IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes) {
+    return run(uncPath, op::write, bytes, true);
+}
+
+IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& bytes) {
+    return run(uncPath, op::create, bytes, true);
+}
+
+IoResult SmbShare::remove(const QString& uncPath) {
+    return run(uncPath, op::remove, {}, true);
+}
+
+IoResult SmbShare::ageSeconds(const QString& uncPath) {
+    return run(uncPath, op::age, {}, false);
+}
+
+} // namespace quendrix

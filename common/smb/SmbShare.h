@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Share.h"
+#include "SmbCredentials.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+
+namespace quendrix {
+
+class SmbWorkerProcess;
+
+// "\\NAME\SHARE\X" reached as smb://NAME/SHARE/X through libsmbclient, without
+// mounts. Each computer gets its own worker process (libsmbclient is not safe
+// with several contexts in one process) holding one connection that is
+// reused; a call that overruns the time-out kills that worker, so a station
+// that stops answering costs its own queue one time-out and nobody else anything.
+class SmbShare : public Share {
+public:
+    struct Options {
+        QString workerProgram = defaultWorkerProgram();
+        SmbCredentials credentials; // empty user: guest
+        int timeoutMs = 2000;       // per request
+        int connectCheckMs = 300;   // quick TCP check before (re)connecting
+    };
+
+    explicit SmbShare(Options options);
+    ~SmbShare() override;
+
+    IoResult read(const QString& uncPath) override;
+    IoResult write(const QString& uncPath, const QByteArray& bytes) override;
+    // Browsing the network needs NetBIOS broadcasts and SMB1, which modern
+    // networks no longer offer: nothing can be found honestly, so nothing is listed.
+    QStringList listComputers() override { return {}; }
+
+    // Creates uncPath holding bytes only if no such file exists yet.
+    IoResult createExclusive(const QString& uncPath, const QByteArray& bytes);
+    IoResult remove(const QString& uncPath);
+    // Seconds since the file was last written.
+    IoResult ageSeconds(const QString& uncPath);
+
+    // The running worker of a computer, or -1 (tests look at what it was given).
+    pid_t workerPid(const QString& computer) const;
+
+    // smb://NAME/SHARE/X with every byte outside the plain URL set escaped;
+    // empty when uncPath does not name a file below a share.
+    static QString toUrl(const QString& uncPath);
+    // $QUENDRIX_SMB_WORKER, else beside this program, else where the build put
+    // it, else on the PATH.
+    static QString defaultWorkerProgram();
+
+private:
+    struct Station;
+    Station& station(const QString& computer) const;
+    IoResult run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
+                 bool forWriting);
+
+    Options m_options;
+    QString m_home;
+    mutable std::mutex m_mutex;
+    mutable std::map<QString, std::unique_ptr<Station>> m_stations;
+};
+
+} // namespace quendrix

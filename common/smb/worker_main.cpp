@@ -1,0 +1,243 @@
+// quendrix-smb-worker: the SMB client of one station, in a process of its own.
+// libsmbclient is not safe with several contexts in one process, and a call
+// to a station that stops answering can take far longer than we may wait:
+// the parent kills this process when its time is up and starts a new one.
+// Requests come on stdin and answers go to stdout as frames (SmbFrames.h);
+// the credentials come in the first frame, never on the command line or in
+// the environment.
+#include "SmbFrames.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <libsmbclient.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace quendrix::smbframes;
+
+struct Login {
+    std::string user;
+    std::string password;
+    std::string domain;
+};
+
+Login g_login;
+
+void copyOut(char* dst, int len, const std::string& src) {
+    if (len <= 0)
+        return;
+    const std::size_t n = std::min(src.size(), std::size_t(len - 1));
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+void authenticate(SMBCCTX*, const char*, const char*, char* wg, int wglen, char* un, int unlen,
+                  char* pw, int pwlen) {
+    // An empty user asks for a guest (anonymous) session.
+    copyOut(un, unlen, g_login.user);
+    copyOut(pw, pwlen, g_login.password);
+    if (!g_login.domain.empty())
+        copyOut(wg, wglen, g_login.domain);
+}
+
+std::string hostOf(const std::string& url) {
+    const std::string scheme = "smb://";
+    if (url.compare(0, scheme.size(), scheme) != 0)
+        return {};
+    const std::size_t end = url.find('/', scheme.size());
+    return url.substr(scheme.size(),
+                      end == std::string::npos ? std::string::npos : end - scheme.size());
+}
+
+// A station that drops connection attempts costs libsmbclient a fixed 5 s
+// whatever its time-out: find out in a few hundred milliseconds first.
+int quickConnectCheck(const std::string& host, int ms) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), "445", &hints, &found) != 0 || !found)
+        return errUnknownHost;
+    int result = errUnreachable;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int s =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        bool up = ::connect(s, a->ai_addr, a->ai_addrlen) == 0;
+        if (!up && errno == EINPROGRESS && waitReady(s, POLLOUT, deadline)) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            up = ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        }
+        ::close(s);
+        if (up) {
+            result = 0;
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    return result;
+}
+
+class Worker {
+public:
+    bool start(int timeoutMs, int checkMs) {
+        m_checkMs = checkMs;
+        m_ctx = smbc_new_context();
+        if (!m_ctx)
+            return false;
+        smbc_setDebug(m_ctx, 0);
+        smbc_setFunctionAuthDataWithContext(m_ctx, authenticate);
+        // With a named user a wrong password must fail, not slip in as a guest.
+        smbc_setOptionNoAutoAnonymousLogin(m_ctx, !g_login.user.empty());
+        smbc_setOptionUseKerberos(m_ctx, false);
+        if (!smbc_init_context(m_ctx))
+            return false;
+        // Only takes effect after the context is initialised.
+        smbc_setTimeout(m_ctx, timeoutMs);
+        return true;
+    }
+
+    Fields handle(const Fields& req) {
+        const std::string& op = req[0];
+        const std::string url = req.size() > 1 ? req[1] : std::string();
+        if (m_checkFirst) {
+            const int err = quickConnectCheck(hostOf(url), m_checkMs);
+            if (err != 0)
+                return {std::to_string(err), {}};
+            m_checkFirst = false;
+        }
+        std::string data;
+        int err = EINVAL;
+        if (op == op::read)
+            err = readFile(url, data);
+        else if (op == op::write && req.size() == 3)
+            err = writeFile(url, req[2], O_RDWR | O_CREAT);
+        else if (op == op::create && req.size() == 3)
+            err = writeFile(url, req[2], O_RDWR | O_CREAT | O_EXCL);
+        else if (op == op::remove)
+            err = smbc_getFunctionUnlink(m_ctx)(m_ctx, url.c_str()) == 0 ? 0 : errno;
+        else if (op == op::age)
+            err = ageOf(url, data);
+        // After a failure that may mean the connection is gone, check again
+        // before the next call reconnects.
+        if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
+            err != ENOTDIR && err != EEXIST && err != EROFS && err != EINVAL)
+            m_checkFirst = true;
+        return {std::to_string(err), std::move(data)};
+    }
+
+private:
+    int readFile(const std::string& url, std::string& out) {
+        SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0);
+        if (!f)
+            return errno;
+        int err = 0;
+        struct stat st {};
+        if (smbc_getFunctionFstat(m_ctx)(m_ctx, f, &st) == 0 && S_ISDIR(st.st_mode)) {
+            err = EISDIR;
+        } else {
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = smbc_getFunctionRead(m_ctx)(m_ctx, f, buf, sizeof buf);
+                if (n < 0) {
+                    err = errno;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                out.append(buf, std::size_t(n));
+            }
+        }
+        closeFile(f, err);
+        return err;
+    }
+
+    // Over SMB a rename onto an existing file deletes it first, and O_TRUNC
+    // shows an empty file for a moment: write the new bytes over the old ones
+    // and cut the file to length afterwards, so no reader sees it empty.
+    int writeFile(const std::string& url, const std::string& bytes, int flags) {
+        SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), flags, 0644);
+        if (!f)
+            return errno;
+        int err = 0;
+        struct stat st {};
+        if (smbc_getFunctionFstat(m_ctx)(m_ctx, f, &st) == 0 && S_ISDIR(st.st_mode)) {
+            closeFile(f, err);
+            return EISDIR;
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                smbc_getFunctionWrite(m_ctx)(m_ctx, f, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                err = errno;
+                break;
+            }
+            if (n == 0) {
+                err = errShortWrite;
+                break;
+            }
+            done += std::size_t(n);
+        }
+        if (err == 0 && smbc_getFunctionFtruncate(m_ctx)(m_ctx, f, off_t(bytes.size())) != 0)
+            err = errno;
+        closeFile(f, err);
+        return err;
+    }
+
+    int ageOf(const std::string& url, std::string& out) {
+        struct stat st {};
+        if (smbc_getFunctionStat(m_ctx)(m_ctx, url.c_str(), &st) != 0)
+            return errno;
+        out = std::to_string(std::max<long long>(0, ::time(nullptr) - st.st_mtime));
+        return 0;
+    }
+
+    void closeFile(SMBCFILE* f, int& err) {
+        if (smbc_getFunctionClose(m_ctx)(m_ctx, f) != 0 && err == 0)
+            err = errno;
+    }
+
+    SMBCCTX* m_ctx = nullptr;
+    int m_checkMs = 300;
+    bool m_checkFirst = true;
+};
+
+} // namespace
+
+int main() {
+    // The parent going away closes our stdin; a write to it then just fails.
+    std::signal(SIGPIPE, SIG_IGN);
+    Fields init;
+    if (readFrame(0, init, std::nullopt) != IoOutcome::Ok || init.size() != 6 ||
+        init[0] != op::init)
+        return 2;
+    g_login = {init[3], init[4], init[5]};
+    // Do not keep a second copy of the password around.
+    std::fill(init[4].begin(), init[4].end(), '\0');
+    Worker worker;
+    const bool started = worker.start(std::stoi(init[1]), std::stoi(init[2]));
+    if (writeFrame(1, {started ? "0" : std::to_string(errno ? errno : EIO), {}}, std::nullopt) !=
+        IoOutcome::Ok)
+        return 1;
+    if (!started)
+        return 1;
+    for (;;) {
+        Fields req;
+        if (readFrame(0, req, std::nullopt) != IoOutcome::Ok || req.empty())
+            return 0;
+        if (writeFrame(1, worker.handle(req), std::nullopt) != IoOutcome::Ok)
+            return 0;
+    }
+}

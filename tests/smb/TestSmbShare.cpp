@@ -1,0 +1,351 @@
+// The SMB backend against real smbd stations (run through harness.sh).
+#include "SmbShare.h"
+#include "SmbStations.h"
+#include "StationPool.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QtTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace quendrix;
+using quendrix::test::SmbStations;
+
+namespace {
+constexpr int timeoutMs = 1500;
+// What a busy test machine may add to a bound, never what makes it pass.
+constexpr int slackMs = 1500;
+
+std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {}) {
+    SmbShare::Options o;
+    o.timeoutMs = timeoutMs;
+    o.credentials = std::move(credentials);
+    return std::make_shared<SmbShare>(std::move(o));
+}
+
+SmbCredentials testCredentials(const SmbStations& st) {
+    QString error;
+    auto c = SmbCredentials::load(st.credentials, &error);
+    return c ? *c : SmbCredentials{};
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
+}
+} // namespace
+
+class TestSmbShare : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void readsTheStationsFile();
+    void savesInPlaceWithoutEverShowingAnEmptyFile();
+    void probeOutcomes_data();
+    void probeOutcomes();
+    void deadStationDoesNotHoldUpLiveOnes();
+    void stationThatFreezesMidConnectionCostsOneTimeout();
+    void workerThatDiesIsReplaced();
+    void credentials_data();
+    void credentials();
+    void passwordStaysInThePipe();
+    void commandFileReplacedByAFolder();
+    void readOnlyShareRefusesTheSave();
+    void namesThatNeedEscaping_data();
+    void namesThatNeedEscaping();
+
+private:
+    SmbStations m_st;
+    QByteArray m_original;
+};
+
+void TestSmbShare::initTestCase() {
+    if (!m_st.present())
+        QSKIP("needs the stations of tests/smb/harness.sh");
+    QVERIFY(m_st.live.size() >= 3);
+    QVERIFY(!m_st.dead.isEmpty());
+    QVERIFY(!m_st.refused.isEmpty());
+    m_original = m_st.readLocal(m_st.commandLocal(m_st.live.first()));
+    QVERIFY(!m_original.isEmpty());
+}
+
+void TestSmbShare::init() {
+    // Every test starts from the station files as the set-up tool made them.
+    for (const QString& name : m_st.live) {
+        const QString command = m_st.commandLocal(name);
+        if (QFileInfo(command).isDir())
+            QDir(command).removeRecursively();
+        QVERIFY(m_st.writeLocal(command, m_original));
+        QVERIFY(m_st.writeLocal(m_st.markerLocal(name), ""));
+    }
+}
+
+void TestSmbShare::readsTheStationsFile() {
+    auto smb = makeSmb();
+    const QByteArray text = "0\r\n1\r\n\xc7\xe1\r\n0\r\n"; // Windows-1256 bytes pass untouched
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(QStringLiteral("PC2")), text));
+    const IoResult r = smb->read(stationPath(QStringLiteral("PC2"), win::commandFileTail));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.data, text);
+    // Windows names ignore case; the same station and connection serve both.
+    const IoResult lower = smb->read(stationPath(QStringLiteral("pc2"), win::commandFileTail));
+    QVERIFY2(lower.ok(), qPrintable(lower.error));
+    QCOMPARE(lower.data, text);
+    QCOMPARE(smb->workerPid(QStringLiteral("pc2")), smb->workerPid(QStringLiteral("PC2")));
+}
+
+void TestSmbShare::savesInPlaceWithoutEverShowingAnEmptyFile() {
+    auto writer = makeSmb();
+    auto reader = makeSmb(); // another client, as the station's own program would be
+    const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
+    const QString local = m_st.commandLocal(QStringLiteral("PC1"));
+    const ino_t inode = inodeOf(local);
+    const QByteArray longer = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n14\r\n";
+    const QByteArray shorter = "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n1\r\n";
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, empties{0}, failures{0};
+    std::thread watcher([&] {
+        while (!done) {
+            const IoResult r = reader->read(unc);
+            ++reads;
+            if (!r.ok())
+                ++failures;
+            else if (r.data.isEmpty())
+                ++empties;
+        }
+    });
+    bool allSaved = true;
+    for (int i = 0; i < 300; ++i)
+        allSaved = writer->write(unc, i % 2 ? shorter : longer).ok() && allSaved;
+    done = true;
+    watcher.join();
+
+    QVERIFY(allSaved);
+    QVERIFY(reads > 0);
+    QCOMPARE(empties.load(), 0);
+    QCOMPARE(failures.load(), 0);
+    // The last save (a short text over a long one) leaves exactly its bytes,
+    // in the same file: written over, not replaced.
+    QCOMPARE(m_st.readLocal(local), shorter);
+    QCOMPARE(inodeOf(local), inode);
+}
+
+void TestSmbShare::probeOutcomes_data() {
+    QTest::addColumn<QString>("unc");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("boundMs");
+
+    const QString marker = win::markerFileTail;
+    QTest::newRow("reachable") << stationPath(QStringLiteral("PC1"), marker) << true << QString()
+                               << timeoutMs;
+    QTest::newRow("missing marker")
+        << stationPath(QStringLiteral("PC2"), marker) << false
+        << QStringLiteral("The system cannot find the file specified") << timeoutMs;
+    QTest::newRow("no share C")
+        << QStringLiteral("\\\\PC1\\D\\Program Files\\Vorlandix\\QuendrixNet\\command\\conect.inf")
+        << false << QStringLiteral("The system cannot find") << timeoutMs;
+    QTest::newRow("refused") << stationPath(QStringLiteral("PCOFF1"), marker) << false
+                             << QStringLiteral("The network path was not found") << 500;
+    QTest::newRow("resolves nowhere") << stationPath(QStringLiteral("NOWHERE"), marker) << false
+                                      << QStringLiteral("The network path was not found") << 500;
+    QTest::newRow("never answers") << stationPath(QStringLiteral("PCDEAD1"), marker) << false
+                                   << QStringLiteral("did not answer in time") << timeoutMs;
+}
+
+void TestSmbShare::probeOutcomes() {
+    QFETCH(QString, unc);
+    QFETCH(bool, reachable);
+    QFETCH(QString, reason);
+    QFETCH(int, boundMs);
+    QVERIFY(QFile::remove(m_st.markerLocal(QStringLiteral("PC2"))));
+
+    auto smb = makeSmb();
+    QElapsedTimer clock;
+    clock.start();
+    const IoResult r = smb->read(unc);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(r.ok(), reachable);
+    if (!reachable) {
+        QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(unc)),
+                 qPrintable(r.error));
+        QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    }
+    QVERIFY2(took < boundMs + slackMs, qPrintable(QString::number(took)));
+}
+
+void TestSmbShare::deadStationDoesNotHoldUpLiveOnes() {
+    // The board's way: a queue per station over the one share.
+    StationPool pool(makeSmb(), 3 * timeoutMs);
+    bool deadAnswered = false;
+    pool.queue(QStringLiteral("PCDEAD1"))
+        .submit(
+            [](Share& s) {
+                return s.read(stationPath(QStringLiteral("PCDEAD1"), win::commandFileTail));
+            },
+            [&](const IoResult&) { deadAnswered = true; });
+    int liveOk = 0, liveAnswered = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const QString& name : m_st.live) {
+            pool.queue(name).submit(
+                [name](Share& s) {
+                    const QString unc = stationPath(name, win::commandFileTail);
+                    IoResult r = s.read(unc);
+                    return r.ok() ? s.write(unc, r.data) : r;
+                },
+                [&](const IoResult& r) {
+                    ++liveAnswered;
+                    liveOk += r.ok();
+                });
+        }
+    }
+    const int expected = 10 * int(m_st.live.size());
+    QTRY_COMPARE_WITH_TIMEOUT(liveAnswered, expected, 3 * timeoutMs);
+    QCOMPARE(liveOk, expected);
+    // All the live work was done while the dead station was still being waited for.
+    QVERIFY(!deadAnswered);
+    QTRY_VERIFY_WITH_TIMEOUT(deadAnswered, 3 * timeoutMs + slackMs);
+}
+
+void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout() {
+    auto smb = makeSmb();
+    const QString unc = stationPath(QStringLiteral("PC3"), win::commandFileTail);
+    QVERIFY(smb->read(unc).ok()); // connected
+    m_st.signalTree(QStringLiteral("PC3"), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    const IoResult frozen = smb->write(unc, "frozen");
+    const qint64 took = clock.elapsed();
+    m_st.signalTree(QStringLiteral("PC3"), SIGCONT);
+    QCOMPARE(frozen.status, IoResult::Status::TimedOut);
+    QVERIFY2(frozen.error.startsWith(QStringLiteral("Cannot create file")),
+             qPrintable(frozen.error));
+    QVERIFY2(took < timeoutMs + slackMs, qPrintable(QString::number(took)));
+    // Back again: the next call gets a fresh connection.
+    const IoResult after = smb->read(unc);
+    QVERIFY2(after.ok(), qPrintable(after.error));
+}
+
+void TestSmbShare::workerThatDiesIsReplaced() {
+    auto smb = makeSmb();
+    const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
+    QVERIFY(smb->read(unc).ok());
+    const pid_t first = smb->workerPid(QStringLiteral("PC1"));
+    QVERIFY(first > 0);
+    ::kill(first, SIGKILL);
+    QTRY_COMPARE(test::processState(first), QByteArray("Z"));
+    const IoResult r = smb->read(unc);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.data, m_original);
+    QVERIFY(smb->workerPid(QStringLiteral("PC1")) != first);
+}
+
+void TestSmbShare::credentials_data() {
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<QString>("who"); // guest, user, wrong
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("guest on a guest share") << "C"
+                                            << "guest" << true;
+    QTest::newRow("guest on a users-only share") << "U"
+                                                 << "guest" << false;
+    QTest::newRow("user on a users-only share") << "U"
+                                                << "user" << true;
+    QTest::newRow("wrong password, users-only share") << "U"
+                                                      << "wrong" << false;
+    // A wrong password must not slip in as a guest where guests are welcome.
+    QTest::newRow("wrong password, guest share") << "C"
+                                                 << "wrong" << false;
+}
+
+void TestSmbShare::credentials() {
+    QFETCH(QString, share);
+    QFETCH(QString, who);
+    QFETCH(bool, allowed);
+    SmbCredentials c;
+    if (who != QLatin1String("guest")) {
+        c = testCredentials(m_st);
+        QVERIFY(!c.isGuest());
+        if (who == QLatin1String("wrong"))
+            c.password += "x";
+    }
+    auto smb = makeSmb(c);
+    const QString unc = QStringLiteral("\\\\PC1\\%1\\Program Files\\Vorlandix\\QuendrixNet\\"
+                                       "command\\command.inf")
+                            .arg(share);
+    const IoResult r = smb->read(unc);
+    QCOMPARE(r.ok(), allowed);
+    if (!allowed) {
+        QVERIFY2(r.error.contains(QStringLiteral("Access is denied")), qPrintable(r.error));
+        QVERIFY(!r.error.contains(QString::fromUtf8(c.password)) || c.password.isEmpty());
+    }
+}
+
+void TestSmbShare::passwordStaysInThePipe() {
+    const SmbCredentials c = testCredentials(m_st);
+    QVERIFY(c.password.contains(' '));
+    auto smb = makeSmb(c);
+    QVERIFY(smb->read(QStringLiteral("\\\\PC1\\U\\Program Files\\Vorlandix\\QuendrixNet\\command\\"
+                                     "command.inf"))
+                .ok());
+    const pid_t pid = smb->workerPid(QStringLiteral("PC1"));
+    QVERIFY(pid > 0);
+    for (const char* what : {"cmdline", "environ"}) {
+        QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray seen = f.readAll();
+        QVERIFY(!seen.isEmpty() || QByteArray(what) == "cmdline");
+        QVERIFY2(!seen.contains(c.password), what);
+    }
+}
+
+void TestSmbShare::commandFileReplacedByAFolder() {
+    auto smb = makeSmb();
+    const QString local = m_st.commandLocal(QStringLiteral("PC1"));
+    QVERIFY(QFile::remove(local));
+    QVERIFY(QDir().mkpath(local));
+    const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
+    const IoResult r = smb->read(unc);
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains(QStringLiteral("Access is denied")), qPrintable(r.error));
+    const IoResult w = smb->write(unc, "0\r\n");
+    QVERIFY(!w.ok());
+    QVERIFY2(w.error.startsWith(QStringLiteral("Cannot create file")), qPrintable(w.error));
+    QVERIFY(QFileInfo(local).isDir());
+}
+
+void TestSmbShare::readOnlyShareRefusesTheSave() {
+    auto smb = makeSmb();
+    const QString unc =
+        QStringLiteral("\\\\PC1\\R\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf");
+    const IoResult r = smb->read(unc);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const IoResult w = smb->write(unc, "1\r\n");
+    QVERIFY(!w.ok());
+    QVERIFY2(w.error.contains(QStringLiteral("Access is denied")), qPrintable(w.error));
+    QCOMPARE(m_st.readLocal(m_st.commandLocal(QStringLiteral("PC1"))), m_original);
+}
+
+void TestSmbShare::namesThatNeedEscaping_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blank and percent") << QStringLiteral("a b%20c.inf");
+    QTest::newRow("hash, at, semicolon") << QStringLiteral("x#1@y;z.inf");
+    QTest::newRow("arabic") << QStringLiteral("ملف.inf");
+}
+
+void TestSmbShare::namesThatNeedEscaping() {
+    QFETCH(QString, name);
+    auto smb = makeSmb();
+    const QString unc = QStringLiteral("\\\\PC1\\C\\") + name;
+    const IoResult w = smb->write(unc, "42\r\n");
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    const QString local = m_st.root + QStringLiteral("/PC1/C/") + name;
+    QCOMPARE(m_st.readLocal(local), QByteArray("42\r\n"));
+    QVERIFY(QFile::remove(local));
+}
+
+QTEST_GUILESS_MAIN(TestSmbShare)
+#include "TestSmbShare.moc"

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Runs a command beside real SMB stations: a network namespace of its own (no
+# packet leaves it), one smbd per station on its own loopback address, names
+# in the namespace's hosts file. Stops everything it started and removes the
+# namespace however the command ends.
+#
+# harness.sh [--live N] [--dead N] [--refused N] [--tarpit PROGRAM] -- COMMAND [ARG...]
+#
+# The command sees, besides its own environment:
+#   QUENDRIX_SMB_ROOT     folder holding <NAME>/C, the drive C: each station shares
+#   QUENDRIX_SMB_LIVE     names of the live stations (PC1 PC2 ...)
+#   QUENDRIX_SMB_DEAD     stations that accept a connection and never answer
+#   QUENDRIX_SMB_REFUSED  stations with nothing listening
+#   QUENDRIX_SMB_SERVER   the server computer, sharing its installation tree
+#   QUENDRIX_SMB_PIDS     NAME=pid of each smbd
+#   QUENDRIX_SMB_TEST_CREDENTIALS  a credentials file (mode 600) of the user
+#                         allowed on the shares "U"; "C" takes guests, "R" is read-only
+# Needs root and samba; uses $QUENDRIX_TEST_TOOLS_DIR/quendrix-setup.
+set -euo pipefail
+export PATH="$PATH:/usr/sbin:/sbin"
+
+live=3 dead=1 refused=1 tarpit=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --live) live=$2; shift 2 ;;
+    --dead) dead=$2; shift 2 ;;
+    --refused) refused=$2; shift 2 ;;
+    --tarpit) tarpit=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "harness.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "harness.sh: no command" >&2; exit 2; }
+if [ "$(id -u)" -ne 0 ] || ! command -v smbd >/dev/null; then
+  echo "harness.sh: skipped, needs root and samba (smbd)" >&2
+  exit 77
+fi
+setup="${QUENDRIX_TEST_TOOLS_DIR:?}/quendrix-setup"
+[ -n "$tarpit" ] || [ "$dead" -eq 0 ] || { echo "harness.sh: --dead needs --tarpit" >&2; exit 2; }
+
+ns="quendrix-smb-$$"
+work=$(mktemp -d /tmp/quendrix-smb-harness-XXXXXX)
+root="$work/root"
+mkdir -p "$root"
+user=qxsmbuser
+password='pass wörd ü é'
+
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM
+  if ip netns list 2>/dev/null | grep -qw "$ns"; then
+    # Every process in the namespace is one this script started (smbd, the
+    # helpers smbd spawns, the tarpits): stop them by pid, then force.
+    local pids
+    pids=$(ip netns pids "$ns" 2>/dev/null || true)
+    [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 50); do
+      pids=$(ip netns pids "$ns" 2>/dev/null || true)
+      [ -z "$pids" ] && break
+      sleep 0.1
+    done
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  fi
+  rm -rf "/etc/netns/$ns" "$work"
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+ip netns add "$ns"
+inns() { ip netns exec "$ns" "$@"; }
+inns ip link set lo up
+
+# The namespace's own hosts, passwd and group files (ip netns exec mounts
+# them over /etc): names for the stations and a user for the shares "U",
+# without touching the machine's files.
+mkdir -p "/etc/netns/$ns"
+{
+  echo "127.0.0.1 localhost"
+} >"/etc/netns/$ns/hosts"
+cp /etc/passwd "/etc/netns/$ns/passwd"
+cp /etc/group "/etc/netns/$ns/group"
+grep -q "^$user:" /etc/passwd || echo "$user:x:64242:64242::/nonexistent:/usr/sbin/nologin" >>"/etc/netns/$ns/passwd"
+grep -q "^$user:" /etc/group || echo "$user:x:64242:" >>"/etc/netns/$ns/group"
+
+next=2
+smbpids=() waits=()
+declare -A addrs
+
+add_host() { # name: gives it the next loopback address
+  local addr="127.0.0.$next"
+  next=$((next + 1))
+  inns ip addr add "$addr/32" dev lo
+  echo "$addr $1" >>"/etc/netns/$ns/hosts"
+  addrs[$1]=$addr
+}
+
+start_smbd() { # name address
+  local name=$1 addr=$2 d="$work/smbd/$1"
+  mkdir -p "$d"/{pid,lock,state,cache,private,ncalrpc,binddns}
+  cat >"$d/smb.conf" <<CONF
+[global]
+  interfaces = $addr/32
+  bind interfaces only = yes
+  smb ports = 445
+  disable netbios = yes
+  server role = standalone server
+  server min protocol = SMB2_02
+  load printers = no
+  printing = bsd
+  printcap name = /dev/null
+  disable spoolss = yes
+  map to guest = Bad User
+  pid directory = $d/pid
+  lock directory = $d/lock
+  state directory = $d/state
+  cache directory = $d/cache
+  private dir = $d/private
+  ncalrpc dir = $d/ncalrpc
+  binddns dir = $d/binddns
+  passdb backend = tdbsam:$d/private/passdb.tdb
+  log file = $d/log
+  log level = 0
+[C]
+  path = $root/$name/C
+  read only = no
+  guest ok = yes
+  force user = root
+[R]
+  path = $root/$name/C
+  read only = yes
+  guest ok = yes
+  force user = root
+[U]
+  path = $root/$name/C
+  read only = no
+  guest ok = no
+  valid users = $user
+  force user = root
+CONF
+  printf '%s\n%s\n' "$password" "$password" | inns smbpasswd -c "$d/smb.conf" -s -a "$user" >/dev/null
+  # A session of its own: on its way out smbd signals its whole process group.
+  setsid ip netns exec "$ns" smbd --foreground --no-process-group -s "$d/smb.conf" \
+    </dev/null >>"$d/out" 2>&1 &
+  smbpids+=("$name=$!")
+  waits+=("$addr=$!")
+}
+
+wait_listening() { # address pid
+  for _ in $(seq 100); do
+    inns ss -Hltn "src $1 and sport = :445" 2>/dev/null | grep -q . && return 0
+    kill -0 "$2" 2>/dev/null || { echo "harness.sh: the listener on $1 ended" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "harness.sh: nothing listens on $1:445" >&2
+  return 1
+}
+
+livenames=() deadnames=() refusednames=()
+server=QSERVER
+"$setup" server --drive-c "$root/$server/C" >/dev/null
+add_host "$server"
+for i in $(seq "$live"); do
+  livenames+=("PC$i")
+  add_host "PC$i"
+done
+[ "$live" -eq 0 ] || "$setup" station --net-root "$root" "${livenames[@]}"
+for name in "$server" "${livenames[@]}"; do
+  start_smbd "$name" "${addrs[$name]}"
+done
+for i in $(seq "$dead"); do
+  deadnames+=("PCDEAD$i")
+  add_host "PCDEAD$i"
+  setsid ip netns exec "$ns" "$tarpit" "${addrs[PCDEAD$i]}" 445 </dev/null &
+  waits+=("${addrs[PCDEAD$i]}=$!")
+done
+for i in $(seq "$refused"); do
+  refusednames+=("PCOFF$i")
+  add_host "PCOFF$i"
+done
+for entry in "${waits[@]}"; do
+  wait_listening "${entry%%=*}" "${entry#*=}"
+done
+
+printf 'username=%s\npassword=%s\n' "$user" "$password" >"$work/credentials"
+chmod 600 "$work/credentials"
+
+set +e
+inns env -u QUENDRIX_NET_ROOT \
+  QUENDRIX_SMB_ROOT="$root" \
+  QUENDRIX_SMB_LIVE="${livenames[*]}" \
+  QUENDRIX_SMB_DEAD="${deadnames[*]}" \
+  QUENDRIX_SMB_REFUSED="${refusednames[*]}" \
+  QUENDRIX_SMB_SERVER="$server" \
+  QUENDRIX_SMB_PIDS="${smbpids[*]}" \
+  QUENDRIX_SMB_TEST_CREDENTIALS="$work/credentials" \
+  "$@"
+rc=$?
+set -e
+exit $rc
