@@ -76,6 +76,7 @@ public:
     bool replaceAll(const QList<JournalEntry>& entries);
 
     QList<JournalEntry> entries() const;
+    const Clock& clock() const { return m_clock; }
     // The error of a failed save, once per run of failures: a disk that stays
     // full is reported when it starts failing, not every second.
     std::optional<QString> takeNewFailure();

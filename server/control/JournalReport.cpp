@@ -45,8 +45,4 @@ QString journalReport(const JournalReading& reading, const ResumePlan& plan) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString journalSaveFailedText() {
-    return QStringLiteral("تعذر حفظ سجل الأوقات الجارية");
-}
-
 } // namespace quendrix

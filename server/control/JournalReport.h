@@ -10,8 +10,4 @@ namespace quendrix {
 // longer names their station. Empty when there is nothing to tell.
 QString journalReport(const JournalReading& reading, const ResumePlan& plan);
 
-// The message of a journal that can no longer be saved (the save's own error
-// follows it).
-QString journalSaveFailedText();
-
 } // namespace quendrix

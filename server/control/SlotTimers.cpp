@@ -3,6 +3,7 @@
 #include "MonotonicClock.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace quendrix {
 
@@ -28,6 +29,17 @@ void SlotTimers::start(int slot) {
         return; // a running timer keeps its rhythm
     const qint64 now = m_clock.msecs();
     plan.start(now);
+    m_timers.at(slot)->start(int(plan.msUntilNext(now)));
+}
+
+void SlotTimers::startIn(int slot, int firstTickMs) {
+    TickPlan& plan = m_plans.at(slot);
+    if (plan.started())
+        return; // a running timer keeps its rhythm
+    const int first = std::clamp(firstTickMs, 0, intervalMs);
+    const qint64 now = m_clock.msecs();
+    // Placed as if started one period before the first tick falls due.
+    plan.start(now - (intervalMs - first));
     m_timers.at(slot)->start(int(plan.msUntilNext(now)));
 }
 

@@ -27,6 +27,7 @@ public:
 
     void start(int slot) override;
     void stop(int slot) override;
+    void startIn(int slot, int firstTickMs) override;
     bool isActive(int slot) const override;
 
     QTimer* timer(int slot) const { return m_timers.at(slot); }
