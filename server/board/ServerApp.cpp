@@ -1,0 +1,82 @@
+#include "ServerApp.h"
+
+#include "Messages.h"
+#include "ProgramLauncher.h"
+#include "StationBoard.h"
+#include "StationPool.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm6.h"
+#include "TFormControl.h"
+#include "TFormTools.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace quendrix {
+
+ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& messages,
+                     ProgramLauncher& launcher, QString workingFolder)
+    : m_settings(std::move(settings))
+    , m_launcher(launcher)
+    , m_pool(std::make_unique<StationPool>(std::move(share), m_settings.stationTimeoutMs)) {
+    const DrivePaths drive(m_settings.driveC);
+    m_form6 = std::make_unique<TForm6>();
+    m_form1 = std::make_unique<TForm1>();
+    m_form2 = std::make_unique<TForm2>();
+    m_form3 = std::make_unique<TForm3>();
+    m_tools = std::make_unique<TFormTools>();
+    m_control = std::make_unique<TFormControl>(drive);
+    m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
+                                             drive, std::move(workingFolder));
+
+    connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
+    connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
+    connect(m_form6.get(), &TForm6::closed, this, &ServerApp::quitRequested);
+
+    // The show handler runs to its end inside show(), before anything that follows it.
+    connect(m_form1.get(), &TForm1::shown, m_board.get(), &StationBoard::FormShow);
+    connect(m_form1.get(), &TForm1::slotRefreshClicked, m_board.get(), &StationBoard::slotRefresh);
+    connect(m_form1.get(), &TForm1::cardProgramClicked, m_board.get(),
+            &StationBoard::startCardProgram);
+    connect(m_form1.get(), &TForm1::refreshAllClicked, this, &ServerApp::refreshAll);
+    connect(m_form1.get(), &TForm1::centralControlClicked, this, [this] {
+        m_control->show();
+        m_control->raise();
+        m_control->activateWindow();
+    });
+}
+
+ServerApp::~ServerApp() = default;
+
+void ServerApp::configureApplication(QApplication& app) {
+    app.setApplicationName(QStringLiteral("QuendrixServer"));
+    app.setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
+    // Closing the board only hides it; the countdowns go on until the mode
+    // chooser closes.
+    app.setQuitOnLastWindowClosed(false);
+}
+
+void ServerApp::start() {
+    m_form6->show();
+}
+
+void ServerApp::chooseTimedWorking() {
+    m_form6->hide();
+    m_form1->show();
+}
+
+void ServerApp::chooseCardWorking() {
+    m_form6->hide();
+    m_form1->show();
+    m_form1->hideTimeBlockControls();
+}
+
+void ServerApp::refreshAll() {
+    m_form6->close();
+    m_launcher.start(QCoreApplication::applicationFilePath(), m_settings.toArguments(),
+                     m_board->workingFolder());
+}
+
+} // namespace quendrix

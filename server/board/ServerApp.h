@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QObject>
+#include <memory>
+
+class QApplication;
+
+namespace quendrix {
+
+class Messages;
+class ProgramLauncher;
+class Share;
+class StationBoard;
+class StationPool;
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm6;
+class TFormControl;
+class TFormTools;
+
+// QuendrixServer's windows, created hidden in start-up order (mode chooser,
+// board, card generator, card list, tools, central control) and wired
+// together. The program ends when the mode chooser closes: quitRequested.
+class ServerApp : public QObject {
+    Q_OBJECT
+public:
+    // workingFolder: see StationBoard; empty means the process's current folder.
+    ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& messages,
+              ProgramLauncher& launcher, QString workingFolder = {});
+    ~ServerApp() override;
+
+    // Program title, font, and no quitting when the last window hides.
+    static void configureApplication(QApplication& app);
+
+    // Shows the mode chooser.
+    void start();
+
+    void chooseTimedWorking(); // TForm6.BitBtn3Click
+    void chooseCardWorking();  // TForm6.BitBtn5Click
+    // Closes the mode chooser and starts a new copy of the program with the
+    // same settings in the same working folder.
+    void refreshAll(); // TForm1.BitBtn2Click
+
+    TForm6& form6() const { return *m_form6; }
+    TForm1& form1() const { return *m_form1; }
+    TForm2& form2() const { return *m_form2; }
+    TForm3& form3() const { return *m_form3; }
+    TFormTools& formTools() const { return *m_tools; }
+    TFormControl& formControl() const { return *m_control; }
+    StationBoard& board() const { return *m_board; }
+    StationPool& pool() const { return *m_pool; }
+    const Settings& settings() const { return m_settings; }
+
+signals:
+    void quitRequested();
+
+private:
+    Settings m_settings;
+    ProgramLauncher& m_launcher;
+    // Declared before the windows so the queues outlive every handler that waits on them.
+    std::unique_ptr<StationPool> m_pool;
+    std::unique_ptr<TForm6> m_form6;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<TFormTools> m_tools;
+    std::unique_ptr<TFormControl> m_control;
+    std::unique_ptr<StationBoard> m_board;
+};
+
+} // namespace quendrix

@@ -1,0 +1,103 @@
+#include "StationBoard.h"
+
+#include "LocalFiles.h"
+#include "Messages.h"
+#include "ProgramLauncher.h"
+#include "StationPool.h"
+#include "StationProbe.h"
+#include "TForm1.h"
+#include "TFormControl.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace quendrix {
+
+StationBoard::StationBoard(TForm1& form, TFormControl& control, StationPool& pool,
+                           Messages& messages, ProgramLauncher& launcher, DrivePaths drive,
+                           QString workingFolder)
+    : m_form(form)
+    , m_control(control)
+    , m_pool(pool)
+    , m_messages(messages)
+    , m_launcher(launcher)
+    , m_drive(std::move(drive))
+    , m_workingFolder(std::move(workingFolder)) {}
+
+QString StationBoard::workingFolder() const {
+    return m_workingFolder.isEmpty() ? QDir::currentPath() : m_workingFolder;
+}
+
+void StationBoard::FormShow() {
+    const IoResult tariffs = m_control.loadTariffs();
+    if (!tariffs.ok()) {
+        m_messages.error(&m_form, tariffs.error);
+        return;
+    }
+    const QString registryPath =
+        QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
+    const IoResult registry = readLocalFile(registryPath, m_drive.toWindows(registryPath));
+    if (!registry.ok()) {
+        m_messages.error(&m_form, registry.error);
+        return;
+    }
+    m_registry.load(registry.data);
+    const QStringList names = registrySlots(m_registry);
+    for (int i = 0; i < slotCount; ++i) {
+        if (names.at(i).isEmpty())
+            continue;
+        m_form.showListed(i, names.at(i));
+        probe(i);
+    }
+}
+
+void StationBoard::slotRefresh(int slot) {
+    const QString line = m_registry.line(slot);
+    if (line.isEmpty())
+        return;
+    // No light while the probe is out: a green one would claim an answer not yet given.
+    m_form.setLight(slot, Light::None);
+    m_form.setCommandsEnabled(slot, true);
+    m_form.showListed(slot, line);
+    probe(slot);
+}
+
+void StationBoard::probe(int slot) {
+    const quint64 serial = ++m_probeSerial[slot];
+    const QString name = m_form.stationName(slot);
+    // A name that could point a path somewhere else is never put in one.
+    if (!isPathSafeName(name)) {
+        m_waiting[slot] = false;
+        showOutcome(slot, false);
+        return;
+    }
+    m_waiting[slot] = true;
+    m_pool.queue(name).submit([name](Share& share) { return probeStation(share, name); },
+                              [self = QPointer(this), slot, serial](const IoResult& r) {
+                                  if (!self || self->m_probeSerial[slot] != serial)
+                                      return;
+                                  self->m_waiting[slot] = false;
+                                  self->showOutcome(slot, r.ok());
+                              });
+}
+
+void StationBoard::showOutcome(int slot, bool reachable) {
+    if (reachable) {
+        m_form.setLight(slot, Light::Green);
+    } else {
+        m_form.setLight(slot, Light::Red);
+        m_form.setCommandsEnabled(slot, false);
+    }
+    emit probed(slot, reachable);
+}
+
+int StationBoard::probesPending() const {
+    return int(std::count(m_waiting.begin(), m_waiting.end(), true));
+}
+
+void StationBoard::startCardProgram() {
+    // What comes of the start is not looked at; a failure shows nothing.
+    m_launcher.start(QStringLiteral("Card.exe"));
+}
+
+} // namespace quendrix

@@ -1,0 +1,361 @@
+#include "TForm1.h"
+
+#include "CircleShape.h"
+#include "WindowPlacement.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace quendrix {
+
+namespace {
+constexpr int clientWidth = 787;
+constexpr int clientHeight = 528;
+constexpr int slotWidth = 764;
+constexpr int slotHeight = 36;
+constexpr int headerHeight = 24;
+constexpr int gap = 4;
+
+const QColor slotColours[slotCount] = {{218, 203, 203}, {220, 211, 163}, {233, 237, 216},
+                                       {217, 236, 222}, {217, 224, 236}, {230, 216, 237},
+                                       {242, 241, 210}, {226, 242, 210}, {211, 241, 233},
+                                       {208, 225, 244}, {250, 231, 203}, {249, 204, 205}};
+
+// The design names of the three fixed remaining-time labels do not follow
+// the slot number: "الوقت المتبقي", ":" and "دقيقة".
+struct FixedLabels {
+    int timeLeft, colon, minute;
+};
+constexpr FixedLabels fixedLabels[slotCount] = {
+    {2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},  {21, 23, 25}, {27, 29, 31},
+    {33, 35, 37}, {39, 41, 43}, {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
+
+QString numbered(const char* stem, int n) {
+    return QLatin1String(stem) + QString::number(n);
+}
+
+QString refreshButtonName(int slot) {
+    return numbered("BitBtn", slot == 0 ? 3 : slot + 4);
+}
+
+template <typename W> W* named(W* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* label(const QString& text, QWidget* parent, const QString& name = {}) {
+    auto* l = named(new QLabel(text, parent), name);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+int textWidth(const QWidget* w, const QString& text) {
+    return w->fontMetrics().horizontalAdvance(text);
+}
+
+// The slot's columns from the right edge of a panel to the left.
+enum Column {
+    ColRefresh,
+    ColName,
+    ColLight,
+    ColStop,
+    ColExit,
+    ColClose,
+    ColSeparator,
+    ColGames,
+    ColInternet,
+    ColMinutes,
+    ColOpen,
+    ColTimeStop,
+    ColTimeLeft,
+    ColSeconds,
+    ColColon,
+    ColMinutesLeft,
+    ColMinute,
+    ColumnCount
+};
+
+struct Columns {
+    int right[ColumnCount];
+    int width[ColumnCount];
+    // Left edge, in panel coordinates, of a run of columns from..to (to further left).
+    int left(int col) const { return slotWidth - right[col] - width[col]; }
+    int spanLeft(int to) const { return left(to); }
+    int spanWidth(int from, int to) const { return right[to] + width[to] - right[from]; }
+};
+
+// Widths fit the texts in the application font; the name column takes what is left.
+Columns measureColumns(const BoardSlot& s) {
+    Columns c{};
+    const int buttonPad = 18;
+    c.width[ColRefresh] = 26;
+    c.width[ColName] = 0;
+    c.width[ColLight] = 24;
+    c.width[ColStop] = textWidth(s.shutDown, s.shutDown->text()) + buttonPad;
+    c.width[ColExit] = textWidth(s.logOff, s.logOff->text()) + buttonPad;
+    c.width[ColClose] = 26;
+    c.width[ColSeparator] = 2;
+    c.width[ColGames] = s.games->sizeHint().width();
+    c.width[ColInternet] = s.internet->sizeHint().width();
+    c.width[ColMinutes] = std::max(54, textWidth(s.minutes, QStringLiteral("1200")) + 30);
+    c.width[ColOpen] = std::max(40, textWidth(s.open, s.open->text()) + buttonPad);
+    c.width[ColTimeStop] = 26;
+    for (auto [col, l] : {std::pair{ColTimeLeft, s.timeLeftCaption},
+                          {ColSeconds, s.secondsLeft},
+                          {ColColon, s.colon},
+                          {ColMinutesLeft, s.minutesLeft},
+                          {ColMinute, s.minuteCaption}})
+        c.width[col] = textWidth(l, l->text()) + 4;
+    const int margin = 3;
+    int used = 2 * margin + gap * (ColumnCount - 1);
+    for (int w : c.width)
+        used += w;
+    c.width[ColName] = std::max(60, slotWidth - used);
+    int right = margin;
+    for (int col = 0; col < ColumnCount; ++col) {
+        c.right[col] = right;
+        right += c.width[col] + gap;
+    }
+    return c;
+}
+
+void place(QWidget* w, const Columns& c, int col, int height) {
+    w->setGeometry(c.left(col), (slotHeight - height) / 2, c.width[col], height);
+}
+} // namespace
+
+QList<QWidget*> BoardSlot::timeBlockControls() const {
+    return {open,        timeStop, games,       internet,     minutes, timeLeftCaption,
+            secondsLeft, colon,    minutesLeft, minuteCaption};
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, fixedDialogFlags()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("QuendrixServer"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(clientWidth, clientHeight);
+
+    buildTopRow();
+    Panel2 = named(new QFrame(this), QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    const int panelWidth = clientWidth - 8;
+    Panel2->setGeometry(4, 44, panelWidth, 4 + headerHeight + slotCount * slotHeight + 6);
+    for (int i = 0; i < slotCount; ++i)
+        buildSlot(i);
+    placeSlots();
+}
+
+void TForm1::buildTopRow() {
+    BitBtn1 =
+        named(new QPushButton(QStringLiteral("منشئ البطاقات"), this), QStringLiteral("BitBtn1"));
+    BitBtn4 =
+        named(new QPushButton(QStringLiteral("التحكم المركزي"), this), QStringLiteral("BitBtn4"));
+    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
+                                    QStringLiteral("تحديث"), this),
+                    QStringLiteral("BitBtn2"));
+    // From the right: card program, central control, refresh all.
+    int right = 8;
+    for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
+        const int w = std::max(110, b->sizeHint().width() + 8);
+        b->setGeometry(clientWidth - right - w, 8, w, 30);
+        right += w + 8;
+    }
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::centralControlClicked);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::refreshAllClicked);
+}
+
+void TForm1::buildSlot(int i) {
+    BoardSlot& s = m_slots[i];
+    s.panel = named(new QFrame(Panel2), numbered("PanelC", i));
+    s.panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    s.panel->setAutoFillBackground(true);
+    setColour(s.panel, QPalette::Window, slotColours[i]);
+    s.panel->hide();
+
+    s.refresh = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), {}, s.panel),
+                      refreshButtonName(i));
+    s.refresh->setToolTip(QStringLiteral("تحديث"));
+
+    s.name = label(numbered("Vorlandix", i), s.panel, numbered("LabelName", i));
+    QFont nameFont = s.name->font();
+    nameFont.setPointSize(10);
+    nameFont.setBold(true);
+    s.name->setFont(nameFont);
+    setColour(s.name, QPalette::WindowText, Qt::blue);
+
+    s.green = named(new CircleShape(Qt::green, s.panel), numbered("ShapeGreen", i));
+    s.red = named(new CircleShape(Qt::red, s.panel), numbered("ShapeRed", i));
+    s.green->hide();
+    s.red->hide();
+
+    s.shutDown =
+        named(new QPushButton(QStringLiteral("إيقاف التشغيل"), s.panel), numbered("BitBtnStop", i));
+    s.logOff =
+        named(new QPushButton(QStringLiteral("تسجيل خروج "), s.panel), numbered("BitBtnExit", i));
+    s.closeClient =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), {}, s.panel),
+              numbered("BitBtnClose", i));
+    if (i == 0)
+        s.closeClient->setToolTip(QStringLiteral("إغلاق برنامج الحماية"));
+
+    s.separator = new QFrame(s.panel);
+    s.separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+
+    s.games =
+        named(new QRadioButton(QStringLiteral("ألعاب"), s.panel), numbered("RadioButtonG", i));
+    s.internet =
+        named(new QRadioButton(QStringLiteral("أنترنيت"), s.panel), numbered("RadioButtonI", i));
+    s.games->setChecked(true);
+
+    s.minutes = named(new QComboBox(s.panel), numbered("ComboBox", i));
+    s.minutes->setEditable(true);
+    s.minutes->setInsertPolicy(QComboBox::NoInsert);
+    s.minutes->addItems({QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
+                         QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120")});
+    s.minutes->setEditText(QStringLiteral("15"));
+
+    s.open = named(new QPushButton(QStringLiteral("فتح"), s.panel), numbered("BitBtnOpen", i));
+    s.timeStop = named(new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), {}, s.panel),
+                       numbered("BitBtnTimeStop", i));
+    s.timeStop->setToolTip(QStringLiteral("ايقاف الوقت"));
+
+    const FixedLabels& f = fixedLabels[i];
+    s.timeLeftCaption =
+        label(QStringLiteral("الوقت المتبقي"), s.panel, numbered("Label", f.timeLeft));
+    s.secondsLeft = label(QStringLiteral("00"), s.panel, numbered("LabelS", i));
+    s.colon = label(QStringLiteral(":"), s.panel, numbered("Label", f.colon));
+    s.minutesLeft = label(QStringLiteral("00"), s.panel, numbered("LabelM", i));
+    s.minuteCaption = label(QStringLiteral("دقيقة"), s.panel, numbered("Label", f.minute));
+    setColour(s.secondsLeft, QPalette::WindowText, Qt::blue);
+    setColour(s.minutesLeft, QPalette::WindowText, Qt::blue);
+    setColour(s.colon, QPalette::WindowText, Qt::red);
+
+    connect(s.refresh, &QPushButton::clicked, this, [this, i] { emit slotRefreshClicked(i); });
+    connect(s.shutDown, &QPushButton::clicked, this, [this, i] { emit shutDownClicked(i); });
+    connect(s.logOff, &QPushButton::clicked, this, [this, i] { emit logOffClicked(i); });
+    connect(s.closeClient, &QPushButton::clicked, this, [this, i] { emit closeClientClicked(i); });
+    connect(s.open, &QPushButton::clicked, this, [this, i] { emit openClicked(i); });
+    connect(s.timeStop, &QPushButton::clicked, this, [this, i] { emit timeStopClicked(i); });
+}
+
+void TForm1::placeSlots() {
+    const Columns c = measureColumns(m_slots[0]);
+    const int slotLeft = (Panel2->width() - slotWidth) / 2;
+    const int slotTop = 4 + headerHeight;
+    for (int i = 0; i < slotCount; ++i) {
+        BoardSlot& s = m_slots[i];
+        s.panel->setGeometry(slotLeft, slotTop + i * slotHeight, slotWidth, slotHeight);
+        place(s.refresh, c, ColRefresh, 28);
+        place(s.name, c, ColName, 26);
+        place(s.green, c, ColLight, 23);
+        s.green->resize(22, 23);
+        s.red->setGeometry(s.green->geometry());
+        place(s.shutDown, c, ColStop, 28);
+        place(s.logOff, c, ColExit, 28);
+        place(s.closeClient, c, ColClose, 28);
+        place(s.separator, c, ColSeparator, 30);
+        place(s.games, c, ColGames, 26);
+        place(s.internet, c, ColInternet, 26);
+        place(s.minutes, c, ColMinutes, 26);
+        place(s.open, c, ColOpen, 28);
+        place(s.timeStop, c, ColTimeStop, 28);
+        place(s.timeLeftCaption, c, ColTimeLeft, 26);
+        place(s.secondsLeft, c, ColSeconds, 26);
+        place(s.colon, c, ColColon, 26);
+        place(s.minutesLeft, c, ColMinutesLeft, 26);
+        place(s.minuteCaption, c, ColMinute, 26);
+    }
+
+    // Column headers over the columns they name.
+    auto header = [&](const QString& text, const QString& name, int from, int to) {
+        QLabel* l = label(text, Panel2, name);
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        const int width = std::max(c.spanWidth(from, to), textWidth(l, text) + 8);
+        const int centre = slotLeft + c.spanLeft(to) + c.spanWidth(from, to) / 2;
+        l->setGeometry(centre - width / 2, 4, width, headerHeight);
+        return l;
+    };
+    Label5 = header(QStringLiteral("اسم الجهاز"), QStringLiteral("Label5"), ColName, ColName);
+    Label6 = header(QStringLiteral("الحالة"), QStringLiteral("Label6"), ColLight, ColLight);
+    Label10 =
+        header(QStringLiteral("التحكم بالجهاز"), QStringLiteral("Label10"), ColStop, ColClose);
+    Label8 = header(QStringLiteral("تشغيل/دقيقة"), QStringLiteral("Label8"), ColGames, ColTimeStop);
+}
+
+void TForm1::showListed(int i, const QString& stationName) {
+    m_slots.at(i).panel->show();
+    m_slots.at(i).name->setText(stationName);
+}
+
+QString TForm1::stationName(int i) const {
+    return m_slots.at(i).name->text();
+}
+
+void TForm1::setLight(int i, Light light) {
+    const BoardSlot& s = m_slots.at(i);
+    s.green->setVisible(light == Light::Green);
+    s.red->setVisible(light == Light::Red);
+}
+
+Light TForm1::light(int i) const {
+    const BoardSlot& s = m_slots.at(i);
+    if (!s.green->isHidden())
+        return Light::Green;
+    if (!s.red->isHidden())
+        return Light::Red;
+    return Light::None;
+}
+
+void TForm1::setCommandsEnabled(int i, bool enabled) {
+    for (QPushButton* b : m_slots.at(i).commandButtons())
+        b->setEnabled(enabled);
+}
+
+void TForm1::hideTimeBlockControls() {
+    Label8->hide();
+    for (const BoardSlot& s : m_slots) {
+        for (QWidget* w : s.timeBlockControls())
+            w->hide();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    centreOnScreen(this);
+    emit shown();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Every stop-time button is a cancel button: Esc presses the first one
+    // that can take it, slot by slot.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        for (const BoardSlot& s : m_slots) {
+            if (s.timeStop->isVisibleTo(this) && s.timeStop->isEnabled()) {
+                s.timeStop->click();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace quendrix

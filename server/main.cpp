@@ -1,0 +1,23 @@
+// QuendrixServer: the café's counter program.
+#include "Messages.h"
+#include "ProgramLauncher.h"
+#include "ServerApp.h"
+#include "Settings.h"
+#include "Share.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    quendrix::ServerApp::configureApplication(app);
+    const auto settings = quendrix::Settings::fromEnvironmentAndArguments(app.arguments().mid(1));
+    // The card program and a restarted copy find the same tree.
+    settings.exportToEnvironment();
+    quendrix::BoxMessages messages;
+    quendrix::ProcessLauncher launcher;
+    quendrix::ServerApp server(settings, quendrix::makeShare(settings), messages, launcher);
+    QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    server.start();
+    return app.exec();
+}
