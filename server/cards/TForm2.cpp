@@ -1,13 +1,363 @@
 #include "TForm2.h"
 
+#include "CardGridModel.h"
+#include "CardInputs.h"
+#include "Clock.h"
+#include "Messages.h"
+#include "RandomSource.h"
+#include "Settings.h"
+#include "TForm3.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
 namespace quendrix {
 
-TForm2::TForm2(QWidget* parent)
-    : QWidget(parent, Qt::Window)
-{
+namespace {
+const QString createCaption = QStringLiteral("إنشاء بطاقات جديدة");
+const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
+const QString countErrorText = QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");
+const QString savedText = QStringLiteral("تم التخزين بنجاح");
+
+// The real ones hold no state, so one each serves every window.
+Messages& systemMessages() {
+    static BoxMessages messages;
+    return messages;
+}
+const Clock& systemClock() {
+    static SystemClock clock;
+    return clock;
+}
+RandomSource& systemRandom() {
+    static SystemRandom random;
+    return random;
+}
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+} // namespace
+
+TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomSource& random,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+    , m_drive(drive)
+    , m_messages(messages)
+    , m_clock(clock)
+    , m_beep([] { QApplication::beep(); })
+    , m_table(drive)
+    , m_run(m_table, random)
+    , m_prices(drive) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("منشئ البطاقات"));
     setLayoutDirection(Qt::RightToLeft);
+    buildControls();
+    setFixedSize(787, 542);
+    connect(&m_run, &CardRun::cardMade, this, &TForm2::onCardMade);
+    connect(&m_run, &CardRun::finished, this, &TForm2::onRunFinished);
+}
+
+TForm2::TForm2(QWidget* parent)
+    : TForm2(DrivePaths(Settings::fromEnvironment().driveC), systemMessages(), systemClock(),
+             systemRandom(), parent) {}
+
+TForm2::~TForm2() = default;
+
+void TForm2::setBusyTimeoutMs(int ms) {
+    m_table.setBusyTimeoutMs(ms);
+}
+
+void TForm2::buildControls() {
+    auto* top = new QHBoxLayout;
+
+    auto* countBox = new QVBoxLayout;
+    countBox->addWidget(named(new QLabel(QStringLiteral("عدد البطاقات الجديدة")), "Label1"));
+    m_edit1 = named(new QLineEdit(QStringLiteral("10")), "Edit1");
+    m_edit1->installEventFilter(this);
+    countBox->addWidget(m_edit1);
+    countBox->addStretch();
+    top->addLayout(countBox);
+
+    auto* categoryFrame = named(new QGroupBox(QStringLiteral("فئة البطاقة")), "GroupBox1");
+    auto* categoryLayout = new QVBoxLayout(categoryFrame);
+    const char* categoryNames[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+    const QString categoryCaptions[] = {QStringLiteral("ربع ساعة"), QStringLiteral("نصف ساعة"),
+                                        QStringLiteral("ساعة"), QStringLiteral("ساعتان")};
+    for (int i = 0; i < 4; ++i) {
+        m_categories[i] = named(new QRadioButton(categoryCaptions[i]), categoryNames[i]);
+        categoryLayout->addWidget(m_categories[i]);
+    }
+    m_categories[0]->setChecked(true);
+    top->addWidget(categoryFrame);
+
+    auto* kindFrame = named(new QGroupBox(QStringLiteral("نوع البطاقة")), "GroupBox2");
+    auto* kindLayout = new QVBoxLayout(kindFrame);
+    m_games = named(new QRadioButton(QStringLiteral("ألعاب")), "RadioButton5");
+    m_internet = named(new QRadioButton(QStringLiteral("أنترنيت")), "RadioButton6");
+    m_games->setChecked(true);
+    kindLayout->addWidget(m_games);
+    kindLayout->addWidget(m_internet);
+    kindLayout->addStretch();
+    top->addWidget(kindFrame);
+
+    auto* priceFrame = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة")), "GroupBox3");
+    auto* priceLayout = new QGridLayout(priceFrame);
+    m_edit2 = named(new QLineEdit(QStringLiteral("0.5")), "Edit2");
+    m_edit3 = named(new QLineEdit(QStringLiteral("0.5")), "Edit3");
+    auto* bitBtn2 = named(new QPushButton(QStringLiteral("تغيير")), "BitBtn2");
+    priceLayout->addWidget(named(new QLabel(QStringLiteral("ألعاب")), "Label2"), 0, 0);
+    priceLayout->addWidget(m_edit2, 0, 1);
+    priceLayout->addWidget(named(new QLabel(QStringLiteral("أنترنيت")), "Label3"), 1, 0);
+    priceLayout->addWidget(m_edit3, 1, 1);
+    priceLayout->addWidget(bitBtn2, 2, 0, 1, 2);
+    top->addWidget(priceFrame);
+    top->addStretch();
+
+    auto* runRow = new QHBoxLayout;
+    m_bitBtn1 = named(new QPushButton(createCaption), "BitBtn1");
+    m_bitBtn1->setMinimumWidth(180);
+    m_progress = named(new QProgressBar, "ProgressBar1");
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    runRow->addWidget(m_bitBtn1);
+    runRow->addWidget(m_progress, 1);
+
+    m_grid = named(new QTableView, "DBGrid1");
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_gridModel = new CardGridModel(this);
+    m_gridModel->setSourceModel(m_table.model());
+    m_grid->setModel(m_gridModel);
+    connect(m_gridModel, &QAbstractItemModel::modelReset, this, [this] {
+        // A new read of the table brings new header sections: size them again.
+        const std::pair<int, int> widths[] = {{CardGridModel::AutoColumn, 38},
+                                              {CardGridModel::NumColumn, 93},
+                                              {CardGridModel::UsedColumn, 63},
+                                              {CardGridModel::CostColumn, 45},
+                                              {CardGridModel::UseFirstTimeColumn, 74}};
+        for (const auto& [column, width] : widths)
+            m_grid->setColumnWidth(column, width);
+    });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(named(new QLabel(QStringLiteral("رقم البطاقة")), "Label4"));
+    m_edit4 = named(new QLineEdit, "Edit4");
+    bottom->addWidget(m_edit4);
+    bottom->addStretch();
+    auto* bitBtn3 = named(new QPushButton(QStringLiteral("طباعة")), "BitBtn3");
+    auto* button1 = named(new QPushButton(QStringLiteral("Button1")), "Button1");
+    auto* button2 = named(new QPushButton(QStringLiteral("Button2")), "Button2");
+    auto* bitBtn4 = named(new QPushButton(QStringLiteral("إغلاق")), "BitBtn4");
+    for (QPushButton* b : {bitBtn3, button1, button2, bitBtn4})
+        bottom->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(runRow);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(bottom);
+
+    connect(m_bitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(bitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
+    connect(bitBtn3, &QPushButton::clicked, this, &TForm2::BitBtn3Click);
+    connect(bitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+    connect(button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(m_edit4, &QLineEdit::textChanged, this, &TForm2::Edit4Change);
+
+    // What a run is made of stays as it was when the run began.
+    m_lockedDuringRun = {m_edit1, categoryFrame, kindFrame, m_edit2, m_edit3, button1, button2};
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit1) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            // Only keys that type a character count; Backspace is one of them.
+            if (key->key() == Qt::Key_Backspace || !text.isEmpty()) {
+                const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') &&
+                                   text.at(0) <= QLatin1Char('9');
+                m_lastKeyWasDigit = digit;
+                if (!digit)
+                    m_beep();
+            }
+        } else if (event->type() == QEvent::KeyRelease) {
+            if (!m_lastKeyWasDigit)
+                m_edit1->clear();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+CardSpec TForm2::chosenSpec() const {
+    CardSpec spec;
+    const CardCategory categories[] = {CardCategory::QuarterHour, CardCategory::HalfHour,
+                                       CardCategory::Hour, CardCategory::TwoHours};
+    for (int i = 0; i < 4; ++i) {
+        if (m_categories[i]->isChecked())
+            spec.category = categories[i];
+    }
+    spec.kind = m_internet->isChecked() ? CardKind::Internet : CardKind::Games;
+    return spec;
+}
+
+void TForm2::BitBtn1Click() {
+    if (m_run.isRunning())
+        return;
+    const std::optional<double> games = parseDecimal(m_edit2->text());
+    if (!games) {
+        m_messages.error(this, notValidFloatText(m_edit2->text()));
+        return;
+    }
+    if (!gamesPriceInRange(*games)) {
+        m_messages.say(this, dataErrorText);
+        return;
+    }
+    const std::optional<int> count = parseInteger(m_edit1->text());
+    if (!count) {
+        m_messages.error(this, notValidIntegerText(m_edit1->text()));
+        return;
+    }
+    if (!cardCountInRange(*count)) {
+        m_messages.say(this, countErrorText);
+        m_edit1->setText(QStringLiteral("10"));
+        return;
+    }
+    if (!m_table.isOpen()) {
+        m_messages.error(this, CardTable::closedError());
+        return;
+    }
+    CardSpec spec = chosenSpec();
+    if (spec.kind == CardKind::Games) {
+        spec.pricePerMinute = *games;
+    } else {
+        // Checked before the first card, so a bad price leaves no card half made.
+        const std::optional<double> internet = parseDecimal(m_edit3->text());
+        if (!internet) {
+            m_messages.error(this, notValidFloatText(m_edit3->text()));
+            return;
+        }
+        spec.pricePerMinute = *internet;
+    }
+    showLastRow();
+    setRunning(true);
+    m_progress->setRange(0, *count);
+    m_progress->setValue(0);
+    m_run.start(spec, *count);
+}
+
+void TForm2::setRunning(bool running) {
+    for (QWidget* w : std::as_const(m_lockedDuringRun))
+        w->setEnabled(!running);
+}
+
+void TForm2::onCardMade(const QString& num, int made, int) {
+    m_bitBtn1->setText(num);
+    m_progress->setValue(made);
+}
+
+void TForm2::onRunFinished(const QString& error) {
+    m_bitBtn1->setText(createCaption);
+    setRunning(false);
+    m_table.refresh();
+    showLastRow();
+    if (!error.isEmpty())
+        m_messages.error(this, error);
+    emit runFinished(error);
+}
+
+void TForm2::showLastRow() {
+    QAbstractItemModel* model = m_table.model();
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    if (model->rowCount() > 0)
+        m_grid->selectRow(model->rowCount() - 1);
+}
+
+void TForm2::BitBtn2Click() {
+    const CardPrices::Result r = m_prices.save(m_edit2->text(), m_edit3->text());
+    switch (r.outcome) {
+    case CardPrices::Outcome::NotANumber:
+        m_messages.error(this, notValidFloatText(m_edit2->text()));
+        break;
+    case CardPrices::Outcome::OutOfRange:
+        m_messages.say(this, dataErrorText);
+        break;
+    case CardPrices::Outcome::FileError:
+        m_messages.error(this, r.error);
+        break;
+    case CardPrices::Outcome::Saved:
+        m_messages.say(this, savedText);
+        break;
+    }
+}
+
+void TForm2::BitBtn3Click() {
+    // Each preview has a report form of its own, freed when the preview closes.
+    auto* form = new TForm3(m_drive, m_clock, this);
+    if (const QString error = form->preview(this); !error.isEmpty()) {
+        delete form;
+        m_messages.error(this, error);
+        return;
+    }
+    connect(form, &TForm3::previewClosed, form, &QObject::deleteLater);
+}
+
+void TForm2::BitBtn4Click() {
+    hide();
+}
+
+void TForm2::Button1Click() {
+    chooseTable(CardDatabase::Which::TempCards);
+}
+
+void TForm2::Button2Click() {
+    chooseTable(CardDatabase::Which::Cards);
+}
+
+void TForm2::chooseTable(CardDatabase::Which which) {
+    if (m_run.isRunning())
+        return;
+    if (const QString error = m_table.open(which); !error.isEmpty())
+        m_messages.error(this, error);
+}
+
+void TForm2::Edit4Change(const QString& text) {
+    // A miss, or no table open, leaves the grid where it is, without a word.
+    const int row = m_table.rowOfNum(text);
+    if (row < 0)
+        return;
+    QAbstractItemModel* model = m_table.model();
+    while (model->rowCount() <= row && model->canFetchMore({}))
+        model->fetchMore({});
+    if (row < model->rowCount())
+        m_grid->selectRow(row);
 }
 
 } // namespace quendrix

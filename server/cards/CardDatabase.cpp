@@ -1,0 +1,139 @@
+#include "CardDatabase.h"
+
+#include "IoResult.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace quendrix {
+
+namespace {
+QString nextConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quendrix-cards-%1").arg(++counter);
+}
+
+// The eight fields in the order of the grid and the report. Every field but
+// Auto may be empty; the widths and the 16-bit ranges are the table's own.
+const char* const createTableSql = "CREATE TABLE Card ("
+                                   " Auto INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   " Num TEXT UNIQUE CHECK (length(Num) <= 20),"
+                                   " Time1 INTEGER CHECK (Time1 BETWEEN -32768 AND 32767),"
+                                   " Used TEXT CHECK (length(Used) <= 15),"
+                                   " ReminTime INTEGER CHECK (ReminTime BETWEEN -32768 AND 32767),"
+                                   " Cost REAL,"
+                                   " UseFirstTime TEXT CHECK (length(UseFirstTime) <= 20),"
+                                   " Kind TEXT CHECK (length(Kind) <= 10))";
+
+QString exec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return q.lastError().databaseText();
+    return {};
+}
+
+QString applyPragmas(QSqlDatabase& db, CardDatabase::Mode mode) {
+    // Every committed card must be on the disk before the next one starts.
+    if (mode == CardDatabase::Mode::ReadWrite)
+        return exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    return {};
+}
+} // namespace
+
+QString CardDatabase::windowsFile(Which which) {
+    return which == Which::Cards ? win::cardDataFolder + QStringLiteral("\\Card.db")
+                                 : win::tempCardDataFolder + QStringLiteral("\\Card1.db");
+}
+
+QString CardDatabase::localFile(const DrivePaths& drive, Which which) {
+    return drive.toLocal(windowsFile(which));
+}
+
+QString CardDatabase::create(const QString& localFile) {
+    if (QFileInfo::exists(localFile))
+        return {};
+    if (!QDir().mkpath(QFileInfo(localFile).absolutePath()))
+        return QStringLiteral("Cannot create folder \"%1\"")
+            .arg(QFileInfo(localFile).absolutePath());
+    const QString name = nextConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(localFile);
+        if (!db.open()) {
+            error = db.lastError().databaseText();
+        } else {
+            // One transaction, so a file is either a whole card table or none.
+            for (const QString& sql : {QStringLiteral("PRAGMA synchronous=FULL"),
+                                       QStringLiteral("BEGIN"), QString::fromLatin1(createTableSql),
+                                       QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion),
+                                       QStringLiteral("COMMIT")}) {
+                error = exec(db, sql);
+                if (!error.isEmpty())
+                    break;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        QFile::remove(localFile);
+    return error;
+}
+
+QString CardDatabase::createBoth(const DrivePaths& drive) {
+    for (Which which : {Which::Cards, Which::TempCards}) {
+        if (QString err = create(localFile(drive, which)); !err.isEmpty())
+            return err;
+    }
+    return {};
+}
+
+CardDatabase::~CardDatabase() {
+    close();
+}
+
+QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int busyTimeoutMs) {
+    close();
+    const QString path = localFile(drive, which);
+    if (!QFileInfo::exists(path))
+        return fileOpenError(windowsFile(which),
+                             QStringLiteral("The system cannot find the file specified"));
+    m_connectionName = nextConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    if (mode == Mode::ReadOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    m_db.setConnectOptions(options);
+    QString error;
+    if (!m_db.open()) {
+        error = fileOpenError(windowsFile(which), m_db.lastError().databaseText());
+    } else if (error = applyPragmas(m_db, mode); error.isEmpty()) {
+        QSqlQuery q(m_db);
+        const bool versionRead = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();
+        if (!versionRead)
+            error = fileOpenError(windowsFile(which), q.lastError().databaseText());
+        else if (q.value(0).toInt() != schemaVersion)
+            error = QStringLiteral("\"%1\" is not a card table of this program (layout %2)")
+                        .arg(windowsFile(which))
+                        .arg(q.value(0).toInt());
+    }
+    if (!error.isEmpty())
+        close();
+    return error;
+}
+
+void CardDatabase::close() {
+    if (m_connectionName.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+}
+
+} // namespace quendrix

@@ -1,0 +1,33 @@
+#include "CardGridModel.h"
+
+#include <QColor>
+#include <QStringList>
+
+namespace quendrix {
+
+QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < ColumnCount) {
+        static const QStringList titles = {
+            QStringLiteral("تسلسل"),           QStringLiteral("رقم البطاقة"),
+            QStringLiteral("فئة البطاقة/د"),   QStringLiteral("وضع البطاقة"),
+            QStringLiteral("الزمن المتبقي "),  QStringLiteral("الثمن"),
+            QStringLiteral("تاريخ الإستخدام"), QStringLiteral("النوع")};
+        return titles.at(section);
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
+QVariant CardGridModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::BackgroundRole) {
+        if (index.column() == NumColumn)
+            return QColor(240, 244, 244);
+        if (index.column() == ReminTimeColumn)
+            return QColor(244, 240, 244);
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == NumColumn)
+        return int((Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter).toInt());
+    return QIdentityProxyModel::data(index, role);
+}
+
+} // namespace quendrix

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "LineBuffer.h"
+#include "Paths.h"
+
+namespace quendrix {
+
+// The card tariff file: the games price, CR LF, the internet price, each as
+// typed. The buffer starts with the design text "Memo1" and a break and is
+// never loaded, so every save leaves exactly those two lines.
+class CardPrices {
+public:
+    enum class Outcome { Saved, NotANumber, OutOfRange, FileError };
+    struct Result {
+        Outcome outcome = Outcome::Saved;
+        QString error; // the file error text for FileError
+    };
+
+    explicit CardPrices(DrivePaths drive);
+
+    // Checks the games price (the internet price is saved as typed) and
+    // replaces the file atomically: a failed save leaves the old file whole.
+    Result save(const QString& gamesPrice, const QString& internetPrice);
+
+private:
+    DrivePaths m_drive;
+    LineBuffer m_buffer;
+};
+
+} // namespace quendrix

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace quendrix {
+
+// The minutes a card buys; the code digit goes into its card number.
+enum class CardCategory { QuarterHour, HalfHour, Hour, TwoHours };
+// What the card is used for.
+enum class CardKind { Games, Internet };
+
+int categoryMinutes(CardCategory category);
+QChar categoryCodeDigit(CardCategory category);
+// The stored word: "ألعاب" or "أنترنيت".
+QString kindWord(CardKind kind);
+QChar kindLetter(CardKind kind);
+
+// The state of a card nobody has used yet.
+QString unusedCardText();
+
+} // namespace quendrix
