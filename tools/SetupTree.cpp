@@ -1,5 +1,6 @@
 #include "SetupTree.h"
 
+#include "CardDatabase.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
@@ -37,6 +38,8 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
         if (QString err = makeFolder(folder); !err.isEmpty())
             return err;
     }
+    if (QString err = CardDatabase::createBoth(drive); !err.isEmpty())
+        return err;
     LineBuffer registry;
     for (const QString& name : stationNames)
         registry.add(name);
