@@ -1,5 +1,6 @@
 #include "BlockJournal.h"
 #include "Clock.h"
+#include "Countdown.h"
 #include "JournalReport.h"
 #include "LineBuffer.h"
 #include "ResumePlan.h"
@@ -67,6 +68,8 @@ private slots:
     void unreadableFile();
     void resume_data();
     void resume();
+    void resumeIsTheTicksItMissed_data();
+    void resumeIsTheTicksItMissed();
     void endingLeavesAStationCountingElsewhereAlone();
     void report();
 };
@@ -316,6 +319,60 @@ void TestBlockJournal::resume() {
         }
     } else {
         QVERIFY(plan.journal.isEmpty());
+    }
+}
+
+void TestBlockJournal::resumeIsTheTicksItMissed_data() {
+    QTest::addColumn<int>("blockMinutes");
+    QTest::addColumn<int>("ticksBefore");
+    for (int n : {1, 2, 15})
+        for (int t : {0, 1, 59, 60, 61, 119, 120, 121, 60 * n - 1, 60 * n})
+            if (t <= 60 * n)
+                QTest::addRow("%d min, stopped after tick %d", n, t) << n << t;
+}
+
+void TestBlockJournal::resumeIsTheTicksItMissed() {
+    // A server that stops after some tick and starts again k seconds later
+    // must show what one that never stopped would show after k more ticks,
+    // and from there tick to the same end.
+    QFETCH(int, blockMinutes);
+    QFETCH(int, ticksBefore);
+    Countdown before;
+    before.open(blockMinutes);
+    for (int k = 0; k < ticksBefore; ++k)
+        before.tick();
+    const JournalEntry e =
+        entry(0, QStringLiteral("PC1"), before.minutes(), before.seconds(), false);
+    QCOMPARE(e.wrap, before.wrap());
+    for (int missed : {0, 1, 2, 59, 60, 61, 121, 60 * blockMinutes - ticksBefore,
+                       60 * blockMinutes - ticksBefore + 1}) {
+        Countdown never = before;
+        bool endedMeanwhile = false;
+        for (int k = 0; k < missed && !endedMeanwhile; ++k)
+            endedMeanwhile = never.tick()->endOfTime;
+        const ResumePlan plan =
+            planResume({e}, {QStringLiteral("PC1")}, t0.addMSecs(missed * 1000 + 3));
+        const ResumeAction& a = plan.actions.first();
+        if (endedMeanwhile) {
+            QCOMPARE(a.kind, Action::EndNow);
+            continue;
+        }
+        QCOMPARE(a.kind, Action::Resume);
+        Countdown resumed;
+        resumed.resume(a.minutes, a.seconds, a.wrap);
+        QCOMPARE(resumed.minutesText(), missed ? never.minutesText() : before.minutesText());
+        // Tick by tick to the end, the two say the same to the station.
+        for (int k = 0;; ++k) {
+            const auto x = never.tick();
+            const auto y = resumed.tick();
+            QVERIFY(x && y);
+            QCOMPARE(y->seconds, x->seconds);
+            QCOMPARE(y->minutes, x->minutes);
+            QCOMPARE(y->endOfTime, x->endOfTime);
+            if (x->endOfTime)
+                break;
+            QVERIFY(k < 60 * blockMinutes + 1);
+        }
     }
 }
 
