@@ -1,0 +1,112 @@
+#pragma once
+
+#include "BlockBooking.h"
+#include "LineBuffer.h"
+#include "Share.h"
+#include "SlotView.h"
+#include "TickSource.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <array>
+#include <mutex>
+
+namespace quendrix::test {
+
+// The board as the slot handlers see it: twelve slots of plain values.
+class FakeSlots : public SlotView {
+public:
+    struct Slot {
+        QString name;
+        QString minutesBox = QStringLiteral("15");
+        bool games = true;
+        QString labelM = QStringLiteral("00");
+        QString labelS = QStringLiteral("00");
+        int light = 0; // 0 none, 1 green, -1 red
+    };
+    std::array<Slot, 12> board;
+
+    QString stationName(int i) const override { return board.at(i).name; }
+    QString minutesText(int i) const override { return board.at(i).minutesBox; }
+    bool gamesChosen(int i) const override { return board.at(i).games; }
+    void showTime(int i, const QString& m, const QString& s) override {
+        board.at(i).labelM = m;
+        board.at(i).labelS = s;
+    }
+    void showReachable(int i, bool reachable) override { board.at(i).light = reachable ? 1 : -1; }
+    QWidget* messageParent() const override { return nullptr; }
+};
+
+// Timers that only say whether they run; the test makes the ticks.
+class ManualTicks : public TickSource {
+public:
+    std::array<bool, 12> active{};
+    std::array<int, 12> starts{};
+    void start(int i) override {
+        if (!active.at(i))
+            ++starts.at(i);
+        active.at(i) = true;
+    }
+    void stop(int i) override { active.at(i) = false; }
+    bool isActive(int i) const override { return active.at(i); }
+};
+
+// A ledger that keeps its rows in memory and can be told to fail.
+class FakeBooking : public BlockBooking {
+public:
+    struct Row {
+        QString station;
+        int minutes;
+        bool games;
+        double cost;
+    };
+    QString games = QStringLiteral("0.5");
+    QString internet = QStringLiteral("0.25");
+    QString failWith; // non-empty: every booking fails with this text
+    QList<Row> rows;
+
+    QString tariff(bool g) const override { return g ? games : internet; }
+    bool isNumber(const QString& t) const override {
+        bool ok = false;
+        QLocale::system().toDouble(t, &ok);
+        return ok;
+    }
+    IoResult book(const QString& station, int minutes, bool g, const QString& t) override {
+        if (!failWith.isEmpty())
+            return IoResult::failure(failWith);
+        rows.append({station, minutes, g, minutes * QLocale::system().toDouble(t)});
+        return IoResult::success();
+    }
+};
+
+// Passes everything on and notes each file saved, in order.
+class RecordingShare : public Share {
+public:
+    explicit RecordingShare(std::shared_ptr<Share> inner)
+        : m_inner(std::move(inner)) {}
+    IoResult read(const QString& path) override { return m_inner->read(path); }
+    IoResult write(const QString& path, const QByteArray& bytes) override {
+        IoResult r = m_inner->write(path, bytes);
+        if (r.ok()) {
+            std::lock_guard lock(m_mutex);
+            m_saved.append({path.mid(2).section(QLatin1Char('\\'), 0, 0), bytes});
+        }
+        return r;
+    }
+    // Lines of every file saved for station, oldest first.
+    QList<QStringList> saved(const QString& station) const {
+        std::lock_guard lock(m_mutex);
+        QList<QStringList> out;
+        for (const auto& [name, bytes] : m_saved)
+            if (name == station)
+                out.append(LineBuffer(bytes).lines());
+        return out;
+    }
+
+private:
+    std::shared_ptr<Share> m_inner;
+    mutable std::mutex m_mutex;
+    QList<std::pair<QString, QByteArray>> m_saved;
+};
+
+} // namespace quendrix::test
