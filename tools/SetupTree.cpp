@@ -1,6 +1,7 @@
 #include "SetupTree.h"
 
 #include "CardDatabase.h"
+#include "Ledger.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
@@ -47,7 +48,10 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
                                registry.bytes());
         !err.isEmpty())
         return err;
-    return writeNew(drive.toLocal(win::tariffFile), QByteArrayLiteral("0.5\r\n0.5\r\n"));
+    if (QString err = writeNew(drive.toLocal(win::tariffFile), QByteArrayLiteral("0.5\r\n0.5\r\n"));
+        !err.isEmpty())
+        return err;
+    return createLedgerDatabase(Ledger::localPath(drive));
 }
 
 QString stationClientFolder(const QString& netRoot, const QString& stationName)

@@ -2,16 +2,15 @@
 #include "Share.h"
 #include "StationPool.h"
 #include "support/BlockingShare.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <mutex>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace quendrix;
 
@@ -228,18 +227,12 @@ void TestCommandFile::saveThatBreaksOffLeavesOldFile() {
     writeFile(file, old);
     LocalShare share(root.path());
 
-    // The file size limit makes the disk refuse every byte past the first 64
-    // of a file, as a full disk would in the middle of a write.
-    rlimit saved{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const IoResult r =
-        CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    IoResult r;
+    {
+        const test::FileSizeLimit disk(64);
+        QVERIFY(disk.active());
+        r = CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
+    }
 
     QVERIFY(!r.ok());
     QVERIFY2(r.error.startsWith(QStringLiteral("Cannot create file \"\\\\PC3\\C\\")),

@@ -1,0 +1,76 @@
+#include "RegionalSettings.h"
+
+#include <QDate>
+#include <QTime>
+#include <charconv>
+#include <cmath>
+
+namespace quendrix {
+
+namespace {
+// Drops the time zone fields ("t") outside quoted literals, and the blanks
+// before them.
+QString withoutZone(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) {
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+} // namespace
+
+RegionalSettings::RegionalSettings(QLocale locale)
+    : m_locale(std::move(locale)) {}
+
+QLocale RegionalSettings::locale() const {
+    return m_locale ? *m_locale : QLocale::system();
+}
+
+QString RegionalSettings::shortDateFormat() const {
+    return m_shortDate.isEmpty() ? locale().dateFormat(QLocale::ShortFormat) : m_shortDate;
+}
+
+QString RegionalSettings::longTimeFormat() const {
+    return m_longTime.isEmpty() ? withoutZone(locale().timeFormat(QLocale::LongFormat))
+                                : m_longTime;
+}
+
+QString RegionalSettings::shortDate(const QDate& date) const {
+    return locale().toString(date, shortDateFormat());
+}
+
+QString RegionalSettings::longTime(const QTime& time) const {
+    return locale().toString(time, longTimeFormat());
+}
+
+std::optional<long double> RegionalSettings::toNumber(const QString& text) const {
+    QLocale loc = locale();
+    loc.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = loc.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    // Read the same text again in extended precision, so a product formed
+    // with it is as exact as the hardware allows.
+    QString plain = text.trimmed();
+    plain.replace(loc.decimalPoint(), QStringLiteral("."));
+    plain.replace(loc.negativeSign(), QStringLiteral("-"));
+    if (plain.startsWith(loc.positiveSign()))
+        plain.remove(0, loc.positiveSign().size());
+    const std::string ascii = plain.toStdString();
+    long double precise = 0;
+    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), precise);
+    if (ec == std::errc() && end == ascii.data() + ascii.size())
+        return precise;
+    return value; // digits of another script: the double reading stands
+}
+
+} // namespace quendrix

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "IoResult.h"
+#include "Paths.h"
+
+namespace quendrix {
+
+class LineBuffer;
+
+// The tariff file: line 0 the games tariff, line 1 the internet tariff, any
+// further lines carried through. Read and written whole through a line buffer.
+class TariffFile {
+public:
+    explicit TariffFile(DrivePaths drive);
+
+    // The whole file into buffer; a failed load leaves buffer as it was.
+    IoResult load(LineBuffer& buffer) const;
+    // Puts games into line 0 and internet into line 1 of buffer (by the line
+    // rules: a buffer of one unbroken line cannot get line 1), then saves the
+    // whole buffer; the old file stays whole if the save breaks off.
+    IoResult save(LineBuffer& buffer, const QString& games, const QString& internet) const;
+
+    QString localPath() const;
+
+private:
+    DrivePaths m_drive;
+};
+
+} // namespace quendrix

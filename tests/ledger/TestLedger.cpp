@@ -1,0 +1,208 @@
+#include "LedgerFixture.h"
+#include "SetupTree.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace quendrix;
+using test::LedgerFixture;
+
+namespace {
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+LedgerResult bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1")) {
+    return f.booking.book(station, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"));
+}
+
+int detailCount(LedgerFixture& f) {
+    int n = 0;
+    for (const DayRow& day : f.ledger.days())
+        n += int(f.ledger.details(day.dateDay).size());
+    return n;
+}
+} // namespace
+
+class TestLedger : public QObject {
+    Q_OBJECT
+private slots:
+    void setupCreatesAnEmptyLedgerOnce();
+    void fileThatIsNoLedgerIsRefused_data();
+    void fileThatIsNoLedgerIsRefused();
+    void failedBookingLeavesNothingPending();
+    void lockedLedgerFailsAndRecovers();
+    void bookingIsOnDiskWhenItReturns();
+};
+
+void TestLedger::setupCreatesAnEmptyLedgerOnce() {
+    QTemporaryDir drive;
+    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
+    const DrivePaths paths(drive.path());
+    const QString file = Ledger::localPath(paths);
+    QCOMPARE(file,
+             drive.path() +
+                 QStringLiteral("/Program Files/Vorlandix/QuendrixServer/Data/Control/Ledger.db"));
+    Ledger ledger(file, Ledger::windowsPath());
+    QVERIFY2(ledger.open().ok(), qPrintable(ledger.open().error));
+    QCOMPARE(ledger.days().size(), 0);
+
+    // Tables, index and version as a later release expects them.
+    {
+        QSqlQuery q(QSqlDatabase::database(ledger.connectionName()));
+        QVERIFY(q.exec(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master "
+                                      "WHERE name NOT LIKE 'sqlite_%' ORDER BY name")));
+        QStringList objects;
+        while (q.next())
+            objects << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() +
+                           QLatin1Char(' ') + q.value(2).toString();
+        QCOMPARE(objects, (QStringList{QStringLiteral("index DateDayIndex DetailDays"),
+                                       QStringLiteral("table DetailDays DetailDays"),
+                                       QStringLiteral("table SumDays SumDays")}));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        QCOMPARE(q.value(0).toInt(), Ledger::schemaVersion);
+    }
+
+    ManualClock clock;
+    RegionalSettings regional{QLocale::c()};
+    ChargeBooking booking(ledger, clock, regional);
+    QVERIFY(
+        booking
+            .book(QStringLiteral("PC1"), QStringLiteral("5"), UsageKind::Games, QStringLiteral("1"))
+            .ok());
+    ledger.close();
+    // A second set-up run keeps the takings.
+    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
+    QCOMPARE(ledger.days().size(), 1);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
+}
+
+void TestLedger::fileThatIsNoLedgerIsRefused_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("sideSql");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << QByteArray() << QStringList()
+                             << QStringLiteral("The system cannot find the file specified");
+    QTest::newRow("a text file") << QByteArray("0.5\r\n0.5\r\n") << QStringList()
+                                 << QStringLiteral("file is not a database");
+    QTest::newRow("another database")
+        << QByteArray() << QStringList{QStringLiteral("CREATE TABLE Other (x)")}
+        << QStringLiteral("The file is not a takings ledger");
+    QTest::newRow("a newer ledger")
+        << QByteArray() << QStringList{QStringLiteral("PRAGMA user_version = 7")}
+        << QStringLiteral("has version 7");
+}
+
+void TestLedger::fileThatIsNoLedgerIsRefused() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, sideSql);
+    QFETCH(QString, reason);
+
+    LedgerFixture f;
+    QVERIFY(QFile::remove(f.path));
+    if (!content.isEmpty()) {
+        QFile file(f.path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    if (!sideSql.isEmpty())
+        QCOMPARE(f.sideSql(sideSql), QString());
+    const QByteArray before = readFile(f.path);
+
+    const LedgerResult r = bookOne(f);
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ")),
+             qPrintable(r.error));
+    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(!f.ledger.isOpen());
+    // Never a new empty ledger in its place, and nothing written into it.
+    QCOMPARE(readFile(f.path), before);
+}
+
+void TestLedger::failedBookingLeavesNothingPending() {
+    LedgerFixture f;
+    // The disk gives out when the day row is stored, after the detail row.
+    QCOMPARE(f.sideSql({QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON SumDays "
+                                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")}),
+             QString());
+    const LedgerResult failed = bookOne(f, QStringLiteral("PC-LOST"));
+    QVERIFY(!failed.ok());
+    QVERIFY2(failed.error.contains(QStringLiteral("disk I/O error")), qPrintable(failed.error));
+    QCOMPARE(f.sideSql({QStringLiteral("DROP TRIGGER fail")}), QString());
+
+    // The lost booking's detail row is neither stored nor carried into the next.
+    const LedgerResult next = bookOne(f, QStringLiteral("PC2"));
+    QVERIFY2(next.ok(), qPrintable(next.error));
+    const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].computer, QStringLiteral("PC2"));
+    QCOMPARE(f.ledger.days().size(), 1);
+}
+
+void TestLedger::lockedLedgerFailsAndRecovers() {
+    LedgerFixture f;
+    QVERIFY(bookOne(f).ok());
+    const QString name = QStringLiteral("holder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(f.path);
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        const LedgerResult r = bookOne(f, QStringLiteral("PC2"));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains(QStringLiteral("locked")), qPrintable(r.error));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    QVERIFY(bookOne(f, QStringLiteral("PC3")).ok());
+    QCOMPARE(detailCount(f), 2);
+}
+
+void TestLedger::bookingIsOnDiskWhenItReturns() {
+    LedgerFixture f;
+    QVERIFY(f.createError.isEmpty());
+    f.ledger.close();
+
+    // The child books again and again and reports each booking once it has
+    // returned; it is killed on the third report, most likely in the middle
+    // of a later booking.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(LEDGER_BOOK_CHILD), {f.path});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QByteArray output;
+    QStringList reported;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += child.readAllStandardOutput(), output.count("booked ") >= 3), 60000);
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    output += child.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("booked "))
+            reported << QString::fromLatin1(line.mid(7));
+    QVERIFY(reported.size() >= 3);
+
+    Ledger reopened(f.path);
+    const QList<DayRow> days = reopened.days();
+    QCOMPARE(days.size(), 1);
+    QStringList stored;
+    for (const DetailRow& row : reopened.details(days[0].dateDay)) {
+        stored << QString::number(row.autoId);
+        // A row is whole or absent.
+        QCOMPARE(row.cost, std::optional<double>(7.5));
+        QCOMPARE(row.computer, QStringLiteral("PC7"));
+    }
+    // Every booking that returned is there; at most the one cut short is not.
+    QCOMPARE(stored.mid(0, reported.size()), reported);
+    QVERIFY(stored.size() <= reported.size() + 1);
+}
+
+QTEST_MAIN(TestLedger)
+#include "TestLedger.moc"
