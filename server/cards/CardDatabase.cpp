@@ -36,10 +36,14 @@ QString exec(QSqlDatabase& db, const QString& sql) {
 }
 
 QString applyPragmas(QSqlDatabase& db, CardDatabase::Mode mode) {
+    if (mode == CardDatabase::Mode::ReadOnly)
+        return {};
     // Every committed card must be on the disk before the next one starts.
-    if (mode == CardDatabase::Mode::ReadWrite)
-        return exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
-    return {};
+    // With the write-ahead log a commit costs one flush of the log, not of
+    // a journal and the table both.
+    if (QString err = exec(db, QStringLiteral("PRAGMA journal_mode=WAL")); !err.isEmpty())
+        return err;
+    return exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
 }
 } // namespace
 

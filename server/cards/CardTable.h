@@ -51,6 +51,9 @@ public:
     QAbstractItemModel* model() { return &m_model; }
     void refresh();
 
+    // The open table's own connection, for checks the window never makes.
+    QSqlDatabase& connection() { return m_db.db(); }
+
     // The error of every operation on a closed table.
     static QString closedError();
 
