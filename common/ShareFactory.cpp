@@ -19,6 +19,14 @@ public:
     IoResult write(const QString& uncPath, const QByteArray&) override {
         return IoResult::failure(fileCreateError(uncPath, m_reason));
     }
+    IoResult createExclusive(const QString& uncPath, const QByteArray&, bool* taken) override {
+        if (taken)
+            *taken = false;
+        return IoResult::failure(fileCreateError(uncPath, m_reason));
+    }
+    IoResult remove(const QString& uncPath) override {
+        return IoResult::failure(fileCreateError(uncPath, m_reason));
+    }
 
 private:
     QString m_reason;

@@ -156,8 +156,6 @@ inline const std::string write = "write";
 inline const std::string create = "create";
 // {remove, url}
 inline const std::string remove = "remove";
-// {age, url} -> seconds since the file was last written, decimal text
-inline const std::string age = "age";
 } // namespace op
 
 // Failure codes of the worker that are not errno values.

@@ -188,7 +188,7 @@ pid_t SmbShare::workerPid(const QString& computer) const {
 }
 
 IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
-                       bool forWriting) {
+                       bool forWriting, int* error) {
     auto failure = [&](const QString& reason) {
         return IoResult::failure(forWriting ? fileCreateError(uncPath, reason)
                                             : fileOpenError(uncPath, reason));
@@ -208,6 +208,10 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
                                      m_options.timeoutMs, m_options.connectCheckMs});
     }
     const SmbWorkerProcess::Answer answer = s.worker->call(request);
+    if (error)
+        *error = answer.kind == SmbWorkerProcess::Answer::Kind::Done ? answer.error : -1;
+    if (error)
+        *error = answer.kind == SmbWorkerProcess::Answer::Kind::Done ? answer.error : -1;
     switch (answer.kind) {
     case SmbWorkerProcess::Answer::Kind::Done:
         if (answer.error != 0)
@@ -232,16 +236,20 @@ IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes) {
     return run(uncPath, op::write, bytes, true);
 }
 
-IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& bytes) {
-    return run(uncPath, op::create, bytes, true);
+IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& bytes, bool* taken) {
+    int error = 0;
+    IoResult r = run(uncPath, op::create, bytes, true, &error);
+    if (taken)
+        *taken = error == EEXIST;
+    return r;
 }
 
 IoResult SmbShare::remove(const QString& uncPath) {
-    return run(uncPath, op::remove, {}, true);
-}
-
-IoResult SmbShare::ageSeconds(const QString& uncPath) {
-    return run(uncPath, op::age, {}, false);
+    int error = 0;
+    IoResult r = run(uncPath, op::remove, {}, true, &error);
+    if (error == ENOENT)
+        return IoResult::success(); // already gone
+    return r;
 }
 
 } // namespace quendrix

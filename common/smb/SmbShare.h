@@ -36,11 +36,11 @@ public:
     // networks no longer offer: nothing can be found honestly, so nothing is listed.
     QStringList listComputers() override { return {}; }
 
-    // Creates uncPath holding bytes only if no such file exists yet.
-    IoResult createExclusive(const QString& uncPath, const QByteArray& bytes);
-    IoResult remove(const QString& uncPath);
-    // Seconds since the file was last written.
-    IoResult ageSeconds(const QString& uncPath);
+    // One request to the station (create only if new), so of several
+    // computers racing for a lock file exactly one wins.
+    IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
+                             bool* taken = nullptr) override;
+    IoResult remove(const QString& uncPath) override;
 
     // The running worker of a computer, or -1 (tests look at what it was given).
     pid_t workerPid(const QString& computer) const;
@@ -56,7 +56,7 @@ private:
     struct Station;
     Station& station(const QString& computer) const;
     IoResult run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
-                 bool forWriting);
+                 bool forWriting, int* error = nullptr);
 
     Options m_options;
     QString m_home;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <netdb.h>
@@ -127,8 +126,6 @@ public:
             err = writeFile(url, req[2], O_RDWR | O_CREAT | O_EXCL);
         else if (op == op::remove)
             err = smbc_getFunctionUnlink(m_ctx)(m_ctx, url.c_str()) == 0 ? 0 : errno;
-        else if (op == op::age)
-            err = ageOf(url, data);
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
@@ -194,14 +191,6 @@ private:
             err = errno;
         closeFile(f, err);
         return err;
-    }
-
-    int ageOf(const std::string& url, std::string& out) {
-        struct stat st {};
-        if (smbc_getFunctionStat(m_ctx)(m_ctx, url.c_str(), &st) != 0)
-            return errno;
-        out = std::to_string(std::max<long long>(0, ::time(nullptr) - st.st_mtime));
-        return 0;
     }
 
     void closeFile(SMBCFILE* f, int& err) {

@@ -119,6 +119,12 @@ void TestSmbCredentials::refusedFileFailsEveryAccessWithItsReason() {
     QVERIFY(!r.error.contains(QStringLiteral("top secret")));
     const IoResult w = share->write(unc, "1");
     QVERIFY(w.error.startsWith(QStringLiteral("Cannot create file")));
+    // ServerPicker's lock goes the same way, with the same reason.
+    bool taken = true;
+    const IoResult lock = share->createExclusive(unc, "1", &taken);
+    QVERIFY(!lock.ok());
+    QVERIFY(!taken);
+    QVERIFY2(lock.error.contains(path), qPrintable(lock.error));
 }
 
 void TestSmbCredentials::uncToUrl_data() {
