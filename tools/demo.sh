@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Makes the demo café under demo/ and starts the server on it. $1: build folder.
+# Makes the demo café under demo/ and starts the server on it, with a station
+# simulator keeping PC1 to PC3 reachable; PC4 has no client folder and stays
+# unreachable. $1: build folder.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -11,5 +13,25 @@ mkdir -p "$demo"
 "$build/tools/quendrix-setup" server --drive-c "$demo/server" PC1 PC2 PC3 PC4
 "$build/tools/quendrix-setup" station --net-root "$demo/net" PC1 PC2 PC3
 export QUENDRIX_DRIVE_C="$demo/server" QUENDRIX_NET_ROOT="$demo/net"
+# "Card.exe" is looked for beside the server, then on the PATH.
+export PATH="$build/card:$PATH"
+
+sims=()
+stop_sims() {
+  [ ${#sims[@]} -eq 0 ] || kill "${sims[@]}" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap stop_sims EXIT
+for pc in PC1 PC2 PC3; do
+  "$build/tools/quendrix-station-sim" --net-root "$demo/net" "$pc" &
+  sims+=($!)
+done
+
+server="$build/server/QuendrixServer"
 cd "$demo/server/Program Files/Vorlandix/QuendrixServer"
-exec "$build/server/QuendrixServer"
+status=0
+"$server" || status=$?
+# Refresh all ends this copy after starting a new one; the stations stay up
+# until no copy runs.
+while pgrep -f -x "$server.*" >/dev/null; do sleep 1; done
+exit $status

@@ -1,0 +1,60 @@
+#include "BoardFixture.h"
+
+#include "LocalFiles.h"
+#include "Paths.h"
+#include "SetupTree.h"
+
+#include <QFile>
+
+namespace quendrix::test {
+
+BoardFixture::BoardFixture(const QStringList& registryNames)
+    : driveC(dir.filePath(QStringLiteral("c")))
+    , netRoot(dir.filePath(QStringLiteral("net"))) {
+    serverFolder = DrivePaths(driveC).toLocal(win::serverFolder);
+    const QString err = setup::createServerTree(driveC, registryNames);
+    if (!err.isEmpty())
+        qFatal("%s", qPrintable(err));
+}
+
+void BoardFixture::writeRegistry(const QByteArray& bytes) const {
+    const QString path = serverFolder + QStringLiteral("/commandServer/ComputersConect.inf");
+    if (!saveLocalFile(path, path, bytes).ok())
+        qFatal("cannot write the registry");
+}
+
+QString BoardFixture::markerPath(const QString& name) const {
+    return setup::stationClientFolder(netRoot, name) + QStringLiteral("/command/conect.inf");
+}
+
+void BoardFixture::makeStation(const QString& name, std::optional<QByteArray> markerBytes) const {
+    if (!setup::createStationFolder(netRoot, name).isEmpty())
+        qFatal("cannot make a station folder");
+    QFile::remove(markerPath(name));
+    if (markerBytes && !saveLocalFile(markerPath(name), name, *markerBytes).ok())
+        qFatal("cannot write a marker");
+}
+
+void BoardFixture::removeMarker(const QString& name) const {
+    QFile::remove(markerPath(name));
+}
+
+Settings BoardFixture::settings(int timeoutMs) const {
+    Settings s;
+    s.driveC = driveC;
+    s.netRoot = netRoot;
+    s.stationTimeoutMs = timeoutMs;
+    return s;
+}
+
+std::unique_ptr<ServerApp> BoardFixture::makeApp(std::shared_ptr<Share> share, int timeoutMs,
+                                                 QString workingFolder) {
+    if (!share)
+        share = std::make_shared<LocalShare>(netRoot);
+    if (workingFolder.isEmpty())
+        workingFolder = serverFolder;
+    return std::make_unique<ServerApp>(settings(timeoutMs), std::move(share), messages, launcher,
+                                       std::move(workingFolder));
+}
+
+} // namespace quendrix::test

@@ -1,0 +1,443 @@
+#include "BoardFixture.h"
+#include "LineBuffer.h"
+#include "LocalFiles.h"
+#include "Paths.h"
+#include "StationBoard.h"
+#include "StationPool.h"
+#include "TForm1.h"
+#include "TForm6.h"
+#include "TFormControl.h"
+#include "support/BlockingShare.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quendrix;
+using test::BoardFixture;
+
+namespace {
+template <typename T> T* child(QWidget& parent, const QString& name) {
+    auto* found = parent.findChild<T*>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+QString n(const char* stem, int i) {
+    return QLatin1String(stem) + QString::number(i);
+}
+
+// "hidden", or the name shown, the light and the command buttons of slot i,
+// read from the controls by their names.
+QString slotState(TForm1& board, int i) {
+    if (!child<QWidget>(board, n("PanelC", i))->isVisibleTo(&board))
+        return QStringLiteral("hidden");
+    const bool green = !child<QWidget>(board, n("ShapeGreen", i))->isHidden();
+    const bool red = !child<QWidget>(board, n("ShapeRed", i))->isHidden();
+    const QString light = green && red ? QStringLiteral("both")
+                          : green      ? QStringLiteral("green")
+                          : red        ? QStringLiteral("red")
+                                       : QStringLiteral("none");
+    int enabled = 0;
+    for (const char* stem :
+         {"BitBtnStop", "BitBtnExit", "BitBtnOpen", "BitBtnClose", "BitBtnTimeStop"})
+        enabled += child<QPushButton>(board, n(stem, i))->isEnabled();
+    const QString buttons = enabled == 5   ? QStringLiteral("enabled")
+                            : enabled == 0 ? QStringLiteral("disabled")
+                                           : QStringLiteral("mixed");
+    // These are never disabled.
+    const QString refresh = i == 0 ? QStringLiteral("BitBtn3") : n("BitBtn", i + 4);
+    const bool others = child<QWidget>(board, n("ComboBox", i))->isEnabled() &&
+                        child<QWidget>(board, n("RadioButtonG", i))->isEnabled() &&
+                        child<QWidget>(board, n("RadioButtonI", i))->isEnabled() &&
+                        child<QWidget>(board, refresh)->isEnabled();
+    return child<QLabel>(board, n("LabelName", i))->text() + QLatin1Char(' ') + light +
+           QLatin1Char(' ') + buttons + (others ? QString() : QStringLiteral(" (!)"));
+}
+
+QStringList boardState(TForm1& board) {
+    QStringList out;
+    for (int i = 0; i < slotCount; ++i)
+        out << slotState(board, i);
+    return out;
+}
+
+QStringList states(std::initializer_list<QString> first) {
+    QStringList out(first);
+    while (out.size() < slotCount)
+        out << QStringLiteral("hidden");
+    return out;
+}
+
+QString markerOf(const QString& name) {
+    return stationPath(name, win::markerFileTail);
+}
+
+void chooseTimed(ServerApp& app) {
+    app.start();
+    QTest::mouseClick(child<QPushButton>(app.form6(), QStringLiteral("BitBtn3")), Qt::LeftButton);
+}
+
+void chooseCard(ServerApp& app) {
+    app.start();
+    QTest::mouseClick(child<QPushButton>(app.form6(), QStringLiteral("BitBtn5")), Qt::LeftButton);
+}
+} // namespace
+
+class TestBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registryToSlots_data();
+    void registryToSlots();
+    void probesOnRealFolders();
+    void silentStationHoldsUpNoOther();
+    void pathUnsafeNameIsNeverUsedInAPath();
+    void cardWorkingHidesExactly121Controls();
+    void escPressesTheFirstReachableTimeStop();
+    void refreshAllStartsANewCopyAndEnds();
+    void closingTheWindows();
+    void showHandlerFailures_data();
+    void showHandlerFailures();
+};
+
+void TestBoard::initTestCase() {
+    ServerApp::configureApplication(*qApp);
+}
+
+void TestBoard::registryToSlots_data() {
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<QStringList>("expected");
+    const QString pc1 = QStringLiteral("PC1 green enabled");
+    const QString pc2 = QStringLiteral("PC2 green enabled");
+    const QString hidden = QStringLiteral("hidden");
+
+    QTest::newRow("lines 0, 1 and 3 with line 2 empty")
+        << QByteArray("PC1\r\nPC2\r\n\r\nPC4\r\n")
+        << states({pc1, pc2, hidden, QStringLiteral("PC4 red disabled")});
+    QByteArray fourteen("PC1\r\nPC2\r\n");
+    QStringList firstTwelve{pc1, pc2};
+    for (int i = 3; i <= 14; ++i) {
+        fourteen += "N" + QByteArray::number(i) + "\r\n";
+        if (i <= 12)
+            firstTwelve << n("N", i) + QStringLiteral(" red disabled");
+    }
+    QTest::newRow("fourteen names") << fourteen << firstTwelve;
+    QTest::newRow("empty file") << QByteArray() << states({});
+    QTest::newRow("only line breaks") << QByteArray("\r\n\r\n\n\r") << states({});
+    QTest::newRow("LF only") << QByteArray("PC1\nPC2\n") << states({pc1, pc2});
+    QTest::newRow("lone CR, no final break")
+        << QByteArray("\rPC2\rPC1") << states({hidden, pc2, pc1});
+    const QByteArray longName(70000, 'A');
+    QTest::newRow("very long line")
+        << longName + "\r\nPC2"
+        << states({QString::fromLatin1(longName) + QStringLiteral(" red disabled"), pc2});
+    const QByteArray control = QByteArray("\x01PC") + '\0' + QByteArray("X");
+    const QByteArray high("\x81\xfe\xff\xa0");
+    QTest::newRow("bytes that are not text")
+        << control + "\r\n" + high + "\r\nPC2"
+        << states({LineBuffer::decode(control) + QStringLiteral(" red disabled"),
+                   LineBuffer::decode(high) + QStringLiteral(" red disabled"), pc2});
+}
+
+void TestBoard::registryToSlots() {
+    QFETCH(QByteArray, registry);
+    QFETCH(QStringList, expected);
+    BoardFixture f;
+    f.makeStation(QStringLiteral("PC1"));
+    f.makeStation(QStringLiteral("PC2"));
+    f.writeRegistry(registry);
+    auto share = std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(f.netRoot));
+    auto app = f.makeApp(share);
+    chooseTimed(*app);
+
+    QVERIFY(app->form1().isVisible());
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    QCOMPARE(boardState(app->form1()), expected);
+    QCOMPARE(f.messages.errors(), QStringList());
+    QCOMPARE(f.messages.said(), QStringList());
+    // Only the markers of listed, path-safe names were asked for, once each.
+    QStringList allowed;
+    for (int i = 0; i < slotCount; ++i) {
+        const QString name = app->form1().stationName(i);
+        if (expected.at(i) != QStringLiteral("hidden") && isPathSafeName(name))
+            allowed << markerOf(name);
+    }
+    QStringList asked = share->paths();
+    asked.sort();
+    allowed.sort();
+    QCOMPARE(asked, allowed);
+}
+
+void TestBoard::probesOnRealFolders() {
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3"),
+                    QStringLiteral("PC4")});
+    f.makeStation(QStringLiteral("PC1"));
+    f.makeStation(QStringLiteral("PC2"), std::nullopt); // client folder but no marker
+    f.makeStation(QStringLiteral("PC3"), QByteArray(""));
+    // PC4: no client folder at all.
+    auto app = f.makeApp();
+    chooseTimed(*app);
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    QCOMPARE(boardState(app->form1()),
+             states({QStringLiteral("PC1 green enabled"), QStringLiteral("PC2 red disabled"),
+                     QStringLiteral("PC3 green enabled"), QStringLiteral("PC4 red disabled")}));
+
+    // PC2 and PC4 come back, PC1 goes away; the registry changes too, which
+    // only a restart would show.
+    f.makeStation(QStringLiteral("PC2"));
+    f.makeStation(QStringLiteral("PC4"));
+    f.removeMarker(QStringLiteral("PC1"));
+    f.writeRegistry("X1\r\nX2\r\nX3\r\nX4\r\n");
+    for (const char* refresh : {"BitBtn3", "BitBtn5", "BitBtn7"})
+        QTest::mouseClick(child<QPushButton>(app->form1(), QLatin1String(refresh)), Qt::LeftButton);
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    QCOMPARE(boardState(app->form1()),
+             states({QStringLiteral("PC1 red disabled"), QStringLiteral("PC2 green enabled"),
+                     QStringLiteral("PC3 green enabled"), QStringLiteral("PC4 green enabled")}));
+    QCOMPARE(f.messages.errors(), QStringList());
+}
+
+void TestBoard::silentStationHoldsUpNoOther() {
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")});
+    for (const char* pc : {"PC1", "PC2", "PC3"})
+        f.makeStation(QLatin1String(pc));
+    auto blocking = std::make_shared<test::BlockingShare>(std::make_shared<LocalShare>(f.netRoot));
+    blocking->block(QStringLiteral("PC2"));
+    {
+        auto app = f.makeApp(blocking, 60000);
+        chooseTimed(*app);
+        // The board is up at once and the others answer while PC2 says nothing.
+        QVERIFY(app->form1().isVisible());
+        QTRY_COMPARE(boardState(app->form1()), states({QStringLiteral("PC1 green enabled"),
+                                                       QStringLiteral("PC2 none enabled"),
+                                                       QStringLiteral("PC3 green enabled")}));
+        QCOMPARE(blocking->callsWaiting(), 1);
+        // The operator can still refresh another slot meanwhile.
+        f.removeMarker(QStringLiteral("PC3"));
+        app->form1().slot(2).refresh->click();
+        QTRY_COMPARE(slotState(app->form1(), 2), QStringLiteral("PC3 red disabled"));
+        blocking->release();
+        QTRY_COMPARE(slotState(app->form1(), 1), QStringLiteral("PC2 green enabled"));
+    }
+    // With a short time-out the silent station turns red.
+    blocking->block(QStringLiteral("PC2"));
+    auto app = f.makeApp(blocking, 200);
+    chooseTimed(*app);
+    QTRY_COMPARE(slotState(app->form1(), 1), QStringLiteral("PC2 red disabled"));
+    QCOMPARE(slotState(app->form1(), 0), QStringLiteral("PC1 green enabled"));
+    blocking->release();
+}
+
+void TestBoard::pathUnsafeNameIsNeverUsedInAPath() {
+    const QStringList names{QStringLiteral(".."),         QStringLiteral("..\\PC1"),
+                            QStringLiteral("PC1/../PC2"), QStringLiteral("C:"),
+                            QStringLiteral("PC*"),        QStringLiteral("PC1\\C\\x"),
+                            QStringLiteral("PC1")};
+    BoardFixture f(names);
+    f.makeStation(QStringLiteral("PC1"));
+    auto share = std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(f.netRoot));
+    auto app = f.makeApp(share);
+    chooseTimed(*app);
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name + (name == QStringLiteral("PC1") ? QStringLiteral(" green enabled")
+                                                          : QStringLiteral(" red disabled"));
+    QCOMPARE(boardState(app->form1()), expected + states({}).mid(names.size()));
+    // A slot refresh keeps it so.
+    app->form1().slot(0).refresh->click();
+    app->form1().slot(6).refresh->click();
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    QCOMPARE(slotState(app->form1(), 0), QStringLiteral(".. red disabled"));
+    QCOMPARE(share->paths(), QStringList(2, markerOf(QStringLiteral("PC1"))));
+}
+
+void TestBoard::cardWorkingHidesExactly121Controls() {
+    // The same tree in both ways of working; the controls hidden in card
+    // working and not in timed working are exactly the time-block controls.
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2")});
+    f.makeStation(QStringLiteral("PC1"));
+    auto timed = f.makeApp();
+    auto card = f.makeApp();
+    chooseTimed(*timed);
+    chooseCard(*card);
+    QTRY_COMPARE(timed->board().probesPending(), 0);
+    QTRY_COMPARE(card->board().probesPending(), 0);
+    const QList<QWidget*> a = timed->form1().findChildren<QWidget*>();
+    const QList<QWidget*> b = card->form1().findChildren<QWidget*>();
+    QCOMPARE(a.size(), b.size());
+    QStringList hiddenOnlyInCard;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QCOMPARE(a[i]->objectName(), b[i]->objectName());
+        QVERIFY2(!a[i]->isHidden() || b[i]->isHidden(), qPrintable(a[i]->objectName()));
+        if (!a[i]->isHidden() && b[i]->isHidden())
+            hiddenOnlyInCard << b[i]->objectName();
+    }
+    QStringList expected{QStringLiteral("Label8")};
+    const int fixedLabels[slotCount][3] = {{2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},
+                                           {21, 23, 25}, {27, 29, 31}, {33, 35, 37}, {39, 41, 43},
+                                           {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
+    for (int i = 0; i < slotCount; ++i) {
+        expected << n("BitBtnOpen", i) << n("BitBtnTimeStop", i) << n("RadioButtonG", i)
+                 << n("RadioButtonI", i) << n("ComboBox", i) << n("Label", fixedLabels[i][0])
+                 << n("LabelS", i) << n("Label", fixedLabels[i][1]) << n("LabelM", i)
+                 << n("Label", fixedLabels[i][2]);
+    }
+    QCOMPARE(hiddenOnlyInCard.size(), 121);
+    hiddenOnlyInCard.sort();
+    expected.sort();
+    QCOMPARE(hiddenOnlyInCard, expected);
+    // The lights and the station commands stay.
+    QCOMPARE(slotState(card->form1(), 0), QStringLiteral("PC1 green enabled"));
+    QCOMPARE(slotState(card->form1(), 1), QStringLiteral("PC2 red disabled"));
+    QVERIFY(child<QWidget>(card->form1(), QStringLiteral("BitBtnStop0"))->isVisible());
+
+    // The card program button works in both ways of working and reports nothing.
+    for (ServerApp* app : {timed.get(), card.get()})
+        QTest::mouseClick(child<QPushButton>(app->form1(), QStringLiteral("BitBtn1")),
+                          Qt::LeftButton);
+    QCOMPARE(f.launcher.calls.size(), size_t(2));
+    for (const auto& call : f.launcher.calls) {
+        QCOMPARE(call.program, QStringLiteral("Card.exe"));
+        QCOMPARE(call.args, QStringList());
+        QCOMPARE(call.workingDir, QString());
+    }
+    QCOMPARE(f.messages.errors(), QStringList());
+    QCOMPARE(f.messages.said(), QStringList());
+}
+
+void TestBoard::escPressesTheFirstReachableTimeStop() {
+    BoardFixture f(
+        {QString(), QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")});
+    f.makeStation(QStringLiteral("PC2"));
+    f.makeStation(QStringLiteral("PC3"));
+    auto timed = f.makeApp();
+    auto card = f.makeApp();
+    chooseTimed(*timed);
+    chooseCard(*card);
+    QTRY_COMPARE(timed->board().probesPending(), 0);
+    QTRY_COMPARE(card->board().probesPending(), 0);
+
+    // Slot 0 empty, slot 1 unreachable: slot 2 it is, also from inside a minutes box.
+    QSignalSpy pressed(&timed->form1(), &TForm1::timeStopClicked);
+    QTest::keyClick(&timed->form1(), Qt::Key_Escape);
+    QTest::keyClick(child<QComboBox>(timed->form1(), QStringLiteral("ComboBox3"))->lineEdit(),
+                    Qt::Key_Escape);
+    QCOMPARE(pressed.size(), 2);
+    QCOMPARE(pressed.at(0).at(0).toInt(), 2);
+    QCOMPARE(pressed.at(1).at(0).toInt(), 2);
+
+    // In card working the buttons are hidden and Esc does nothing.
+    QSignalSpy cardPressed(&card->form1(), &TForm1::timeStopClicked);
+    QTest::keyClick(&card->form1(), Qt::Key_Escape);
+    QCOMPARE(cardPressed.size(), 0);
+}
+
+void TestBoard::refreshAllStartsANewCopyAndEnds() {
+    BoardFixture f({QStringLiteral("PC1")});
+    auto app = f.makeApp(nullptr, 1234);
+    QSignalSpy quit(app.get(), &ServerApp::quitRequested);
+    chooseTimed(*app);
+    QTest::mouseClick(child<QPushButton>(app->form1(), QStringLiteral("BitBtn2")), Qt::LeftButton);
+
+    QCOMPARE(quit.size(), 1);
+    QVERIFY(!app->form6().isVisible());
+    QCOMPARE(f.launcher.calls.size(), size_t(1));
+    const auto& call = f.launcher.calls.front();
+    QCOMPARE(call.program, QCoreApplication::applicationFilePath());
+    QCOMPARE(call.workingDir, f.serverFolder);
+    // The new copy reads back the same settings.
+    const Settings again = Settings::fromEnvironmentAndArguments(call.args);
+    QCOMPARE(again.driveC, f.driveC);
+    QCOMPARE(again.netRoot, f.netRoot);
+    QCOMPARE(again.stationTimeoutMs, 1234);
+}
+
+void TestBoard::closingTheWindows() {
+    BoardFixture f;
+    // Before a choice the mode chooser's close box ends the program, board unseen.
+    auto first = f.makeApp();
+    QSignalSpy quitFirst(first.get(), &ServerApp::quitRequested);
+    first->start();
+    first->form6().close();
+    QCOMPARE(quitFirst.size(), 1);
+    QVERIFY(!first->form1().isVisible());
+
+    // After a choice, closing the board only hides it.
+    auto second = f.makeApp();
+    QSignalSpy quitSecond(second.get(), &ServerApp::quitRequested);
+    chooseTimed(*second);
+    QVERIFY(second->form1().isVisible());
+    second->form1().close();
+    QVERIFY(!second->form1().isVisible());
+    QCOMPARE(quitSecond.size(), 0);
+}
+
+void TestBoard::showHandlerFailures_data() {
+    QTest::addColumn<QString>("breakIt");
+    QTest::addColumn<QString>("expectedError");
+    // Empty: the tariffs were not loaded.
+    QTest::addColumn<QString>("gamesTariff");
+    const QString noFile = QStringLiteral("The system cannot find the file specified");
+    QTest::newRow("tariff file missing")
+        << QStringLiteral("tariff")
+        << fileOpenError(
+               QStringLiteral(
+                   "C:\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\costControl.inf"),
+               noFile)
+        << QString();
+    QTest::newRow("registry file missing")
+        << QStringLiteral("registry")
+        << fileOpenError(
+               QStringLiteral(
+                   "C:\\Program "
+                   "Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf"),
+               noFile)
+        << QStringLiteral("0.7");
+    QTest::newRow("working folder elsewhere")
+        << QStringLiteral("elsewhere") << QString() << QStringLiteral("0.7");
+}
+
+void TestBoard::showHandlerFailures() {
+    QFETCH(QString, breakIt);
+    QFETCH(QString, expectedError);
+    QFETCH(QString, gamesTariff);
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2")});
+    f.makeStation(QStringLiteral("PC1"));
+    const QString tariffs = f.serverFolder + QStringLiteral("/commandServer/costControl.inf");
+    QVERIFY(saveLocalFile(tariffs, tariffs, "0.7\r\n0.9\r\n").ok());
+    QString workingFolder;
+    if (breakIt == QStringLiteral("tariff"))
+        QVERIFY(QFile::remove(tariffs));
+    if (breakIt == QStringLiteral("registry"))
+        QVERIFY(
+            QFile::remove(f.serverFolder + QStringLiteral("/commandServer/ComputersConect.inf")));
+    if (breakIt == QStringLiteral("elsewhere")) {
+        workingFolder = f.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(workingFolder));
+        expectedError =
+            fileOpenError(workingFolder + QStringLiteral("/commandServer/ComputersConect.inf"),
+                          QStringLiteral("The system cannot find the file specified"));
+    }
+    auto share = std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(f.netRoot));
+    auto app = f.makeApp(share, 10000, workingFolder);
+    chooseTimed(*app);
+
+    // The platform's error text, the board shown all the same, and no station.
+    QVERIFY(app->form1().isVisible());
+    QCOMPARE(f.messages.errors(), QStringList{expectedError});
+    QCOMPARE(boardState(app->form1()), states({}));
+    if (!gamesTariff.isEmpty())
+        QCOMPARE(app->formControl().gamesTariff(), gamesTariff);
+    QCOMPARE(share->paths(), QStringList());
+}
+
+QTEST_MAIN(TestBoard)
+#include "TestBoard.moc"

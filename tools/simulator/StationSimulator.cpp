@@ -1,0 +1,92 @@
+#include "StationSimulator.h"
+
+#include "LineBuffer.h"
+#include "LocalFiles.h"
+#include "SetupTree.h"
+
+#include <QFile>
+
+namespace quendrix::setup {
+
+namespace {
+QString lineMeaning(int line) {
+    switch (line) {
+    case 0:
+        return QStringLiteral("close order");
+    case 2:
+        return QStringLiteral("shut-down order");
+    case 3:
+        return QStringLiteral("log-off order");
+    case 5:
+        return QStringLiteral("open flag");
+    case 6:
+        return QStringLiteral("seconds left");
+    case 7:
+        return QStringLiteral("minutes left");
+    default:
+        return QStringLiteral("unused");
+    }
+}
+} // namespace
+
+StationSimulator::StationSimulator(QString netRoot, QString stationName)
+    : m_netRoot(std::move(netRoot))
+    , m_name(std::move(stationName)) {}
+
+QString StationSimulator::markerPath() const {
+    return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/conect.inf");
+}
+
+QString StationSimulator::commandPath() const {
+    return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/command.inf");
+}
+
+QString StationSimulator::start() {
+    if (QString err = createStationFolder(m_netRoot, m_name); !err.isEmpty())
+        return err;
+    const IoResult r = saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
+    return r.ok() ? QString() : r.error;
+}
+
+QStringList StationSimulator::poll() {
+    QStringList changes;
+    if (!QFile::exists(markerPath())) {
+        saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
+        changes << QStringLiteral("%1: connection marker written again").arg(m_name);
+    }
+    const IoResult r = readLocalFile(commandPath(), commandPath());
+    if (!r.ok()) {
+        if (!m_unreadable)
+            changes << QStringLiteral("%1: %2").arg(m_name, r.error);
+        m_unreadable = true;
+        return changes;
+    }
+    m_unreadable = false;
+    LineBuffer buffer;
+    buffer.load(r.data);
+    const QStringList lines = buffer.lines();
+    if (!m_seen) {
+        m_seen = true;
+        m_lines = lines;
+        changes << QStringLiteral("%1: command file: %2").arg(m_name, lines.join(QLatin1Char(' ')));
+        return changes;
+    }
+    const qsizetype count = std::max(lines.size(), m_lines.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString before = m_lines.value(i);
+        const QString after = lines.value(i);
+        if (before != after)
+            changes << QStringLiteral("%1: line %2 (%3): \"%4\" -> \"%5\"")
+                           .arg(m_name)
+                           .arg(i)
+                           .arg(lineMeaning(int(i)), before, after);
+    }
+    m_lines = lines;
+    return changes;
+}
+
+void StationSimulator::stop() {
+    QFile::remove(markerPath());
+}
+
+} // namespace quendrix::setup
