@@ -297,7 +297,13 @@ void TForm2::showLastRow() {
     while (model->canFetchMore({}))
         model->fetchMore({});
     if (model->rowCount() > 0)
-        m_grid->selectRow(model->rowCount() - 1);
+        moveGridTo(model->rowCount() - 1);
+}
+
+void TForm2::moveGridTo(int row) {
+    const QModelIndex index = m_gridModel->index(row, 0);
+    m_grid->setCurrentIndex(index);
+    m_grid->scrollTo(index);
 }
 
 void TForm2::BitBtn2Click() {
@@ -357,7 +363,7 @@ void TForm2::Edit4Change(const QString& text) {
     while (model->rowCount() <= row && model->canFetchMore({}))
         model->fetchMore({});
     if (row < model->rowCount())
-        m_grid->selectRow(row);
+        moveGridTo(row);
 }
 
 } // namespace quendrix

@@ -64,6 +64,7 @@ private:
     void onCardMade(const QString& num, int made, int count);
     void onRunFinished(const QString& error);
     void showLastRow();
+    void moveGridTo(int row);
     CardSpec chosenSpec() const;
 
     DrivePaths m_drive;
