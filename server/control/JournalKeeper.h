@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CountdownEvent.h"
+#include "ResumePlan.h"
+
+#include <QObject>
+#include <functional>
+
+namespace quendrix {
+
+class BlockJournal;
+class Messages;
+class SlotControl;
+class SlotView;
+class StationPool;
+class TickSource;
+
+// Keeps the journal of running blocks in step with the countdowns, and at
+// start carries on what the journal holds: a restart, a crash or a power cut
+// then costs a customer no time and gives none away.
+class JournalKeeper : public QObject {
+    Q_OBJECT
+public:
+    // Puts the station name where the slot's handlers read it (the board's
+    // name label) before a block resumes on that slot.
+    using ListSlot = std::function<void(int slot, const QString& station)>;
+
+    JournalKeeper(BlockJournal& journal, SlotControl& control, SlotView& view, TickSource& ticks,
+                  StationPool& pool, Messages& messages, QObject* parent = nullptr);
+
+    // listed: the registry's names of slots 0 to 11 now. Resumes, ends and
+    // reports as the journal and the clock say; the report is told once, after
+    // this returns. Nothing is booked: every block was booked when it opened.
+    ResumePlan resumeAtStart(const QStringList& listed, const ListSlot& listSlot);
+
+signals:
+    // A station write made at start for a block that ended (for tests).
+    void endWritten(int slot, bool ok);
+
+private:
+    void record(const CountdownEvent& event);
+    void endOnStation(const ResumeAction& action);
+    void tellLater(const QString& text, bool asError);
+
+    BlockJournal& m_journal;
+    SlotControl& m_control;
+    SlotView& m_view;
+    TickSource& m_ticks;
+    StationPool& m_pool;
+    Messages& m_messages;
+    bool m_resuming = false;
+};
+
+} // namespace quendrix

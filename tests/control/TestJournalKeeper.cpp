@@ -1,0 +1,327 @@
+#include "BlockJournal.h"
+#include "Clock.h"
+#include "ControlTexts.h"
+#include "JournalKeeper.h"
+#include "Messages.h"
+#include "SetupTree.h"
+#include "SlotControl.h"
+#include "SlotFixture.h"
+#include "StationPool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quendrix;
+using namespace quendrix::test;
+
+namespace {
+const QString PC1 = QStringLiteral("PC1");
+const QString PC2 = QStringLiteral("PC2");
+const QString PC3 = QStringLiteral("PC3");
+const QString PC4 = QStringLiteral("PC4"); // listed, but no client folder: never answers
+
+QStringList texts(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* t : items)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+// Notes where a resumed block's first tick was placed.
+class PlacedTicks : public ManualTicks {
+public:
+    std::array<int, 12> firstIn{};
+    void startIn(int i, int firstTickMs) override {
+        firstIn.at(i) = firstTickMs;
+        start(i);
+    }
+};
+
+// Everything one run of the server holds in memory. Dropping it without
+// stopping anything is what a crash or SIGKILL leaves behind: the journal
+// file and the station files, nothing else.
+struct ServerRun {
+    ServerRun(std::shared_ptr<Share> share, const QString& journalPath, const Clock& clock,
+              const QStringList& listed)
+        : pool(std::move(share), 30000)
+        , control(view, ticks, pool, booking, messages)
+        , journal(journalPath, BlockJournal::windowsPath(), clock)
+        , keeper(journal, control, view, ticks, pool, messages) {
+        for (int i = 0; i < listed.size(); ++i)
+            view.board.at(i).name = listed.at(i);
+    }
+    ResumePlan resume(const QStringList& listed) {
+        return keeper.resumeAtStart(listed, [this](int slot, const QString& station) {
+            view.board.at(slot).name = station;
+        });
+    }
+    void tick(int slot, int times = 1) {
+        for (int k = 0; k < times; ++k)
+            control.TimerTimer(slot);
+    }
+    bool settled() const { return control.writesPending() == 0; }
+
+    FakeSlots view;
+    PlacedTicks ticks;
+    FakeBooking booking;
+    RecordedMessages messages;
+    StationPool pool;
+    SlotControl control;
+    BlockJournal journal;
+    JournalKeeper keeper;
+};
+} // namespace
+
+// The journal kept by real slot handlers on real station folders, across runs
+// of the server that end without warning.
+class TestJournalKeeper : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void twoBlocksSurviveACrash();
+    void blockThatRanOutIsEndedAtStart();
+    void renamedSlotIsEndedAndToldOnce();
+    void damagedJournalIsToldOnceAndIgnored();
+    void failedTickComesBackFrozen();
+    void journalFollowsEveryChange();
+    void journalThatCannotBeSavedIsToldOnce();
+
+private:
+    std::unique_ptr<ServerRun> startRun(const QStringList& listed);
+    QStringList fileLines(const QString& station) const;
+    QList<JournalEntry> journalled() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<Share> m_share;
+    ManualClock m_clock;
+    QString m_journalPath;
+    QStringList m_listed;
+};
+
+void TestJournalKeeper::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    for (const QString& name : {PC1, PC2, PC3})
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+    m_share = std::make_shared<LocalShare>(m_dir->path());
+    m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(1, 0), Qt::UTC));
+    m_journalPath = m_dir->filePath(QStringLiteral("RunningBlocks.inf"));
+    m_listed = QStringList{PC1, PC2, PC3, PC4};
+}
+
+void TestJournalKeeper::cleanup() {
+    m_dir.reset();
+}
+
+std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed) {
+    return std::make_unique<ServerRun>(m_share, m_journalPath, m_clock, listed);
+}
+
+QStringList TestJournalKeeper::fileLines(const QString& station) const {
+    QFile f(setup::stationClientFolder(m_dir->path(), station) +
+            QStringLiteral("/command/command.inf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    return LineBuffer(f.readAll()).lines();
+}
+
+QList<JournalEntry> TestJournalKeeper::journalled() const {
+    BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
+    const JournalReading r = reader.read();
+    return r.problems.isEmpty() ? r.entries : QList<JournalEntry>{};
+}
+
+void TestJournalKeeper::twoBlocksSurviveACrash() {
+    auto run = startRun(m_listed);
+    run->view.board[1].minutesBox = QStringLiteral("10");
+    run->control.BitBtnOpenClick(0);
+    run->control.BitBtnOpenClick(1);
+    for (int k = 0; k < 5; ++k) {
+        m_clock.advanceSecs(1);
+        run->tick(0);
+        run->tick(1);
+    }
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(run->booking.rows.size(), 2);
+    QCOMPARE(fileLines(PC1).mid(5, 3), texts({"1", "55", "14"}));
+    run.reset(); // killed: nothing ended, nothing stopped
+
+    m_clock.advanceSecs(30);
+    m_clock.set(m_clock.now().addMSecs(400));
+    run = startRun({});
+    const ResumePlan plan = run->resume(m_listed);
+    QCOMPARE(plan.actions.size(), 2);
+    QCOMPARE(run->view.board[0].labelM, QStringLiteral("14"));
+    QCOMPARE(run->view.board[0].labelS, QStringLiteral("25"));
+    QCOMPARE(run->view.board[1].labelM, QStringLiteral("9"));
+    QCOMPARE(run->view.board[1].labelS, QStringLiteral("25"));
+    QVERIFY(run->ticks.active[0] && run->ticks.active[1]);
+    // The next tick falls on the second the first run would have ticked.
+    QCOMPARE(run->ticks.firstIn[0], 600);
+    // The stations were never told to close, and the new run books nothing.
+    QCOMPARE(fileLines(PC1)[5], QStringLiteral("1"));
+    QCOMPARE(fileLines(PC2)[5], QStringLiteral("1"));
+    QVERIFY(run->booking.rows.isEmpty());
+    QVERIFY(run->messages.said().isEmpty() && run->messages.errors().isEmpty());
+
+    m_clock.set(m_clock.now().addMSecs(600));
+    run->tick(0);
+    run->tick(1);
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1).mid(5, 3), texts({"1", "24", "14"}));
+    QCOMPARE(fileLines(PC2).mid(5, 3), texts({"1", "24", "9"}));
+    QCOMPARE(journalled().size(), 2);
+    QCOMPARE(journalled()[0].seconds, 24);
+    QCOMPARE(journalled()[0].lastTick, m_clock.now());
+    QVERIFY(run->booking.rows.isEmpty());
+}
+
+void TestJournalKeeper::blockThatRanOutIsEndedAtStart() {
+    auto run = startRun(m_listed);
+    run->view.board[2].minutesBox = QStringLiteral("1");
+    run->control.BitBtnOpenClick(2);
+    m_clock.advanceSecs(10);
+    run->tick(2, 10);
+    QTRY_VERIFY(run->settled());
+    run.reset();
+
+    m_clock.advanceSecs(120);
+    run = startRun({});
+    QSignalSpy ended(&run->keeper, &JournalKeeper::endWritten);
+    run->resume(m_listed);
+    QCOMPARE(run->view.board[2].labelM, QStringLiteral("--"));
+    QCOMPARE(run->view.board[2].labelS, QStringLiteral("--"));
+    QVERIFY(!run->ticks.active[2]);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended[0], QVariantList({2, true}));
+    QCOMPARE(fileLines(PC3).mid(5, 3), texts({"0", "--", "--"}));
+    QVERIFY(journalled().isEmpty());
+    QCoreApplication::processEvents();
+    // The end of time tells nobody.
+    QVERIFY(run->messages.said().isEmpty());
+}
+
+void TestJournalKeeper::renamedSlotIsEndedAndToldOnce() {
+    auto run = startRun(m_listed);
+    run->control.BitBtnOpenClick(1);
+    m_clock.advanceSecs(1);
+    run->tick(1);
+    QTRY_VERIFY(run->settled());
+    run.reset();
+
+    // Slot 1 now names another station; PC2's flag must not stay up unwatched.
+    const QStringList renamed{PC1, PC3, QString(), PC4};
+    run = startRun({});
+    QSignalSpy ended(&run->keeper, &JournalKeeper::endWritten);
+    run->resume(renamed);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(fileLines(PC2)[5], QStringLiteral("0"));
+    // Lines 6 and 7 keep the last tick, as after a time stop.
+    QCOMPARE(fileLines(PC2).mid(6, 2), texts({"59", "14"}));
+    QVERIFY(!run->ticks.active[1]);
+    QCOMPARE(run->view.board[1].labelM, QStringLiteral("00"));
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    QVERIFY(run->messages.said()[0].contains(PC2));
+    QVERIFY(journalled().isEmpty());
+
+    run = startRun({});
+    run->resume(renamed);
+    QCoreApplication::processEvents();
+    QVERIFY(run->messages.said().isEmpty());
+}
+
+void TestJournalKeeper::damagedJournalIsToldOnceAndIgnored() {
+    {
+        QFile f(m_journalPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("QuendrixRunningBlocks\t1\r\nblock\t0\trunning\t14\t5");
+    }
+    auto run = startRun({});
+    run->resume(m_listed);
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    QVERIFY(!run->ticks.active[0]);
+    QCOMPARE(fileLines(PC1)[5], QStringLiteral("0"));
+    // Written back whole, so the next start has nothing to tell.
+    BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
+    QVERIFY(reader.read().problems.isEmpty());
+    run = startRun({});
+    run->resume(m_listed);
+    QCoreApplication::processEvents();
+    QVERIFY(run->messages.said().isEmpty());
+}
+
+void TestJournalKeeper::failedTickComesBackFrozen() {
+    auto run = startRun(m_listed);
+    run->control.BitBtnOpenClick(3); // PC4 has no client folder
+    m_clock.advanceSecs(1);
+    run->tick(3);
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(run->control.countdown(3).state(), Countdown::State::Failed);
+    QCOMPARE(journalled().size(), 1);
+    QVERIFY(journalled()[0].stopped);
+    run.reset();
+
+    // An hour later nothing was counted, as nothing counted in the first run.
+    m_clock.advanceSecs(3600);
+    run = startRun({});
+    run->resume(m_listed);
+    QCOMPARE(run->view.board[3].labelM, QStringLiteral("14"));
+    QCOMPARE(run->view.board[3].labelS, QStringLiteral("59"));
+    QCOMPARE(run->view.board[3].light, -1);
+    QVERIFY(!run->ticks.active[3]);
+    QCOMPARE(journalled().size(), 1);
+    // The operator's time stop takes it from there.
+    run->control.BitBtnTimeStopClick(3);
+    QTRY_VERIFY(run->settled());
+    QVERIFY(journalled().isEmpty());
+}
+
+void TestJournalKeeper::journalFollowsEveryChange() {
+    auto run = startRun(m_listed);
+    QVERIFY(!QFile::exists(m_journalPath));
+    run->control.BitBtnOpenClick(0);
+    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 60, false, false, m_clock.now()}}));
+    m_clock.advanceSecs(1);
+    run->tick(0);
+    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 59, false, false, m_clock.now()}}));
+    run->control.BitBtnOpenClick(2);
+    QCOMPARE(journalled().size(), 2);
+    run->control.BitBtnTimeStopClick(0);
+    QCOMPARE(journalled().size(), 1);
+    QCOMPARE(journalled()[0].slot, 2);
+    // Bad input changes nothing, the journal included.
+    run->view.board[1].minutesBox = QStringLiteral("abc");
+    run->control.BitBtnOpenClick(1);
+    QCOMPARE(journalled().size(), 1);
+    // The end-of-time tick takes the block out.
+    run->view.board[2].minutesBox = QStringLiteral("1");
+    run->control.BitBtnOpenClick(2);
+    run->tick(2, 60);
+    QCOMPARE(journalled()[0].seconds, 0);
+    QVERIFY(journalled()[0].wrap);
+    run->tick(2);
+    QVERIFY(journalled().isEmpty());
+    QTRY_VERIFY(run->settled());
+}
+
+void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce() {
+    m_journalPath = m_dir->filePath(QStringLiteral("no such folder/RunningBlocks.inf"));
+    auto run = startRun(m_listed);
+    run->control.BitBtnOpenClick(0);
+    run->tick(0, 3);
+    QTRY_COMPARE(run->messages.errors().size(), 1);
+    QVERIFY(run->messages.errors()[0].contains(QStringLiteral("RunningBlocks.inf")));
+    // The block itself goes on: the station was opened and is ticked.
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1).mid(5, 3), texts({"1", "57", "14"}));
+    run->tick(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(run->messages.errors().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestJournalKeeper)
+#include "TestJournalKeeper.moc"
