@@ -74,7 +74,7 @@ void SlotControl::BitBtnOpenClick(int slot) {
         const bool games = m_view.gamesChosen(slot);
         const QString tariff = m_booking.tariff(games);
         bool isWhole = false;
-        const int minutes = minutesText.toInt(&isWhole, 10);
+        const int minutes = minutesText.trimmed().toInt(&isWhole, 10);
         if (!isWhole || minutes < 1 || minutes > Countdown::maxMinutes ||
             !m_booking.isNumber(tariff)) {
             m_messages.say(parent, inputErrorText);
