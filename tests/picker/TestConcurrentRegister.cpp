@@ -38,8 +38,12 @@ void TestConcurrentRegister::twentyStationsAtOnceAllLand() {
             QVERIFY2(p->waitForReadyRead(30000), "a station never got ready");
         QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
     }
-    for (auto& p : procs)
+    // Written out to every process before waiting on any: QProcess would
+    // otherwise hold the line back until its own wait, one after another.
+    for (auto& p : procs) {
         p->write("go\n");
+        QVERIFY(p->waitForBytesWritten(30000));
+    }
     for (std::size_t i = 0; i < procs.size(); ++i) {
         QVERIFY(procs[i]->waitForFinished(120000));
         QVERIFY2(procs[i]->exitCode() == 0, procs[i]->readAll().constData());
