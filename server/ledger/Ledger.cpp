@@ -241,6 +241,33 @@ LedgerResult Ledger::book(const DetailRow& row) {
     return {{}, autoId};
 }
 
+LedgerResult Ledger::recount() {
+    if (LedgerResult opened = open(); !opened.ok())
+        return opened;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(errorText(query.lastError()));
+    // One statement over the index: each day's rows are read in the order they
+    // were stored, and total() adds them as doubles, skips empty costs and
+    // gives 0.0 for a day without rows. Years of history recount in a second.
+    if (!query.exec(QStringLiteral(
+            "UPDATE SumDays SET SumDay = (SELECT total(Cost) FROM DetailDays INDEXED BY "
+            "DateDayIndex WHERE DateDay2 = SumDays.DateDay)"))) {
+        const QString error = errorText(query.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return fail(error);
+    }
+    query.finish();
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QString error = errorText(commit.lastError());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return fail(error);
+    }
+    return {};
+}
+
 QList<DayRow> Ledger::days(QString* error) {
     QList<DayRow> rows;
     if (LedgerResult opened = open(); !opened.ok()) {

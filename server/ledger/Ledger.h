@@ -72,6 +72,12 @@ public:
     // The detail rows of one day in the order they were stored.
     QList<DetailRow> details(const QString& dayKey, QString* error = nullptr);
 
+    // Sets every day row's total to the sum of its detail rows' costs in the
+    // order they were stored (an empty cost counts as 0, a day without rows
+    // gets 0), rewriting every day row, in one transaction: every total or
+    // none. Opens the ledger first if needed.
+    LedgerResult recount();
+
     // The connection, for read-only models of the central control window.
     QString connectionName() const { return m_connection; }
 

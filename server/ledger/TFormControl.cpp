@@ -1,20 +1,183 @@
 #include "TFormControl.h"
 
+#include "Ledger.h"
+#include "LedgerGridModel.h"
+#include "Messages.h"
+#include "RegionalSettings.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
 
 namespace quendrix {
 
+namespace {
+const QString kInputError = QStringLiteral("يوجد خطأ في إدخال البيانات");
+const QString kSaved = QStringLiteral("تم التخزين بنجاح");
+const QString kClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
+constexpr int kMinPane = 50;
+
+template <typename T> T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QFrame* panel(QWidget* parent, const char* name) {
+    auto* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+// Read-only, no border, a row per record; widths and hidden fields come
+// from the model's columns and are put back after every reload, which
+// resets the header.
+QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model) {
+    auto* view = named(new QTableView(parent), name);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    const auto applyColumns = [view, model] {
+        for (int c = 0; c < model->columns().size(); ++c) {
+            view->setColumnWidth(c, model->columns()[c].width);
+            view->setColumnHidden(c, !model->columns()[c].visible);
+        }
+    };
+    applyColumns();
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, applyColumns);
+    return view;
+}
+} // namespace
+
 TFormControl::TFormControl(DrivePaths drive, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent)
+    , m_ownLedger(std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath()))
+    , m_ownMessages(std::make_unique<BoxMessages>())
+    , m_ownRegional(std::make_unique<RegionalSettings>())
+    , m_ledger(*m_ownLedger)
+    , m_messages(*m_ownMessages)
+    , m_regional(*m_ownRegional)
     , m_tariffs(std::move(drive)) {
+    build();
+}
+
+TFormControl::TFormControl(DrivePaths drive, Ledger& ledger, Messages& messages,
+                           const RegionalSettings& regional, QWidget* parent)
+    : QWidget(parent)
+    , m_ledger(ledger)
+    , m_messages(messages)
+    , m_regional(regional)
+    , m_tariffs(std::move(drive)) {
+    build();
+}
+
+TFormControl::~TFormControl() = default;
+
+void TFormControl::build() {
     setObjectName(QStringLiteral("FormControl"));
+    // A fixed dialog with a title and a close box, above the other windows.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::NonModal);
     setWindowTitle(QStringLiteral("التحكم المركزي"));
     setLayoutDirection(Qt::RightToLeft);
-    // Both boxes read "0.5" until the tariff file is first loaded.
-    Edit2 = new QLineEdit(QStringLiteral("0.5"), this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3 = new QLineEdit(QStringLiteral("0.5"), this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
+    setFixedSize(425, 451);
+
+    buildGrids();
+    buildTariffGroup();
+
+    // The close button is the window's cancel button: Esc presses it.
+    BitBtn14 = named(new QPushButton(QStringLiteral("إغلاق"), this), "BitBtn14");
+    BitBtn14->setGeometry(3, 422, 75, 25);
+    connect(BitBtn14, &QPushButton::clicked, this, &TFormControl::BitBtn14Click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, BitBtn14, &QPushButton::click);
+
+    // Mend: a booking made while the window shows the tables refreshes them.
+    connect(&m_ledger, &Ledger::booked, this, &TFormControl::booked);
+}
+
+void TFormControl::buildGrids() {
+    Panel5 = panel(this, "Panel5");
+    Panel5->setGeometry(3, 3, 416, 343);
+    auto* column = new QVBoxLayout(Panel5);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    m_days = new LedgerGridModel(LedgerGridModel::dayColumns(), m_regional, this);
+    m_details = new LedgerGridModel(LedgerGridModel::detailColumns(), m_regional, this);
+
+    Splitter1 = named(new QSplitter(Qt::Vertical, Panel5), "Splitter1");
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    Panel7 = panel(Splitter1, "Panel7");
+    Panel8 = panel(Splitter1, "Panel8");
+    DBGrid1 = grid(Panel7, "DBGrid1", m_days);
+    DBGrid2 = grid(Panel8, "DBGrid2", m_details);
+    for (auto [holder, view] : {std::pair{Panel7, DBGrid1}, std::pair{Panel8, DBGrid2}}) {
+        auto* fill = new QVBoxLayout(holder);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(view);
+        // Neither grid can be dragged below 50 pixels, nor snapped shut.
+        holder->setMinimumHeight(kMinPane);
+        view->setMinimumHeight(0);
+    }
+    Splitter1->addWidget(Panel7);
+    Splitter1->addWidget(Panel8);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    column->addWidget(Splitter1, 1);
+
+    Panel6 = panel(Panel5, "Panel6");
+    Panel6->setFixedHeight(31);
+    auto* bar = new QHBoxLayout(Panel6);
+    bar->setContentsMargins(3, 3, 3, 3);
+    BitBtn12 = named(new QPushButton(QStringLiteral("إحتساب "), Panel6), "BitBtn12");
+    BitBtn12->setFixedSize(75, 25);
+    // Right to left: the first widget of the bar stands at its right end.
+    bar->addWidget(BitBtn12);
+    bar->addStretch(1);
+    column->addWidget(Panel6);
+    Splitter1->setSizes({80, 343 - 2 - 31 - 80 - 4});
+
+    connect(BitBtn12, &QPushButton::clicked, this, &TFormControl::BitBtn12Click);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { showDetails(current.row()); });
+}
+
+void TFormControl::buildTariffGroup() {
+    GroupBox1 = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة"), this), "GroupBox1");
+    GroupBox1->setGeometry(208, 363, 212, 82);
+    // Physical places inside the group: labels at the right, the change
+    // button at the left.
+    Label2 = named(new QLabel(QStringLiteral("ألعاب"), GroupBox1), "Label2");
+    Label2->setGeometry(150, 22, 54, 21);
+    Edit2 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit2");
+    Edit2->setGeometry(88, 22, 58, 21);
+    Label3 = named(new QLabel(QStringLiteral("أنترنيت"), GroupBox1), "Label3");
+    Label3->setGeometry(150, 50, 54, 21);
+    Edit3 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit3");
+    Edit3->setGeometry(88, 50, 58, 21);
+    BitBtn2 = named(new QPushButton(QStringLiteral("تغيير"), GroupBox1), "BitBtn2");
+    BitBtn2->setGeometry(8, 34, 72, 25);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormControl::BitBtn2Click);
 }
 
 IoResult TFormControl::loadTariffs() {
@@ -36,6 +199,148 @@ QString TFormControl::gamesTariff() const {
 
 QString TFormControl::internetTariff() const {
     return Edit3->text();
+}
+
+void TFormControl::showTables(const QWidget* mainWindow) {
+    if (!isVisible()) {
+        const QRect around = mainWindow ? mainWindow->frameGeometry()
+                             : screen() ? screen()->availableGeometry()
+                                        : QRect();
+        if (around.isValid()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(around.center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    if (!m_tablesOpen)
+        openTables();
+}
+
+bool TFormControl::openTables() {
+    if (m_tablesOpen)
+        return true;
+    const LedgerResult r = m_ledger.open();
+    if (!r.ok()) {
+        m_days->clear();
+        m_details->clear();
+        m_messages.error(this, r.error);
+        return false;
+    }
+    m_tablesOpen = true;
+    refreshDays({});
+    return m_tablesOpen;
+}
+
+void TFormControl::closeTables() {
+    m_tablesOpen = false;
+    m_details->clear();
+    m_days->clear();
+    m_ledger.close();
+}
+
+QString TFormControl::currentDay() const {
+    const QModelIndex current = DBGrid1->currentIndex();
+    return current.isValid() ? m_days->value(current.row(), 0).toString() : QString();
+}
+
+void TFormControl::refreshDays(const QString& day) {
+    QString error;
+    const QList<DayRow> days = m_ledger.days(&error);
+    if (!error.isEmpty()) {
+        m_messages.error(this, error);
+        return;
+    }
+    m_days->setDays(days);
+    int row = days.isEmpty() ? -1 : 0;
+    for (int i = 0; i < days.size(); ++i) {
+        if (days[i].dateDay == day) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        m_details->clear();
+        return;
+    }
+    // Moving the current row brings the day's detail rows with it.
+    DBGrid1->setCurrentIndex(m_days->index(row, 0));
+    showDetails(row);
+}
+
+void TFormControl::showDetails(int dayRow) {
+    if (!m_tablesOpen || dayRow < 0) {
+        m_details->clear();
+        return;
+    }
+    QString error;
+    const QList<DetailRow> details = m_ledger.details(m_days->value(dayRow, 0).toString(), &error);
+    if (!error.isEmpty()) {
+        m_details->clear();
+        m_messages.error(this, error);
+        return;
+    }
+    m_details->setDetails(details);
+}
+
+void TFormControl::booked() {
+    if (m_tablesOpen)
+        refreshDays(currentDay());
+}
+
+void TFormControl::BitBtn12Click() {
+    if (!m_tablesOpen) {
+        m_messages.error(this, kClosedDataset);
+        return;
+    }
+    const QString day = currentDay();
+    const LedgerResult r = m_ledger.recount();
+    if (!r.ok())
+        m_messages.error(this, r.error);
+    refreshDays(day);
+}
+
+void TFormControl::BitBtn2Click() {
+    const QString games = Edit2->text();
+    const std::optional<long double> tariff = m_regional.toNumber(games);
+    if (!tariff) {
+        m_messages.error(this, notValidFloatText(games));
+        return;
+    }
+    if (*tariff < 0 || *tariff > 10) {
+        m_messages.say(this, kInputError);
+        return;
+    }
+    const IoResult r = saveTariffs();
+    if (!r.ok()) {
+        m_messages.error(this, r.error);
+        return;
+    }
+    m_messages.say(this, kSaved);
+}
+
+void TFormControl::BitBtn14Click() {
+    close();
+}
+
+bool TFormControl::FormClose() {
+    // The saved tariffs come back into force; an unsaved edit is dropped.
+    const IoResult r = loadTariffs();
+    if (!r.ok()) {
+        m_messages.error(this, r.error);
+        return false;
+    }
+    closeTables();
+    return true;
+}
+
+void TFormControl::closeEvent(QCloseEvent* event) {
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace quendrix
