@@ -41,11 +41,10 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     connect(m_form1.get(), &TForm1::cardProgramClicked, m_board.get(),
             &StationBoard::startCardProgram);
     connect(m_form1.get(), &TForm1::refreshAllClicked, this, &ServerApp::refreshAll);
-    connect(m_form1.get(), &TForm1::centralControlClicked, this, [this] {
-        m_control->show();
-        m_control->raise();
-        m_control->activateWindow();
-    });
+    // Shown modeless, centred on the main window, with its tables open; pressed
+    // again, it comes to the front.
+    connect(m_form1.get(), &TForm1::centralControlClicked, this,
+            [this] { m_control->showTables(m_form6.get()); });
 }
 
 ServerApp::~ServerApp() = default;
