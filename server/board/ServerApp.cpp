@@ -1,7 +1,11 @@
 #include "ServerApp.h"
 
+#include "ChargeBooking.h"
+#include "Clock.h"
+#include "Ledger.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
+#include "RegionalSettings.h"
 #include "StationBoard.h"
 #include "StationPool.h"
 #include "TForm1.h"
@@ -10,6 +14,7 @@
 #include "TForm6.h"
 #include "TFormControl.h"
 #include "TFormTools.h"
+#include "TimeBlocks.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -30,6 +35,12 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_control = std::make_unique<TFormControl>(drive);
     m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
                                              drive, std::move(workingFolder));
+    m_clock = std::make_unique<SystemClock>();
+    m_regional = std::make_unique<RegionalSettings>();
+    m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
+    m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_clock, *m_regional);
+    m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
+                                                *m_regional, messages);
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);

@@ -9,8 +9,12 @@ class QApplication;
 
 namespace quendrix {
 
+class ChargeBooking;
+class Clock;
+class Ledger;
 class Messages;
 class ProgramLauncher;
+class RegionalSettings;
 class Share;
 class StationBoard;
 class StationPool;
@@ -20,6 +24,7 @@ class TForm3;
 class TForm6;
 class TFormControl;
 class TFormTools;
+class TimeBlocks;
 
 // QuendrixServer's windows, created hidden in start-up order (mode chooser,
 // board, card generator, card list, tools, central control) and wired
@@ -52,6 +57,9 @@ public:
     TFormControl& formControl() const { return *m_control; }
     StationBoard& board() const { return *m_board; }
     StationPool& pool() const { return *m_pool; }
+    Ledger& ledger() const { return *m_ledger; }
+    // The slot handlers of opening, the countdown, the time stop and the orders.
+    TimeBlocks& timeBlocks() const { return *m_timeBlocks; }
     const Settings& settings() const { return m_settings; }
 
 signals:
@@ -69,6 +77,11 @@ private:
     std::unique_ptr<TFormTools> m_tools;
     std::unique_ptr<TFormControl> m_control;
     std::unique_ptr<StationBoard> m_board;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<RegionalSettings> m_regional;
+    std::unique_ptr<Ledger> m_ledger;
+    std::unique_ptr<ChargeBooking> m_booking;
+    std::unique_ptr<TimeBlocks> m_timeBlocks;
 };
 
 } // namespace quendrix

@@ -31,14 +31,14 @@ QString StationBoard::workingFolder() const {
 void StationBoard::FormShow() {
     const IoResult tariffs = m_control.loadTariffs();
     if (!tariffs.ok()) {
-        m_messages.error(&m_form, tariffs.error);
+        reportAfterShowing(tariffs.error);
         return;
     }
     const QString registryPath =
         QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
     const IoResult registry = readLocalFile(registryPath, m_drive.toWindows(registryPath));
     if (!registry.ok()) {
-        m_messages.error(&m_form, registry.error);
+        reportAfterShowing(registry.error);
         return;
     }
     m_registry.load(registry.data);
@@ -49,6 +49,13 @@ void StationBoard::FormShow() {
         m_form.showListed(i, names.at(i));
         probe(i);
     }
+}
+
+void StationBoard::reportAfterShowing(const QString& text) {
+    // The box waits until the board is on screen, so the operator sees what
+    // it speaks of; a box opened inside the show would come up on its own.
+    QMetaObject::invokeMethod(
+        this, [this, text] { m_messages.error(&m_form, text); }, Qt::QueuedConnection);
 }
 
 void StationBoard::slotRefresh(int slot) {

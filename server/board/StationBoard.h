@@ -41,6 +41,7 @@ signals:
     void probed(int slot, bool reachable);
 
 private:
+    void reportAfterShowing(const QString& text);
     void probe(int slot);
     void showOutcome(int slot, bool reachable);
 

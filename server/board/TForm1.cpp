@@ -20,7 +20,7 @@ constexpr int clientHeight = 528;
 constexpr int slotWidth = 764;
 constexpr int slotHeight = 36;
 constexpr int headerHeight = 24;
-constexpr int gap = 4;
+constexpr int gap = 3;
 
 const QColor slotColours[slotCount] = {{218, 203, 203}, {220, 211, 163}, {233, 237, 216},
                                        {217, 236, 222}, {217, 224, 236}, {230, 216, 237},
@@ -99,10 +99,10 @@ struct Columns {
 // Widths fit the texts in the application font; the name column takes what is left.
 Columns measureColumns(const BoardSlot& s) {
     Columns c{};
-    const int buttonPad = 18;
+    const int buttonPad = 12;
     c.width[ColRefresh] = 26;
     c.width[ColName] = 0;
-    c.width[ColLight] = 24;
+    c.width[ColLight] = 30;
     c.width[ColStop] = textWidth(s.shutDown, s.shutDown->text()) + buttonPad;
     c.width[ColExit] = textWidth(s.logOff, s.logOff->text()) + buttonPad;
     c.width[ColClose] = 26;
@@ -110,14 +110,14 @@ Columns measureColumns(const BoardSlot& s) {
     c.width[ColGames] = s.games->sizeHint().width();
     c.width[ColInternet] = s.internet->sizeHint().width();
     c.width[ColMinutes] = std::max(54, textWidth(s.minutes, QStringLiteral("1200")) + 30);
-    c.width[ColOpen] = std::max(40, textWidth(s.open, s.open->text()) + buttonPad);
+    c.width[ColOpen] = std::max(36, textWidth(s.open, s.open->text()) + buttonPad);
     c.width[ColTimeStop] = 26;
     for (auto [col, l] : {std::pair{ColTimeLeft, s.timeLeftCaption},
                           {ColSeconds, s.secondsLeft},
                           {ColColon, s.colon},
                           {ColMinutesLeft, s.minutesLeft},
                           {ColMinute, s.minuteCaption}})
-        c.width[col] = textWidth(l, l->text()) + 4;
+        c.width[col] = textWidth(l, l->text()) + 2;
     const int margin = 3;
     int used = 2 * margin + gap * (ColumnCount - 1);
     for (int w : c.width)
@@ -261,8 +261,9 @@ void TForm1::placeSlots() {
         s.panel->setGeometry(slotLeft, slotTop + i * slotHeight, slotWidth, slotHeight);
         place(s.refresh, c, ColRefresh, 28);
         place(s.name, c, ColName, 26);
-        place(s.green, c, ColLight, 23);
-        s.green->resize(22, 23);
+        // Both lights in the same place, centred in their column.
+        s.green->setGeometry(c.left(ColLight) + (c.width[ColLight] - 22) / 2, (slotHeight - 23) / 2,
+                             22, 23);
         s.red->setGeometry(s.green->geometry());
         place(s.shutDown, c, ColStop, 28);
         place(s.logOff, c, ColExit, 28);

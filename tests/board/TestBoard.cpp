@@ -432,7 +432,7 @@ void TestBoard::showHandlerFailures() {
 
     // The platform's error text, the board shown all the same, and no station.
     QVERIFY(app->form1().isVisible());
-    QCOMPARE(f.messages.errors(), QStringList{expectedError});
+    QTRY_COMPARE(f.messages.errors(), QStringList{expectedError});
     QCOMPARE(boardState(app->form1()), states({}));
     if (!gamesTariff.isEmpty())
         QCOMPARE(app->formControl().gamesTariff(), gamesTariff);

@@ -1,0 +1,34 @@
+#include "TimeBlocks.h"
+
+#include "SlotTimers.h"
+#include "TForm1.h"
+#include "TFormControl.h"
+#include "TFormTools.h"
+
+namespace quendrix {
+
+TimeBlocks::TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, StationPool& pool,
+                       ChargeBooking& booking, const RegionalSettings& regional, Messages& messages,
+                       QObject* parent)
+    : QObject(parent)
+    , m_view(board)
+    , m_booking(booking, regional,
+                [&control](bool games) {
+                    return games ? control.gamesTariff() : control.internetTariff();
+                })
+    , m_timers(new SlotTimers(&tools, m_clock))
+    , m_handlers(m_view, *m_timers, pool, m_booking, messages) {
+    connectSlotButtons(board, m_handlers);
+    connect(m_timers.data(), &SlotTimers::ticked, &m_handlers, &SlotControl::TimerTimer);
+}
+
+// The timers belong to the tools window; they must not tick into handlers that are gone.
+TimeBlocks::~TimeBlocks() {
+    if (!m_timers)
+        return;
+    m_timers->disconnect(&m_handlers);
+    for (int i = 0; i < SlotTimers::slotCount; ++i)
+        m_timers->stop(i);
+}
+
+} // namespace quendrix
