@@ -1,11 +1,18 @@
 #include "ServerApp.h"
 
+#include "BlockJournal.h"
+#include "BoardSlotView.h"
 #include "ChargeBooking.h"
 #include "Clock.h"
+#include "JournalKeeper.h"
 #include "Ledger.h"
+#include "LineBuffer.h"
+#include "LocalFiles.h"
 #include "Messages.h"
+#include "OffsetClock.h"
 #include "ProgramLauncher.h"
 #include "RegionalSettings.h"
+#include "RegistrySlots.h"
 #include "StationBoard.h"
 #include "StationPool.h"
 #include "TForm1.h"
@@ -17,6 +24,7 @@
 #include "TimeBlocks.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 
 namespace quendrix {
@@ -41,6 +49,14 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_clock, *m_regional);
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
                                                 *m_regional, messages);
+    // The journal's clock is the system's; only tests move it (OffsetClock).
+    m_journalClock = std::make_unique<OffsetClock>(OffsetClock::offsetFromEnvironment());
+    m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
+                                               BlockJournal::windowsPath(), *m_journalClock);
+    m_journalView = std::make_unique<BoardSlotView>(*m_form1);
+    m_journalKeeper =
+        std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(), *m_journalView,
+                                        m_timeBlocks->timers(), *m_pool, messages);
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
@@ -69,7 +85,23 @@ void ServerApp::configureApplication(QApplication& app) {
 }
 
 void ServerApp::start() {
+    resumeRunningBlocks();
     m_form6->show();
+}
+
+void ServerApp::resumeRunningBlocks() {
+    // The slots as the board will list them: the same registry file, read now.
+    const DrivePaths drive(m_settings.driveC);
+    const QString path =
+        QDir(m_board->workingFolder()).filePath(drive.toLocal(win::registryRelative));
+    const IoResult registry = readLocalFile(path, drive.toWindows(path));
+    // Without it no slot can vouch for its block; the journal waits for a
+    // start that can read it, and the board reports the registry as it does.
+    if (!registry.ok())
+        return;
+    m_journalKeeper->resumeAtStart(
+        registrySlots(LineBuffer(registry.data)),
+        [this](int slot, const QString& station) { m_form1->showListed(slot, station); });
 }
 
 void ServerApp::chooseTimedWorking() {

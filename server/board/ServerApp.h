@@ -9,10 +9,14 @@ class QApplication;
 
 namespace quendrix {
 
+class BlockJournal;
+class BoardSlotView;
 class ChargeBooking;
 class Clock;
 class Ledger;
+class JournalKeeper;
 class Messages;
+class OffsetClock;
 class ProgramLauncher;
 class RegionalSettings;
 class Share;
@@ -40,7 +44,8 @@ public:
     // Program title, font, and no quitting when the last window hides.
     static void configureApplication(QApplication& app);
 
-    // Shows the mode chooser.
+    // Carries on the blocks of the journal of running blocks, then shows the
+    // mode chooser.
     void start();
 
     void chooseTimedWorking(); // TForm6.BitBtn3Click
@@ -60,12 +65,16 @@ public:
     Ledger& ledger() const { return *m_ledger; }
     // The slot handlers of opening, the countdown, the time stop and the orders.
     TimeBlocks& timeBlocks() const { return *m_timeBlocks; }
+    // The journal of running blocks that a restart, a crash or a power cut carries on from.
+    JournalKeeper& journalKeeper() const { return *m_journalKeeper; }
     const Settings& settings() const { return m_settings; }
 
 signals:
     void quitRequested();
 
 private:
+    void resumeRunningBlocks();
+
     Settings m_settings;
     ProgramLauncher& m_launcher;
     // Declared before the windows so the queues outlive every handler that waits on them.
@@ -82,6 +91,10 @@ private:
     std::unique_ptr<Ledger> m_ledger;
     std::unique_ptr<ChargeBooking> m_booking;
     std::unique_ptr<TimeBlocks> m_timeBlocks;
+    std::unique_ptr<OffsetClock> m_journalClock;
+    std::unique_ptr<BlockJournal> m_journal;
+    std::unique_ptr<BoardSlotView> m_journalView;
+    std::unique_ptr<JournalKeeper> m_journalKeeper;
 };
 
 } // namespace quendrix

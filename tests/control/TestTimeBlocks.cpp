@@ -1,0 +1,126 @@
+#include "ControlTexts.h"
+#include "Ledger.h"
+#include "RegionalSettings.h"
+#include "SetupTree.h"
+#include "SlotControl.h"
+#include "SlotTimers.h"
+#include "StationBoard.h"
+#include "TForm1.h"
+#include "TFormControl.h"
+#include "TFormTools.h"
+#include "TimeBlocks.h"
+#include "board/BoardFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quendrix;
+using namespace quendrix::test;
+
+// The whole server as the program builds it: board, tools window, real
+// timers, the real ledger and station folders.
+class TestTimeBlocks : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void defaultOpeningIsBookedInTheLedger();
+    void ledgerFailureIsToldInItsOwnWords();
+    void tariffThatIsNoNumberOpensNothing();
+
+private:
+    QPushButton* button(const QString& name) const {
+        return m_app->form1().findChild<QPushButton*>(name);
+    }
+    QString label(const QString& name) const {
+        return m_app->form1().findChild<QLabel*>(name)->text();
+    }
+    SlotControl& handlers() const { return m_app->timeBlocks().handlers(); }
+    QStringList commandLines(const QString& station) const;
+
+    std::unique_ptr<BoardFixture> m_fx;
+    std::unique_ptr<ServerApp> m_app;
+};
+
+void TestTimeBlocks::init() {
+    m_fx =
+        std::make_unique<BoardFixture>(QStringList{QStringLiteral("PC1"), QStringLiteral("PC2")});
+    m_fx->makeStation(QStringLiteral("PC1"));
+    m_fx->makeStation(QStringLiteral("PC2"));
+    m_app = m_fx->makeApp();
+    m_app->chooseTimedWorking();
+    QTRY_COMPARE(m_app->board().probesPending(), 0);
+}
+
+void TestTimeBlocks::cleanup() {
+    m_app.reset();
+    m_fx.reset();
+}
+
+QStringList TestTimeBlocks::commandLines(const QString& station) const {
+    QFile f(setup::stationClientFolder(m_fx->netRoot, station) +
+            QStringLiteral("/command/command.inf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return LineBuffer(f.readAll()).lines();
+}
+
+void TestTimeBlocks::defaultOpeningIsBookedInTheLedger() {
+    QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
+    QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("14"));
+    QCOMPARE(label(QStringLiteral("LabelS0")), QStringLiteral("60"));
+    auto* timer = m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer0"));
+    QVERIFY(timer);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QVERIFY(timer->isActive());
+    QVERIFY(!m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+
+    QTRY_COMPARE(handlers().writesPending(), 0);
+    QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("1"));
+    const QString day = RegionalSettings().shortDate(QDate::currentDate());
+    const QList<DetailRow> rows = m_app->ledger().details(day);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].timeOperation, qint16(15));
+    QCOMPARE(rows[0].kandOperation, QStringLiteral("ألعاب"));
+    QCOMPARE(rows[0].cost, std::optional<double>(7.5));
+    QCOMPARE(rows[0].computer, QStringLiteral("PC1"));
+    QVERIFY(m_fx->messages.said().isEmpty() && m_fx->messages.errors().isEmpty());
+
+    // The real timer ticks the block on the board and in the station's file.
+    QTRY_COMPARE_WITH_TIMEOUT(commandLines(QStringLiteral("PC1")).value(6), QStringLiteral("59"),
+                              5000);
+    QTest::mouseClick(button(QStringLiteral("BitBtnTimeStop0")), Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("--"));
+    QTRY_COMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("0"));
+    QCOMPARE(m_app->ledger().details(day).size(), 1);
+}
+
+void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords() {
+    // The ledger file is gone after the start: the station opens, the booking fails.
+    QVERIFY(QFile::remove(Ledger::localPath(DrivePaths(m_fx->driveC))));
+    QTest::mouseClick(button(QStringLiteral("BitBtnOpen1")), Qt::LeftButton);
+    QTRY_COMPARE(handlers().writesPending(), 0);
+    QTRY_COMPARE(m_fx->messages.errors().size(), 1);
+    QVERIFY(m_fx->messages.said().isEmpty());
+    QVERIFY(m_fx->messages.errors()[0] != connectionFailureText);
+    QCOMPARE(commandLines(QStringLiteral("PC2")).value(5), QStringLiteral("1"));
+    QVERIFY(m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+}
+
+void TestTimeBlocks::tariffThatIsNoNumberOpensNothing() {
+    m_app->formControl().Edit2->setText(QStringLiteral("abc"));
+    QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
+    QCOMPARE(m_fx->messages.said(), QStringList{inputErrorText});
+    QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("00"));
+    QVERIFY(!m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer0"))->isActive());
+    QCOMPARE(handlers().writesPending(), 0);
+    QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestTimeBlocks)
+#include "TestTimeBlocks.moc"
