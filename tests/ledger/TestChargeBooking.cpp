@@ -22,6 +22,8 @@ private slots:
     void refusedBookingStoresNothing();
     void textsAreCutToTheirFields();
     void changedDateFormatStartsASecondDayRow();
+    void timeOfDayHasNoZone_data();
+    void timeOfDayHasNoZone();
 };
 
 void TestChargeBooking::firstBookingOfADayAddsItsRow() {
@@ -206,6 +208,32 @@ void TestChargeBooking::changedDateFormatStartsASecondDayRow() {
     QCOMPARE(second.size(), 2);
     QCOMPARE(second[0].computer, QStringLiteral("PC2"));
     QCOMPARE(second[1].computer, QStringLiteral("PC3"));
+}
+
+void TestChargeBooking::timeOfDayHasNoZone_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stored");
+    // The locale's long time format names a time zone, which the field has
+    // no room for; the time of day is what is kept.
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("22:05:09");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("10:05:09 PM");
+    QTest::newRow("fi_FI") << QStringLiteral("fi_FI") << QStringLiteral("22.05.09");
+}
+
+void TestChargeBooking::timeOfDayHasNoZone() {
+    QFETCH(QString, locale);
+    QFETCH(QString, stored);
+    LedgerFixture f;
+    f.regional = RegionalSettings(QLocale(locale));
+    f.clock.set(QDateTime(QDate(2026, 3, 1), QTime(22, 5, 9)));
+    QVERIFY(f.booking
+                .book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Games,
+                      QStringLiteral("0"))
+                .ok());
+    const QList<DayRow> days = f.ledger.days();
+    QCOMPARE(days.size(), 1);
+    QCOMPARE(days[0].dateDay, QLocale(locale).toString(QDate(2026, 3, 1), QLocale::ShortFormat));
+    QCOMPARE(f.ledger.details(days[0].dateDay).value(0).startOperation, stored);
 }
 
 QTEST_MAIN(TestChargeBooking)
