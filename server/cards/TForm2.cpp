@@ -144,16 +144,11 @@ void TForm2::buildControls() {
     m_gridModel = new CardGridModel(this);
     m_gridModel->setSourceModel(m_table.model());
     m_grid->setModel(m_gridModel);
-    connect(m_gridModel, &QAbstractItemModel::modelReset, this, [this] {
-        // A new read of the table brings new header sections: size them again.
-        const std::pair<int, int> widths[] = {{CardGridModel::AutoColumn, 38},
-                                              {CardGridModel::NumColumn, 93},
-                                              {CardGridModel::UsedColumn, 63},
-                                              {CardGridModel::CostColumn, 45},
-                                              {CardGridModel::UseFirstTimeColumn, 74}};
-        for (const auto& [column, width] : widths)
-            m_grid->setColumnWidth(column, width);
-    });
+    // The header's own minimum follows the widest glyph of the font, which for
+    // an Arabic font is wider than the narrow columns.
+    m_grid->horizontalHeader()->setMinimumSectionSize(20);
+    // Each read of the table brings new header sections: size them again.
+    connect(m_gridModel, &QAbstractItemModel::modelReset, this, &TForm2::applyColumnWidths);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(named(new QLabel(QStringLiteral("رقم البطاقة")), "Label4"));
@@ -183,6 +178,16 @@ void TForm2::buildControls() {
 
     // What a run is made of stays as it was when the run began.
     m_lockedDuringRun = {m_edit1, categoryFrame, kindFrame, m_edit2, m_edit3, button1, button2};
+}
+
+void TForm2::applyColumnWidths() {
+    const std::pair<int, int> widths[] = {{CardGridModel::AutoColumn, 38},
+                                          {CardGridModel::NumColumn, 93},
+                                          {CardGridModel::UsedColumn, 63},
+                                          {CardGridModel::CostColumn, 45},
+                                          {CardGridModel::UseFirstTimeColumn, 74}};
+    for (const auto& [column, width] : widths)
+        m_grid->setColumnWidth(column, width);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

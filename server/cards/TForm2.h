@@ -65,6 +65,7 @@ private:
     void onRunFinished(const QString& error);
     void showLastRow();
     void moveGridTo(int row);
+    void applyColumnWidths();
     CardSpec chosenSpec() const;
 
     DrivePaths m_drive;

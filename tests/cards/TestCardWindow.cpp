@@ -5,6 +5,7 @@
 #include "TForm3.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -36,10 +37,11 @@ struct Window {
     TForm2 form{tree.drive, messages, clock, random};
     int beeps = 0;
 
-    Window() {
+    explicit Window(bool shown = true) {
         form.setBeep([this] { ++beeps; });
         form.setBusyTimeoutMs(0);
-        form.show();
+        if (shown)
+            form.show();
     }
     template <typename T = QWidget> T* get(const char* name) {
         T* w = form.findChild<T*>(QLatin1String(name));
@@ -66,6 +68,8 @@ struct Window {
 class TestCardWindow : public QObject {
     Q_OBJECT
 private slots:
+    // The Card program's font, which changes what the style makes of the grid.
+    void initTestCase() { QApplication::setFont(QFont(u"Noto Sans Arabic"_s, 9)); }
     void controlsAsDesigned();
     void gridColumns();
     void createChecks_data();
@@ -123,10 +127,14 @@ void TestCardWindow::controlsAsDesigned() {
 }
 
 void TestCardWindow::gridColumns() {
-    Window w;
+    // As the Card program does it: the table chosen before the window shows.
+    Window w(false);
+    w.form.Button2Click();
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
     auto* grid = w.get<QTableView>("DBGrid1");
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-    w.click("Button2");
+    QCOMPARE(grid->columnWidth(0), 38);
     QVERIFY(w.createAndWait());
     const QStringList titles = {u"تسلسل"_s,           u"رقم البطاقة"_s,    u"فئة البطاقة/د"_s,
                                 u"وضع البطاقة"_s,     u"الزمن المتبقي "_s, u"الثمن"_s,
