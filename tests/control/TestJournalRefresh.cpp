@@ -1,0 +1,132 @@
+#include "BlockJournal.h"
+#include "Ledger.h"
+#include "LineBuffer.h"
+#include "SetupTree.h"
+#include "SlotControl.h"
+#include "SlotTimers.h"
+#include "StationBoard.h"
+#include "TForm1.h"
+#include "TimeBlocks.h"
+#include "board/BoardFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quendrix;
+using namespace quendrix::test;
+
+namespace {
+const QString PC1 = QStringLiteral("PC1");
+const QString PC2 = QStringLiteral("PC2");
+} // namespace
+
+// The whole server program in-process: refresh all ends one copy and the
+// next one, started over the same tree, carries the block on.
+class TestJournalRefresh : public QObject {
+    Q_OBJECT
+private slots:
+    void refreshAllKeepsTheBlockCounting();
+    void resumedBeforeAnyWayOfWorkingIsChosen();
+
+private:
+    QStringList commandLines(const BoardFixture& f, const QString& station) const;
+    int bookings(ServerApp& app) const;
+};
+
+QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QString& station) const {
+    QFile file(setup::stationClientFolder(f.netRoot, station) +
+               QStringLiteral("/command/command.inf"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return LineBuffer(file.readAll()).lines();
+}
+
+int TestJournalRefresh::bookings(ServerApp& app) const {
+    int n = 0;
+    for (const DayRow& day : app.ledger().days())
+        n += int(app.ledger().details(day.dateDay).size());
+    return n;
+}
+
+void TestJournalRefresh::refreshAllKeepsTheBlockCounting() {
+    BoardFixture f({PC1, PC2});
+    f.makeStation(PC1);
+    f.makeStation(PC2);
+    auto app = f.makeApp();
+    app->start();
+    app->chooseTimedWorking();
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    app->form1().slot(1).open->click();
+    SlotControl& handlers = app->timeBlocks().handlers();
+    for (int k = 0; k < 3; ++k)
+        handlers.TimerTimer(1);
+    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_COMPARE(bookings(*app), 1);
+    const int secondsBefore = handlers.countdown(1).seconds();
+    QCOMPARE(handlers.countdown(1).minutes(), 14);
+
+    app->form1().BitBtn2->click(); // refresh all
+    QCOMPARE(f.launcher.calls.size(), size_t(1));
+    app.reset(); // the old copy ends with the handler
+
+    auto next = f.makeApp();
+    next->start();
+    SlotControl& resumed = next->timeBlocks().handlers();
+    QVERIFY(resumed.countdown(1).running());
+    QVERIFY(next->timeBlocks().timers().isActive(1));
+    QCOMPARE(resumed.countdown(1).minutes(), 14);
+    // Only the time since the last tick is taken off: under a second here,
+    // or one tick if the test was held up.
+    QVERIFY(resumed.countdown(1).seconds() <= secondsBefore);
+    QVERIFY(resumed.countdown(1).seconds() >= secondsBefore - 1);
+    QCOMPARE(next->form1().slot(1).minutesLeft->text(), QStringLiteral("14"));
+
+    resumed.TimerTimer(1);
+    QTRY_COMPARE(resumed.writesPending(), 0);
+    const QStringList lines = commandLines(f, PC2);
+    QCOMPARE(lines.value(5), QStringLiteral("1"));
+    QCOMPARE(lines.value(6), QString::number(resumed.countdown(1).seconds()));
+    QCOMPARE(lines.value(7), QStringLiteral("14"));
+    // Nothing else about refresh all changed: the new copy asks again for a
+    // way of working, and the block was booked once.
+    QVERIFY(!next->form1().isVisible());
+    QCOMPARE(bookings(*next), 1);
+    QVERIFY(f.messages.said().isEmpty());
+}
+
+void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen() {
+    BoardFixture f({PC1, PC2});
+    f.makeStation(PC1);
+    f.makeStation(PC2);
+    auto app = f.makeApp();
+    app->start();
+    app->chooseCardWorking();
+    // A block opened in an earlier run (journalled by hand here) goes on in
+    // card working too, with its controls hidden.
+    app.reset();
+    ManualClock clock(QDateTime::currentDateTime().addSecs(-10));
+    BlockJournal journal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
+                         BlockJournal::windowsPath(), clock);
+    QVERIFY(journal.recordRunning(0, PC1, 4, 30, false));
+
+    auto next = f.makeApp();
+    next->start();
+    SlotControl& resumed = next->timeBlocks().handlers();
+    QVERIFY(resumed.countdown(0).running());
+    QCOMPARE(resumed.countdown(0).minutes(), 4);
+    QVERIFY(resumed.countdown(0).seconds() <= 20 && resumed.countdown(0).seconds() >= 19);
+    // The handlers name the station before the board has been shown.
+    QCOMPARE(next->form1().stationName(0), PC1);
+    next->chooseCardWorking();
+    QVERIFY(resumed.countdown(0).running());
+    QCOMPARE(next->form1().stationName(0), PC1);
+    resumed.TimerTimer(0);
+    QTRY_COMPARE(resumed.writesPending(), 0);
+    QCOMPARE(commandLines(f, PC1).value(7), QStringLiteral("4"));
+    QCOMPARE(bookings(*next), 0);
+}
+
+QTEST_MAIN(TestJournalRefresh)
+#include "TestJournalRefresh.moc"
