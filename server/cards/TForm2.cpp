@@ -140,7 +140,9 @@ void TForm2::buildControls() {
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    // The row's Auto already numbers it; a narrow column clips its text as it is.
+    m_grid->verticalHeader()->hide();
+    m_grid->setTextElideMode(Qt::ElideNone);
     m_gridModel = new CardGridModel(this);
     m_gridModel->setSourceModel(m_table.model());
     m_grid->setModel(m_gridModel);
