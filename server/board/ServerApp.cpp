@@ -40,12 +40,13 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_form2 = std::make_unique<TForm2>();
     m_form3 = std::make_unique<TForm3>();
     m_tools = std::make_unique<TFormTools>();
-    m_control = std::make_unique<TFormControl>(drive);
-    m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
-                                             drive, std::move(workingFolder));
     m_clock = std::make_unique<SystemClock>();
     m_regional = std::make_unique<RegionalSettings>();
+    // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
+    m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional);
+    m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
+                                             drive, std::move(workingFolder));
     m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_clock, *m_regional);
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
                                                 *m_regional, messages);
