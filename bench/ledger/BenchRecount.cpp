@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace quendrix;
 
@@ -92,18 +93,25 @@ int main(int argc, char** argv) {
     std::printf("ledger: %lld detail rows over %lld days, filled in %lld ms\n", rows,
                 qint64(before.size()), timer.elapsed());
 
+    // Wall time is what the operator waits; the processor time of this
+    // program shows the work itself when others share the machine.
     QList<qint64> times;
+    QList<qint64> cpuTimes;
     for (int run = 0; run < runs; ++run) {
+        const std::clock_t cpuStart = std::clock();
         timer.restart();
         const LedgerResult r = ledger.recount();
         times << timer.elapsed();
+        cpuTimes << qint64(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
         if (!r.ok()) {
             std::fprintf(stderr, "recount: %s\n", qPrintable(r.error));
             return 1;
         }
-        std::printf("recount %d: %lld ms\n", run + 1, times.last());
+        std::printf("recount %d: %lld ms (processor %lld ms)\n", run + 1, times.last(),
+                    cpuTimes.last());
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
 
     // The totals are right, not only quick: a few days checked by hand.
     const QList<DayRow> after = ledger.days();
@@ -114,8 +122,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("recount of %lld detail rows over %lld days: median %lld ms, worst %lld ms "
-                "(goal < 2000 ms)\n",
-                rows, qint64(after.size()), times[times.size() / 2], times.last());
+    std::printf("recount of %lld detail rows over %lld days: median %lld ms, worst %lld ms, "
+                "processor median %lld ms (goal < 2000 ms)\n",
+                rows, qint64(after.size()), times[times.size() / 2], times.last(),
+                cpuTimes[cpuTimes.size() / 2]);
     return 0;
 }
