@@ -45,6 +45,7 @@ private slots:
     void fifteenMinuteBlockEndsOnTick901();
     void reopeningARunningSlot();
     void twoSlotsCountIndependently();
+    void stationLostMidBlock_data();
     void stationLostMidBlock();
     void openingAnUnreachableStation();
     void bookingFailureAfterOpening();
@@ -326,20 +327,40 @@ void TestSlotControl::twoSlotsCountIndependently() {
              (QStringList{QStringLiteral("1"), QStringLiteral("54"), QStringLiteral("18")}));
     QCOMPARE(fileLines(PC1).mid(5, 3),
              (QStringList{QStringLiteral("0"), QStringLiteral("55"), QStringLiteral("9")}));
+    // Each slot booked its own kind and minutes (the two stations answer in either order).
     QCOMPARE(m_booking.rows.size(), 2);
-    QCOMPARE(m_booking.rows[0].games, false);
-    QCOMPARE(m_booking.rows[0].minutes, 10);
-    QCOMPARE(m_booking.rows[1].games, true);
-    QCOMPARE(m_booking.rows[1].minutes, 20);
+    auto rows = m_booking.rows;
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return a.station < b.station; });
+    QCOMPARE(rows[0].station, PC1);
+    QCOMPARE(rows[0].games, false);
+    QCOMPARE(rows[0].minutes, 10);
+    QCOMPARE(rows[1].station, PC2);
+    QCOMPARE(rows[1].games, true);
+    QCOMPARE(rows[1].minutes, 20);
+}
+
+void TestSlotControl::stationLostMidBlock_data() {
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("station switched off (client folder gone)") << true;
+    QTest::newRow("command file deleted") << false;
 }
 
 void TestSlotControl::stationLostMidBlock() {
+    QFETCH(bool, wholeFolder);
     m_control->BitBtnOpenClick(0);
     tick(0, 10);
     QVERIFY(settle());
     QCOMPARE(m_view.board[0].light, 1);
     const QString folder = setup::stationClientFolder(m_dir->path(), PC1);
-    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+    QFile file(commandPath(PC1));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    if (wholeFolder)
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+    else
+        QVERIFY(file.remove());
 
     tick(0);
     QVERIFY(settle());
@@ -349,9 +370,17 @@ void TestSlotControl::stationLostMidBlock() {
     QCOMPARE(m_view.board[0].labelM, QStringLiteral("14"));
     QCOMPARE(m_view.board[0].labelS, QStringLiteral("49"));
     QVERIFY(m_messages.said().isEmpty() && m_messages.errors().isEmpty());
+    // No file was made in its place.
+    QVERIFY(!QFile::exists(commandPath(PC1)));
 
     // The station comes back: nothing retries, nothing is written.
-    QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    if (wholeFolder) {
+        QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+    }
     const int saves = m_share->saved(PC1).size();
     tick(0);
     QCOMPARE(m_control->writesPending(), 0);
@@ -549,7 +578,7 @@ void TestSlotControl::silentStationHoldsUpNoOtherSlot() {
 }
 
 void TestSlotControl::silentStationTimesOutAndTurnsRed() {
-    build(300);
+    build(2000);
     m_control->BitBtnOpenClick(0);
     QVERIFY(settle());
     m_blocking->block(PC1);
