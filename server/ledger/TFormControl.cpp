@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@ const QString kInputError = QStringLiteral("يوجد خطأ في إدخال ال
 const QString kSaved = QStringLiteral("تم التخزين بنجاح");
 const QString kClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 constexpr int kMinPane = 50;
+constexpr int kRowHeight = 22;
 
 template <typename T> T* named(T* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -45,12 +47,18 @@ QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model) {
     auto* view = named(new QTableView(parent), name);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The current cell is marked, as in a data grid; the other cells keep
+    // their column's colour.
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setFrameShape(QFrame::NoFrame);
     view->setWordWrap(false);
+    // Fonts with Arabic shaping have wide ligatures and tall lines: the
+    // header's own minimum would widen every column past its set width.
+    view->horizontalHeader()->setMinimumSectionSize(8);
+    view->verticalHeader()->setMinimumSectionSize(8);
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
     view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setHighlightSections(false);
     const auto applyColumns = [view, model] {
@@ -165,18 +173,24 @@ void TFormControl::buildGrids() {
 void TFormControl::buildTariffGroup() {
     GroupBox1 = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة"), this), "GroupBox1");
     GroupBox1->setGeometry(208, 363, 212, 82);
-    // Physical places inside the group: labels at the right, the change
-    // button at the left.
+    // Right to left, the first column stands at the right: the labels, then
+    // the boxes, then the change button at the left.
+    auto* places = new QGridLayout(GroupBox1);
+    places->setContentsMargins(6, 0, 6, 4);
+    places->setVerticalSpacing(3);
     Label2 = named(new QLabel(QStringLiteral("ألعاب"), GroupBox1), "Label2");
-    Label2->setGeometry(150, 22, 54, 21);
     Edit2 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit2");
-    Edit2->setGeometry(88, 22, 58, 21);
     Label3 = named(new QLabel(QStringLiteral("أنترنيت"), GroupBox1), "Label3");
-    Label3->setGeometry(150, 50, 54, 21);
     Edit3 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit3");
-    Edit3->setGeometry(88, 50, 58, 21);
     BitBtn2 = named(new QPushButton(QStringLiteral("تغيير"), GroupBox1), "BitBtn2");
-    BitBtn2->setGeometry(8, 34, 72, 25);
+    for (QLineEdit* edit : {Edit2, Edit3})
+        edit->setFixedSize(64, 21);
+    BitBtn2->setFixedSize(72, 25);
+    places->addWidget(Label2, 0, 0);
+    places->addWidget(Edit2, 0, 1);
+    places->addWidget(Label3, 1, 0);
+    places->addWidget(Edit3, 1, 1);
+    places->addWidget(BitBtn2, 0, 2, 2, 1, Qt::AlignCenter);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormControl::BitBtn2Click);
 }
 

@@ -47,6 +47,7 @@ void checkColumns(const QTableView* grid, const QList<ColumnLook>& expected) {
 class TestControlWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void windowAndGridsAsDesigned();
     void emptyTablesAndComputeChangeNothing();
     void dayGridMovesTheDetailRows();
@@ -64,6 +65,12 @@ private slots:
     void splitterKeepsBothGridsVisible();
     void showAgainBringsToFront();
 };
+
+void TestControlWindow::initTestCase() {
+    // The program's font: its wide Arabic ligatures and tall lines are what
+    // could push the columns past their widths.
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
+}
 
 void TestControlWindow::windowAndGridsAsDesigned() {
     ControlFixture f;
