@@ -6,8 +6,16 @@
 #include "Share.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Without this check Qt aborts with a platform-plugin dump.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("QuendrixServer: no display; run it in a desktop session or under xvfb-run.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
     const auto settings = quendrix::Settings::fromEnvironmentAndArguments(app.arguments().mid(1));
