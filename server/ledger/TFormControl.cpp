@@ -107,6 +107,10 @@ void TFormControl::build() {
     setWindowTitle(QStringLiteral("التحكم المركزي"));
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(425, 451);
+    // The window's design size is 8 points; the family is the program's.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     buildGrids();
     buildTariffGroup();
