@@ -142,7 +142,14 @@ void TForm2::buildControls() {
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     // The row's Auto already numbers it; a narrow column clips its text as it is.
     m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setMinimumSectionSize(16);
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->setTextElideMode(Qt::ElideNone);
+    m_grid->setWordWrap(false);
+    // The narrow columns were drawn for an 8-point font.
+    QFont gridFont = m_grid->font();
+    gridFont.setPointSize(8);
+    m_grid->setFont(gridFont);
     m_gridModel = new CardGridModel(this);
     m_gridModel->setSourceModel(m_table.model());
     m_grid->setModel(m_gridModel);
