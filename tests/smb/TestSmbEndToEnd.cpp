@@ -18,7 +18,7 @@ using namespace quendrix;
 using quendrix::test::SmbStations;
 
 namespace {
-constexpr int timeoutMs = 1500;
+constexpr int timeoutMs = 2000;
 
 std::shared_ptr<Share> programShare(const QString& credentials = {}) {
     Settings s = Settings::fromEnvironment();
@@ -191,8 +191,7 @@ void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand() {
         }
         for (auto& t : threads)
             t.join();
-        for (qsizetype i = 0; i < stations.size(); ++i)
-            QVERIFY2(ok.at(i), qPrintable(errors.at(i)));
+        QVERIFY2(!ok.contains(false), qPrintable(errors.join(QStringLiteral(" | "))));
         const QByteArray registry = m_st.readLocal(registryLocal());
         QVERIFY(registry.endsWith("\r\n"));
         QStringList lines = QString::fromLatin1(registry).split(QStringLiteral("\r\n"));

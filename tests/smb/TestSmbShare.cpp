@@ -14,7 +14,7 @@ using namespace quendrix;
 using quendrix::test::SmbStations;
 
 namespace {
-constexpr int timeoutMs = 1500;
+constexpr int timeoutMs = 2000;
 // What a busy test machine may add to a bound, never what makes it pass.
 constexpr int slackMs = 1500;
 

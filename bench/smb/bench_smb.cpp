@@ -1,0 +1,232 @@
+// Figures of the SMB backend against real smbd stations; run through
+// bench/smb/run.sh (harness with twelve live and four dead stations).
+//   bench_smb [TICKS] [PACE_MS]
+// Prints, measured in one run:
+//  - tick to command file written, twelve live stations, through the
+//    server's CommandFile and the station queues;
+//  - a bare libsmbclient read-modify-write loop on the same stations (one
+//    context, one station after the other, in place);
+//  - the first again with one dead station among the twelve;
+//  - from the first probe sent to every live light known, eight live and
+//    four dead stations, new workers each time (as when the board is shown).
+#include "CommandFile.h"
+#include "LineBuffer.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "Share.h"
+#include "StationPool.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <libsmbclient.h>
+#include <vector>
+
+using namespace quendrix;
+
+namespace {
+
+constexpr int timeoutMs = 2000;
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double at(double q) {
+        if (ms.empty())
+            return -1;
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+    }
+    void print(const char* what) {
+        std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", what, ms.size(),
+                    at(0.5), at(0.95), at(1.0));
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void idleUntil(const QElapsedTimer& clock, qint64 atMs) {
+    while (clock.elapsed() < atMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                        int(std::max<qint64>(1, atMs - clock.elapsed())));
+}
+
+std::shared_ptr<Share> programShare() {
+    Settings s = Settings::fromEnvironment();
+    s.netRoot.clear();
+    s.stationTimeoutMs = timeoutMs;
+    return makeShare(s);
+}
+
+// Ticks through the server's own path; only the live stations' answers count.
+Figures ticks(const QStringList& live, const QStringList& dead, int count, int paceMs) {
+    StationPool pool(programShare(), timeoutMs);
+    CommandFile commands(pool);
+    Figures f;
+    int failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int tick = 0; tick <= count; ++tick) { // tick 0 connects, not counted
+        idleUntil(clock, qint64(tick) * paceMs);
+        int answered = 0;
+        for (const QString& name : live + dead) {
+            QElapsedTimer sent;
+            sent.start();
+            const bool isLive = live.contains(name);
+            commands.updateTick(name, QString::number(59 - tick % 60), QStringLiteral("9"),
+                                [&, sent, isLive, tick](const IoResult& r) {
+                                    if (!isLive)
+                                        return;
+                                    ++answered;
+                                    if (!r.ok() && ++failures == 1)
+                                        std::printf("  first failure: %s\n", qPrintable(r.error));
+                                    else if (tick > 0)
+                                        f.add(double(sent.nsecsElapsed()) / 1e6);
+                                });
+        }
+        waitFor([&] { return answered == live.size(); }, 3 * timeoutMs);
+    }
+    if (failures)
+        std::printf("  (%d live updates failed)\n", failures);
+    return f;
+}
+
+SMBCCTX* g_ctx = nullptr;
+void guest(SMBCCTX*, const char*, const char*, char*, int, char* un, int unlen, char* pw,
+           int pwlen) {
+    if (unlen > 0)
+        un[0] = 0;
+    if (pwlen > 0)
+        pw[0] = 0;
+}
+
+// The floor: one context, each station in turn, in place.
+Figures bareLoop(const QStringList& live, int count, int paceMs) {
+    g_ctx = smbc_new_context();
+    smbc_setFunctionAuthDataWithContext(g_ctx, guest);
+    smbc_init_context(g_ctx);
+    smbc_setTimeout(g_ctx, timeoutMs);
+    Figures f;
+    QElapsedTimer clock;
+    clock.start();
+    for (int tick = 0; tick <= count; ++tick) {
+        idleUntil(clock, qint64(tick) * paceMs);
+        for (const QString& name : live) {
+            const QByteArray url = "smb://" + name.toLatin1() +
+                                   "/C/Program%20Files/Vorlandix/QuendrixNet/command/command.inf";
+            QElapsedTimer t;
+            t.start();
+            SMBCFILE* file = smbc_getFunctionOpen(g_ctx)(g_ctx, url.constData(), O_RDWR, 0);
+            if (!file)
+                continue;
+            char buf[4096];
+            const ssize_t n = smbc_getFunctionRead(g_ctx)(g_ctx, file, buf, sizeof buf);
+            LineBuffer b(QByteArray(buf, int(std::max<ssize_t>(0, n))));
+            b.put(6, QString::number(59 - tick % 60));
+            b.put(7, QStringLiteral("9"));
+            smbc_getFunctionLseek(g_ctx)(g_ctx, file, 0, SEEK_SET);
+            smbc_getFunctionWrite(g_ctx)(g_ctx, file, b.bytes().constData(),
+                                         std::size_t(b.bytes().size()));
+            smbc_getFunctionFtruncate(g_ctx)(g_ctx, file, b.bytes().size());
+            smbc_getFunctionClose(g_ctx)(g_ctx, file);
+            if (tick > 0)
+                f.add(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    smbc_free_context(g_ctx, 1);
+    return f;
+}
+
+// From the first probe to every live station answered, with new workers.
+Figures board(const QStringList& live, const QStringList& dead, int runs) {
+    Figures f;
+    for (int run = 0; run < runs; ++run) {
+        StationPool pool(programShare(), timeoutMs);
+        int green = 0;
+        QString firstError;
+        QElapsedTimer shown;
+        shown.start();
+        for (const QString& name : live + dead) {
+            const bool isLive = live.contains(name);
+            pool.queue(name).submit(
+                [name](Share& s) { return s.read(stationPath(name, win::markerFileTail)); },
+                [&, isLive](const IoResult& r) {
+                    green += isLive && r.ok();
+                    if (isLive && !r.ok() && firstError.isEmpty())
+                        firstError = r.error;
+                });
+        }
+        if (waitFor([&] { return green == live.size(); }, 3 * timeoutMs))
+            f.add(double(shown.nsecsElapsed()) / 1e6);
+        else
+            std::printf("  (run %d: not every live station answered: %s)\n", run,
+                        qPrintable(firstError));
+        // Let the dead stations' probes end before the next run.
+        waitFor(
+            [&] {
+                for (const QString& n : dead)
+                    if (pool.queue(n).pending())
+                        return false;
+                return true;
+            },
+            3 * timeoutMs);
+    }
+    return f;
+}
+
+// One station at a time, a new worker each: the first call (start the
+// worker, connect) and the next (connection reused).
+void coldStart(const QStringList& live) {
+    Figures first, second;
+    for (const QString& name : live) {
+        auto share = programShare();
+        const QString unc = stationPath(name, win::markerFileTail);
+        QElapsedTimer t;
+        t.start();
+        if (share->read(unc).ok())
+            first.add(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (share->read(unc).ok())
+            second.add(double(t.nsecsElapsed()) / 1e6);
+    }
+    first.print("first call, new worker (start + connect + read)");
+    second.print("second call, connection reused");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 30;
+    const int paceMs = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const QStringList live =
+        qEnvironmentVariable("QUENDRIX_SMB_LIVE").split(u' ', Qt::SkipEmptyParts);
+    const QStringList dead =
+        qEnvironmentVariable("QUENDRIX_SMB_DEAD").split(u' ', Qt::SkipEmptyParts);
+    if (live.size() < 12 || dead.size() < 4) {
+        std::fprintf(stderr, "run through bench/smb/run.sh (12 live, 4 dead stations)\n");
+        return 2;
+    }
+    std::printf("%d ticks, one every %d ms; time-out %d ms\n", count, paceMs, timeoutMs);
+    coldStart(live);
+    if (count == 0)
+        return 0;
+    ticks(live, {}, count, paceMs).print("quendrix tick -> written, 12 live");
+    bareLoop(live, count, paceMs).print("bare libsmbclient read-modify-write, 12 live");
+    ticks(live.mid(0, 11), dead.mid(0, 1), count, paceMs)
+        .print("quendrix tick -> written, 11 live + 1 dead");
+    board(live.mid(0, 8), dead.mid(0, 4), 10).print("board shown -> all live green, 8 + 4 dead");
+    return 0;
+}
