@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quendrix {
 
 LocalShare::LocalShare(QString root)
@@ -53,17 +58,27 @@ IoResult LocalShare::createExclusive(const QString& uncPath, const QByteArray& b
     const QString local = localPath(uncPath);
     if (local.isEmpty())
         return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
-    // NewOnly is O_CREAT|O_EXCL: the kernel lets exactly one creator through.
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // O_EXCL: the kernel lets exactly one creator through, and EEXIST tells
+    // a name that is taken from every other failure, even if its holder
+    // removes it a moment later.
+    const int fd =
+        ::open(QFile::encodeName(local).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
         if (taken)
-            *taken = QFileInfo::exists(local);
+            *taken = error == EEXIST;
+        return IoResult::failure(fileCreateError(uncPath, qt_error_string(error)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(local);
         return IoResult::failure(fileCreateError(uncPath, file.errorString()));
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
-        file.remove();
+        QFile::remove(local);
         return IoResult::failure(fileCreateError(uncPath, reason));
     }
     return IoResult::success();
