@@ -151,6 +151,9 @@ void TestSmbShare::probeOutcomes_data() {
         << false << QStringLiteral("The system cannot find") << timeoutMs;
     QTest::newRow("refused") << stationPath(QStringLiteral("PCOFF1"), marker) << false
                              << QStringLiteral("The network path was not found") << 500;
+    // Without the quick check first this would cost libsmbclient a fixed 5 s.
+    QTest::newRow("drops packets") << stationPath(QStringLiteral("PCDROP1"), marker) << false
+                                   << QStringLiteral("The network path was not found") << 500;
     QTest::newRow("resolves nowhere") << stationPath(QStringLiteral("NOWHERE"), marker) << false
                                       << QStringLiteral("The network path was not found") << 500;
     QTest::newRow("never answers") << stationPath(QStringLiteral("PCDEAD1"), marker) << false

@@ -4,13 +4,15 @@
 # in the namespace's hosts file. Stops everything it started and removes the
 # namespace however the command ends.
 #
-# harness.sh [--live N] [--dead N] [--refused N] [--tarpit PROGRAM] -- COMMAND [ARG...]
+# harness.sh [--live N] [--dead N] [--refused N] [--dropping N] [--tarpit PROGRAM]
+#            -- COMMAND [ARG...]
 #
 # The command sees, besides its own environment:
 #   QUENDRIX_SMB_ROOT     folder holding <NAME>/C, the drive C: each station shares
 #   QUENDRIX_SMB_LIVE     names of the live stations (PC1 PC2 ...)
 #   QUENDRIX_SMB_DEAD     stations that accept a connection and never answer
 #   QUENDRIX_SMB_REFUSED  stations with nothing listening
+#   QUENDRIX_SMB_DROPPING stations whose packets vanish (no answer to a connection attempt)
 #   QUENDRIX_SMB_SERVER   the server computer, sharing its installation tree
 #   QUENDRIX_SMB_PIDS     NAME=pid of each smbd
 #   QUENDRIX_SMB_TEST_CREDENTIALS  a credentials file (mode 600) of the user
@@ -19,12 +21,13 @@
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 
-live=3 dead=1 refused=1 tarpit=""
+live=3 dead=1 refused=1 dropping=0 tarpit=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --live) live=$2; shift 2 ;;
     --dead) dead=$2; shift 2 ;;
     --refused) refused=$2; shift 2 ;;
+    --dropping) dropping=$2; shift 2 ;;
     --tarpit) tarpit=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "harness.sh: unknown option $1" >&2; exit 2 ;;
@@ -180,6 +183,21 @@ for i in $(seq "$refused"); do
   refusednames+=("PCOFF$i")
   add_host "PCOFF$i"
 done
+# Dropping stations sit behind a virtual cable whose far end takes no frame
+# addressed to them: a connection attempt is never answered.
+droppingnames=()
+if [ "$dropping" -gt 0 ]; then
+  inns ip link add qxdrop0 type veth peer name qxdrop1
+  inns ip link set qxdrop0 up
+  inns ip link set qxdrop1 up
+  inns ip addr add 10.99.0.1/24 dev qxdrop0
+  for i in $(seq "$dropping"); do
+    droppingnames+=("PCDROP$i")
+    inns ip neigh add "10.99.0.$((i + 1))" lladdr "02:00:00:00:00:$(printf %02x "$i")" \
+      dev qxdrop0 nud permanent
+    echo "10.99.0.$((i + 1)) PCDROP$i" >>"/etc/netns/$ns/hosts"
+  done
+fi
 for entry in "${waits[@]}"; do
   wait_listening "${entry%%=*}" "${entry#*=}"
 done
@@ -193,6 +211,7 @@ inns env -u QUENDRIX_NET_ROOT \
   QUENDRIX_SMB_LIVE="${livenames[*]}" \
   QUENDRIX_SMB_DEAD="${deadnames[*]}" \
   QUENDRIX_SMB_REFUSED="${refusednames[*]}" \
+  QUENDRIX_SMB_DROPPING="${droppingnames[*]}" \
   QUENDRIX_SMB_SERVER="$server" \
   QUENDRIX_SMB_PIDS="${smbpids[*]}" \
   QUENDRIX_SMB_TEST_CREDENTIALS="$work/credentials" \
