@@ -1,15 +1,20 @@
 // The real board, shown with stations reached over SMB (run through harness.sh).
+#include "LineBuffer.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "Settings.h"
 #include "Share.h"
+#include "SlotControl.h"
+#include "SlotTimers.h"
 #include "SmbStations.h"
 #include "StationBoard.h"
 #include "TForm1.h"
 #include "TForm6.h"
+#include "TimeBlocks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -19,6 +24,13 @@ using quendrix::test::SmbStations;
 
 namespace {
 constexpr int timeoutMs = 2000;
+
+QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts)
+        out << QString::fromLatin1(t);
+    return out;
+}
 
 class NoLauncher : public ProgramLauncher {
 public:
@@ -31,10 +43,34 @@ class TestSmbBoard : public QObject {
 private slots:
     void initTestCase();
     void lightsOfRealStations();
+    void timeBlockOnARealStationFile();
+    void frozenStationTurnsRedWhileTheOthersTick();
 
 private:
+    // A server on the harness's server tree, shown in timed working, listing names.
+    std::unique_ptr<ServerApp> showBoard(const QStringList& names);
+    QStringList commandLines(const QString& station) const {
+        return LineBuffer(m_st.readLocal(m_st.commandLocal(station))).lines();
+    }
+
     SmbStations m_st;
+    RecordedMessages m_messages;
+    NoLauncher m_launcher;
 };
+
+std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names) {
+    if (!m_st.writeLocal(m_st.local(m_st.server, win::serverRegistryTail),
+                         names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
+        return {};
+    Settings settings;
+    settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
+    settings.stationTimeoutMs = timeoutMs;
+    auto app = std::make_unique<ServerApp>(settings, makeShare(settings), m_messages, m_launcher,
+                                           DrivePaths(settings.driveC).toLocal(win::serverFolder));
+    app->start();
+    app->chooseTimedWorking();
+    return app;
+}
 
 void TestSmbBoard::initTestCase() {
     if (!m_st.present())
@@ -102,6 +138,105 @@ void TestSmbBoard::lightsOfRealStations() {
     QVERIFY(board.slot(1).open->isEnabled());
     QVERIFY(!board.slot(0).open->isEnabled());
     QVERIFY(m_st.writeLocal(m_st.markerLocal(QStringLiteral("PC1")), ""));
+}
+
+void TestSmbBoard::timeBlockOnARealStationFile() {
+    const QString pc = QStringLiteral("PC1");
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+    QVERIFY(m_st.writeLocal(m_st.markerLocal(pc), ""));
+    auto app = showBoard({pc});
+    QVERIFY(app);
+    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(0), Light::Green, 2 * timeoutMs);
+    SlotControl& handlers = app->timeBlocks().handlers();
+    const BoardSlot& slot = app->form1().slot(0);
+    auto settle = [&] { QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs); };
+
+    // A one-minute block; its ticks come by hand, not from the clock.
+    slot.minutes->setCurrentText(QStringLiteral("1"));
+    slot.open->click();
+    app->timeBlocks().timers().stop(0);
+    settle();
+    QCOMPARE(commandLines(pc), lines({"0", "0", "0", "0", "0", "1", "0", "0"}));
+    handlers.TimerTimer(0);
+    settle();
+    QCOMPARE(commandLines(pc).mid(5), lines({"1", "59", "0"}));
+    for (int tick = 2; tick <= 60; ++tick)
+        handlers.TimerTimer(0);
+    settle();
+    QCOMPARE(commandLines(pc).mid(5), lines({"1", "0", "0"}));
+    handlers.TimerTimer(0); // the end of time
+    settle();
+    QCOMPARE(commandLines(pc).mid(5), lines({"0", "--", "--"}));
+
+    // Another block, stopped after two ticks: the time stays as the last tick left it.
+    slot.open->click();
+    app->timeBlocks().timers().stop(0);
+    handlers.TimerTimer(0);
+    handlers.TimerTimer(0);
+    settle();
+    slot.timeStop->click();
+    settle();
+    QCOMPARE(commandLines(pc).mid(5), lines({"0", "58", "0"}));
+
+    // The three orders.
+    slot.shutDown->click();
+    slot.logOff->click();
+    slot.closeClient->click();
+    settle();
+    QCOMPARE(commandLines(pc), lines({"1", "0", "1", "1", "0", "0", "58", "0"}));
+    QCOMPARE(m_messages.said(), QStringList());
+    QCOMPARE(app->form1().light(0), Light::Green);
+}
+
+void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick() {
+    const QStringList names = m_st.live.mid(0, 4);
+    QCOMPARE(names.size(), 4);
+    for (const QString& n : names)
+        QVERIFY(m_st.writeLocal(m_st.commandLocal(n), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+    auto app = showBoard(names);
+    QVERIFY(app);
+    QTRY_COMPARE_WITH_TIMEOUT(app->board().probesPending(), 0, 2 * timeoutMs);
+    SlotControl& handlers = app->timeBlocks().handlers();
+    QList<int> answers(4, 0), failures(4, 0);
+    connect(&handlers, &SlotControl::stationAnswered, this, [&](int slot, bool ok) {
+        ++answers[slot];
+        failures[slot] += !ok;
+    });
+    for (int i = 0; i < 4; ++i) {
+        app->form1().slot(i).minutes->setCurrentText(QStringLiteral("5"));
+        app->form1().slot(i).open->click();
+        app->timeBlocks().timers().stop(i);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs);
+
+    // The last station freezes in the middle of its connection.
+    struct Thaw {
+        const SmbStations& st;
+        QString name;
+        ~Thaw() { st.signalTree(name, SIGCONT); }
+    } thaw{m_st, names.last()};
+    m_st.signalTree(names.last(), SIGSTOP);
+    for (int tick = 1; tick <= 5; ++tick) {
+        const QList<int> before = answers;
+        for (int i = 0; i < 4; ++i)
+            handlers.TimerTimer(i);
+        // Every live station has this tick written well within the time-out,
+        // whatever the frozen one is doing.
+        QElapsedTimer written;
+        written.start();
+        for (int i = 0; i < 3; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, timeoutMs);
+        QVERIFY(written.elapsed() < timeoutMs);
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(failures.at(i), 0);
+        QCOMPARE(commandLines(names.at(i)).mid(5), lines({"1", "55", "4"}));
+        QCOMPARE(app->form1().light(i), Light::Green);
+        QVERIFY(handlers.countdown(i).running());
+    }
+    // The frozen one turns red after its time-out; its countdown stops.
+    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(3), Light::Red, 3 * timeoutMs);
+    QVERIFY(!handlers.countdown(3).running());
 }
 
 QTEST_MAIN(TestSmbBoard)
