@@ -12,19 +12,25 @@ namespace {
 class RefusingShare : public Share {
 public:
     explicit RefusingShare(QString reason)
-        : m_reason(std::move(reason)) {}
-    IoResult read(const QString& uncPath) override {
+        : m_reason(std::move(reason))
+    {
+    }
+    IoResult read(const QString& uncPath) override
+    {
         return IoResult::failure(fileOpenError(uncPath, m_reason));
     }
-    IoResult write(const QString& uncPath, const QByteArray&) override {
+    IoResult write(const QString& uncPath, const QByteArray&) override
+    {
         return IoResult::failure(fileCreateError(uncPath, m_reason));
     }
-    IoResult createExclusive(const QString& uncPath, const QByteArray&, bool* taken) override {
+    IoResult createExclusive(const QString& uncPath, const QByteArray&, bool* taken) override
+    {
         if (taken)
             *taken = false;
         return IoResult::failure(fileCreateError(uncPath, m_reason));
     }
-    IoResult remove(const QString& uncPath) override {
+    IoResult remove(const QString& uncPath) override
+    {
         return IoResult::failure(fileCreateError(uncPath, m_reason));
     }
 
@@ -33,7 +39,8 @@ private:
 };
 } // namespace
 
-std::shared_ptr<Share> makeShare(const Settings& settings) {
+std::shared_ptr<Share> makeShare(const Settings& settings)
+{
     if (!settings.netRoot.isEmpty())
         return std::make_shared<LocalShare>(settings.netRoot);
     SmbShare::Options options;

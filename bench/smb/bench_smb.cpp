@@ -14,6 +14,7 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "Share.h"
+#include "SmbShare.h"
 #include "StationPool.h"
 
 #include <QCoreApplication>
@@ -35,19 +36,22 @@ constexpr int timeoutMs = 2000;
 struct Figures {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
-    double at(double q) {
+    double at(double q)
+    {
         if (ms.empty())
             return -1;
         std::sort(ms.begin(), ms.end());
         return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
     }
-    void print(const char* what) {
+    void print(const char* what)
+    {
         std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", what, ms.size(),
                     at(0.5), at(0.95), at(1.0));
     }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms) {
+bool waitFor(const std::function<bool()>& done, int ms)
+{
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired())
@@ -57,13 +61,15 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-void idleUntil(const QElapsedTimer& clock, qint64 atMs) {
+void idleUntil(const QElapsedTimer& clock, qint64 atMs)
+{
     while (clock.elapsed() < atMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
                                         int(std::max<qint64>(1, atMs - clock.elapsed())));
 }
 
-std::shared_ptr<Share> programShare() {
+std::shared_ptr<Share> programShare()
+{
     Settings s = Settings::fromEnvironment();
     s.netRoot.clear();
     s.stationTimeoutMs = timeoutMs;
@@ -71,7 +77,8 @@ std::shared_ptr<Share> programShare() {
 }
 
 // Ticks through the server's own path; only the live stations' answers count.
-Figures ticks(const QStringList& live, const QStringList& dead, int count, int paceMs) {
+Figures ticks(const QStringList& live, const QStringList& dead, int count, int paceMs)
+{
     StationPool pool(programShare(), timeoutMs);
     CommandFile commands(pool);
     Figures f;
@@ -104,8 +111,8 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
 }
 
 SMBCCTX* g_ctx = nullptr;
-void guest(SMBCCTX*, const char*, const char*, char*, int, char* un, int unlen, char* pw,
-           int pwlen) {
+void guest(SMBCCTX*, const char*, const char*, char*, int, char* un, int unlen, char* pw, int pwlen)
+{
     if (unlen > 0)
         un[0] = 0;
     if (pwlen > 0)
@@ -113,16 +120,20 @@ void guest(SMBCCTX*, const char*, const char*, char*, int, char* un, int unlen, 
 }
 
 // The floor: one context, each station in turn, in place.
-Figures bareLoop(const QStringList& live, int count, int paceMs) {
+Figures bareLoop(const QStringList& live, int count, int paceMs)
+{
     g_ctx = smbc_new_context();
     smbc_setFunctionAuthDataWithContext(g_ctx, guest);
     smbc_init_context(g_ctx);
     smbc_setTimeout(g_ctx, timeoutMs);
-    Figures f;
+    Figures f, single;
     QElapsedTimer clock;
     clock.start();
     for (int tick = 0; tick <= count; ++tick) {
         idleUntil(clock, qint64(tick) * paceMs);
+        // Each station's figure runs from the tick, like the queued updates'.
+        QElapsedTimer sinceTick;
+        sinceTick.start();
         for (const QString& name : live) {
             const QByteArray url = "smb://" + name.toLatin1() +
                                    "/C/Program%20Files/Vorlandix/QuendrixNet/command/command.inf";
@@ -141,19 +152,32 @@ Figures bareLoop(const QStringList& live, int count, int paceMs) {
                                          std::size_t(b.bytes().size()));
             smbc_getFunctionFtruncate(g_ctx)(g_ctx, file, b.bytes().size());
             smbc_getFunctionClose(g_ctx)(g_ctx, file);
-            if (tick > 0)
-                f.add(double(t.nsecsElapsed()) / 1e6);
+            if (tick > 0) {
+                f.add(double(sinceTick.nsecsElapsed()) / 1e6);
+                single.add(double(t.nsecsElapsed()) / 1e6);
+            }
         }
     }
+    single.print("  (one bare read-modify-write alone)");
     smbc_free_context(g_ctx, 1);
     return f;
 }
 
-// From the first probe to every live station answered, with new workers.
-Figures board(const QStringList& live, const QStringList& dead, int runs) {
+// From the first probe to every live station answered, with new workers;
+// with prestarted, the workers were started before the board was shown (as
+// while the operator picks a way of working), so only the connections remain.
+Figures board(const QStringList& live, const QStringList& dead, int runs, bool prestarted)
+{
     Figures f;
     for (int run = 0; run < runs; ++run) {
-        StationPool pool(programShare(), timeoutMs);
+        SmbShare::Options options;
+        options.timeoutMs = timeoutMs;
+        auto share = std::make_shared<SmbShare>(options);
+        if (prestarted) {
+            share->prestart(int(live.size() + dead.size()));
+            waitFor([&] { return share->sparesReady() == live.size() + dead.size(); }, 20000);
+        }
+        StationPool pool(share, timeoutMs);
         int green = 0;
         QString firstError;
         QElapsedTimer shown;
@@ -188,7 +212,8 @@ Figures board(const QStringList& live, const QStringList& dead, int runs) {
 
 // One station at a time, a new worker each: the first call (start the
 // worker, connect) and the next (connection reused).
-void coldStart(const QStringList& live) {
+void coldStart(const QStringList& live)
+{
     Figures first, second;
     for (const QString& name : live) {
         auto share = programShare();
@@ -207,7 +232,8 @@ void coldStart(const QStringList& live) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 30;
     const int paceMs = argc > 2 ? std::atoi(argv[2]) : 1000;
@@ -224,9 +250,12 @@ int main(int argc, char* argv[]) {
     if (count == 0)
         return 0;
     ticks(live, {}, count, paceMs).print("quendrix tick -> written, 12 live");
-    bareLoop(live, count, paceMs).print("bare libsmbclient read-modify-write, 12 live");
+    bareLoop(live, count, paceMs).print("bare libsmbclient loop, tick -> written, 12 live");
     ticks(live.mid(0, 11), dead.mid(0, 1), count, paceMs)
         .print("quendrix tick -> written, 11 live + 1 dead");
-    board(live.mid(0, 8), dead.mid(0, 4), 10).print("board shown -> all live green, 8 + 4 dead");
+    board(live.mid(0, 8), dead.mid(0, 4), 10, false)
+        .print("board shown -> all live green, 8 + 4 dead");
+    board(live.mid(0, 8), dead.mid(0, 4), 10, true)
+        .print("the same, workers started before the board shows");
     return 0;
 }

@@ -8,12 +8,14 @@
 namespace quendrix {
 
 namespace {
-QString refused(const QString& path, const QString& why) {
+QString refused(const QString& path, const QString& why)
+{
     return QStringLiteral("The SMB credentials file \"%1\" was refused: %2").arg(path, why);
 }
 } // namespace
 
-std::optional<SmbCredentials> SmbCredentials::load(const QString& path, QString* error) {
+std::optional<SmbCredentials> SmbCredentials::load(const QString& path, QString* error)
+{
     auto fail = [&](const QString& why) -> std::optional<SmbCredentials> {
         if (error)
             *error = refused(path, why);

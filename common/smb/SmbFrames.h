@@ -23,19 +23,22 @@ using Clock = std::chrono::steady_clock;
 // A frame larger than this is a broken peer, not a file of this system.
 inline constexpr std::uint32_t maxFrameBytes = 64u * 1024u * 1024u;
 
-inline void putU32(std::string& out, std::uint32_t v) {
+inline void putU32(std::string& out, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         out.push_back(char((v >> (8 * i)) & 0xff));
 }
 
-inline std::uint32_t getU32(const char* p) {
+inline std::uint32_t getU32(const char* p)
+{
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v |= std::uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
     return v;
 }
 
-inline std::string encode(const Fields& fields) {
+inline std::string encode(const Fields& fields)
+{
     std::string body;
     for (const std::string& f : fields) {
         putU32(body, std::uint32_t(f.size()));
@@ -46,7 +49,8 @@ inline std::string encode(const Fields& fields) {
     return frame + body;
 }
 
-inline std::optional<Fields> decode(const std::string& body) {
+inline std::optional<Fields> decode(const std::string& body)
+{
     Fields fields;
     std::size_t at = 0;
     while (at < body.size()) {
@@ -64,7 +68,8 @@ inline std::optional<Fields> decode(const std::string& body) {
 
 // Waits for fd to be ready for events until deadline; false on time-out.
 // No deadline (nullopt) waits for ever.
-inline bool waitReady(int fd, short events, std::optional<Clock::time_point> deadline) {
+inline bool waitReady(int fd, short events, std::optional<Clock::time_point> deadline)
+{
     for (;;) {
         int ms = -1;
         if (deadline) {
@@ -88,7 +93,8 @@ inline bool waitReady(int fd, short events, std::optional<Clock::time_point> dea
 enum class IoOutcome { Ok, Closed, TimedOut };
 
 inline IoOutcome readExactly(int fd, char* buf, std::size_t n,
-                             std::optional<Clock::time_point> deadline) {
+                             std::optional<Clock::time_point> deadline)
+{
     std::size_t got = 0;
     while (got < n) {
         if (!waitReady(fd, POLLIN, deadline))
@@ -107,8 +113,8 @@ inline IoOutcome readExactly(int fd, char* buf, std::size_t n,
 }
 
 // MSG_NOSIGNAL: a peer that died must not take this process down with SIGPIPE.
-inline IoOutcome writeFrame(int fd, const Fields& fields,
-                            std::optional<Clock::time_point> deadline) {
+inline IoOutcome writeFrame(int fd, const Fields& fields, std::optional<Clock::time_point> deadline)
+{
     const std::string frame = encode(fields);
     std::size_t sent = 0;
     while (sent < frame.size()) {
@@ -125,7 +131,8 @@ inline IoOutcome writeFrame(int fd, const Fields& fields,
     return IoOutcome::Ok;
 }
 
-inline IoOutcome readFrame(int fd, Fields& fields, std::optional<Clock::time_point> deadline) {
+inline IoOutcome readFrame(int fd, Fields& fields, std::optional<Clock::time_point> deadline)
+{
     char head[4];
     IoOutcome o = readExactly(fd, head, 4, deadline);
     if (o != IoOutcome::Ok)

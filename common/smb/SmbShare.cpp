@@ -22,7 +22,8 @@ struct SmbShare::Station {
 namespace {
 
 // Windows' own wording, as the operator would see it from a Windows server.
-QString reasonText(int error) {
+QString reasonText(int error)
+{
     switch (error) {
     case ENOENT:
         return QStringLiteral("The system cannot find the file specified");
@@ -54,12 +55,14 @@ QString reasonText(int error) {
     }
 }
 
-bool isPlainUrlByte(char c) {
+bool isPlainUrlByte(char c)
+{
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
 }
 
-QByteArray escaped(const QString& part) {
+QByteArray escaped(const QString& part)
+{
     QByteArray out;
     for (const char c : part.toUtf8()) {
         if (isPlainUrlByte(c))
@@ -72,7 +75,8 @@ QByteArray escaped(const QString& part) {
     return out;
 }
 
-bool isHostName(const QString& host) {
+bool isHostName(const QString& host)
+{
     if (host.isEmpty())
         return false;
     for (const QChar c : host) {
@@ -82,13 +86,15 @@ bool isHostName(const QString& host) {
     return true;
 }
 
-QString computerOf(const QString& uncPath) {
+QString computerOf(const QString& uncPath)
+{
     return uncPath.mid(2).section(QLatin1Char('\\'), 0, 0).toLower();
 }
 
 // Private client settings: names come from the hosts file and DNS only, no
 // NetBIOS, no cached look-ups, SMB2 or newer.
-QString makeHome() {
+QString makeHome()
+{
     const QString base = QDir::tempPath() + QStringLiteral("/quendrix-smb-XXXXXX");
     QByteArray templ = QFile::encodeName(base);
     if (!::mkdtemp(templ.data()))
@@ -125,18 +131,26 @@ QString makeHome() {
 
 SmbShare::SmbShare(Options options)
     : m_options(std::move(options))
-    , m_home(makeHome()) {}
+    , m_home(makeHome())
+{
+}
 
-SmbShare::~SmbShare() {
+SmbShare::~SmbShare()
+{
+    m_stopping = true;
+    if (m_prestarter.joinable())
+        m_prestarter.join();
     {
         std::lock_guard lock(m_mutex);
         m_stations.clear(); // stops the workers
+        m_spares.clear();
     }
     if (!m_home.isEmpty())
         QDir(m_home).removeRecursively();
 }
 
-QString SmbShare::defaultWorkerProgram() {
+QString SmbShare::defaultWorkerProgram()
+{
     const QString name = QStringLiteral("quendrix-smb-worker");
     const QString fromEnv = qEnvironmentVariable("QUENDRIX_SMB_WORKER");
     if (!fromEnv.isEmpty())
@@ -156,7 +170,8 @@ QString SmbShare::defaultWorkerProgram() {
     return onPath.isEmpty() ? name : onPath;
 }
 
-QString SmbShare::toUrl(const QString& uncPath) {
+QString SmbShare::toUrl(const QString& uncPath)
+{
     if (!uncPath.startsWith(QLatin1String("\\\\")))
         return {};
     const QStringList parts = uncPath.mid(2).split(QLatin1Char('\\'));
@@ -173,7 +188,8 @@ QString SmbShare::toUrl(const QString& uncPath) {
     return QString::fromLatin1(url);
 }
 
-SmbShare::Station& SmbShare::station(const QString& computer) const {
+SmbShare::Station& SmbShare::station(const QString& computer) const
+{
     std::lock_guard lock(m_mutex);
     auto& slot = m_stations[computer];
     if (!slot)
@@ -181,14 +197,44 @@ SmbShare::Station& SmbShare::station(const QString& computer) const {
     return *slot;
 }
 
-pid_t SmbShare::workerPid(const QString& computer) const {
+SmbWorkerProcess::Config SmbShare::workerConfig() const
+{
+    return {m_options.workerProgram, m_home, m_options.credentials, m_options.timeoutMs,
+            m_options.connectCheckMs};
+}
+
+void SmbShare::prestart(int count)
+{
+    if (m_prestarter.joinable())
+        return;
+    m_prestarter = std::thread([this, count] {
+        for (int i = 0; i < count && !m_stopping; ++i) {
+            auto worker = std::make_unique<SmbWorkerProcess>(workerConfig());
+            QString detail;
+            if (!worker->start(detail))
+                return; // the calls will say why
+            std::lock_guard lock(m_mutex);
+            m_spares.push_back(std::move(worker));
+        }
+    });
+}
+
+int SmbShare::sparesReady() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_spares.size());
+}
+
+pid_t SmbShare::workerPid(const QString& computer) const
+{
     Station& s = station(computer.toLower());
     std::lock_guard lock(s.mutex);
     return s.worker ? s.worker->pid() : -1;
 }
 
 IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
-                       bool forWriting, int* error) {
+                       bool forWriting, int* error)
+{
     auto failure = [&](const QString& reason) {
         return IoResult::failure(forWriting ? fileCreateError(uncPath, reason)
                                             : fileOpenError(uncPath, reason));
@@ -203,9 +249,15 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     Station& s = station(computerOf(uncPath));
     std::lock_guard lock(s.mutex);
     if (!s.worker) {
-        s.worker = std::make_unique<SmbWorkerProcess>(
-            SmbWorkerProcess::Config{m_options.workerProgram, m_home, m_options.credentials,
-                                     m_options.timeoutMs, m_options.connectCheckMs});
+        {
+            std::lock_guard spares(m_mutex);
+            if (!m_spares.empty()) {
+                s.worker = std::move(m_spares.back());
+                m_spares.pop_back();
+            }
+        }
+        if (!s.worker)
+            s.worker = std::make_unique<SmbWorkerProcess>(workerConfig());
     }
     const SmbWorkerProcess::Answer answer = s.worker->call(request);
     if (error)
@@ -228,15 +280,18 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     return failure(answer.detail);
 }
 
-IoResult SmbShare::read(const QString& uncPath) {
+IoResult SmbShare::read(const QString& uncPath)
+{
     return run(uncPath, op::read, {}, false);
 }
 
-IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes) {
+IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes)
+{
     return run(uncPath, op::write, bytes, true);
 }
 
-IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& bytes, bool* taken) {
+IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& bytes, bool* taken)
+{
     int error = 0;
     IoResult r = run(uncPath, op::create, bytes, true, &error);
     if (taken)
@@ -244,7 +299,8 @@ IoResult SmbShare::createExclusive(const QString& uncPath, const QByteArray& byt
     return r;
 }
 
-IoResult SmbShare::remove(const QString& uncPath) {
+IoResult SmbShare::remove(const QString& uncPath)
+{
     int error = 0;
     IoResult r = run(uncPath, op::remove, {}, true, &error);
     if (error == ENOENT)

@@ -2,16 +2,18 @@
 
 #include "Share.h"
 #include "SmbCredentials.h"
+#include "SmbWorkerProcess.h"
 
 #include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 namespace quendrix {
-
-class SmbWorkerProcess;
 
 // "\\NAME\SHARE\X" reached as smb://NAME/SHARE/X through libsmbclient, without
 // mounts. Each computer gets its own worker process (libsmbclient is not safe
@@ -42,6 +44,12 @@ public:
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
 
+    // Starts count workers in the background before they are needed, so the
+    // first call to as many stations pays for its connection only (a worker
+    // is bound to a station by its first call).
+    void prestart(int count);
+    int sparesReady() const;
+
     // The running worker of a computer, or -1 (tests look at what it was given).
     pid_t workerPid(const QString& computer) const;
 
@@ -58,10 +66,15 @@ private:
     IoResult run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
                  bool forWriting, int* error = nullptr);
 
+    SmbWorkerProcess::Config workerConfig() const;
+
     Options m_options;
     QString m_home;
     mutable std::mutex m_mutex;
     mutable std::map<QString, std::unique_ptr<Station>> m_stations;
+    std::vector<std::unique_ptr<SmbWorkerProcess>> m_spares; // guarded by m_mutex
+    std::atomic<bool> m_stopping{false};
+    std::thread m_prestarter;
 };
 
 } // namespace quendrix

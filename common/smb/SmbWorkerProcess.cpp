@@ -23,13 +23,17 @@ constexpr int startBoundMs = 10000;
 } // namespace
 
 SmbWorkerProcess::SmbWorkerProcess(Config config)
-    : m_config(std::move(config)) {}
+    : m_config(std::move(config))
+{
+}
 
-SmbWorkerProcess::~SmbWorkerProcess() {
+SmbWorkerProcess::~SmbWorkerProcess()
+{
     stop();
 }
 
-void SmbWorkerProcess::stop() {
+void SmbWorkerProcess::stop()
+{
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -42,7 +46,8 @@ void SmbWorkerProcess::stop() {
     }
 }
 
-bool SmbWorkerProcess::ensureRunning(QString& detail) {
+bool SmbWorkerProcess::ensureRunning(QString& detail)
+{
     if (m_pid > 0) {
         // A worker that died since its last call (killed, crashed) is replaced
         // before the request goes out, so the request is never lost with it.
@@ -115,7 +120,8 @@ bool SmbWorkerProcess::ensureRunning(QString& detail) {
     return true;
 }
 
-SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request) {
+SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request)
+{
     Answer answer;
     if (!ensureRunning(answer.detail))
         return answer;

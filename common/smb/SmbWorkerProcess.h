@@ -36,6 +36,8 @@ public:
     SmbWorkerProcess& operator=(const SmbWorkerProcess&) = delete;
 
     Answer call(const smbframes::Fields& request);
+    // Starts the process now (a call would start it anyway); false and why if it cannot.
+    bool start(QString& detail) { return ensureRunning(detail); }
     pid_t pid() const { return m_pid; }
 
 private:

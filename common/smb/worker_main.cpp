@@ -30,7 +30,8 @@ struct Login {
 
 Login g_login;
 
-void copyOut(char* dst, int len, const std::string& src) {
+void copyOut(char* dst, int len, const std::string& src)
+{
     if (len <= 0)
         return;
     const std::size_t n = std::min(src.size(), std::size_t(len - 1));
@@ -39,7 +40,8 @@ void copyOut(char* dst, int len, const std::string& src) {
 }
 
 void authenticate(SMBCCTX*, const char*, const char*, char* wg, int wglen, char* un, int unlen,
-                  char* pw, int pwlen) {
+                  char* pw, int pwlen)
+{
     // An empty user asks for a guest (anonymous) session.
     copyOut(un, unlen, g_login.user);
     copyOut(pw, pwlen, g_login.password);
@@ -47,7 +49,8 @@ void authenticate(SMBCCTX*, const char*, const char*, char* wg, int wglen, char*
         copyOut(wg, wglen, g_login.domain);
 }
 
-std::string hostOf(const std::string& url) {
+std::string hostOf(const std::string& url)
+{
     const std::string scheme = "smb://";
     if (url.compare(0, scheme.size(), scheme) != 0)
         return {};
@@ -58,7 +61,8 @@ std::string hostOf(const std::string& url) {
 
 // A station that drops connection attempts costs libsmbclient a fixed 5 s
 // whatever its time-out: find out in a few hundred milliseconds first.
-int quickConnectCheck(const std::string& host, int ms) {
+int quickConnectCheck(const std::string& host, int ms)
+{
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -90,7 +94,8 @@ int quickConnectCheck(const std::string& host, int ms) {
 
 class Worker {
 public:
-    bool start(int timeoutMs, int checkMs) {
+    bool start(int timeoutMs, int checkMs)
+    {
         m_checkMs = checkMs;
         m_ctx = smbc_new_context();
         if (!m_ctx)
@@ -107,7 +112,8 @@ public:
         return true;
     }
 
-    Fields handle(const Fields& req) {
+    Fields handle(const Fields& req)
+    {
         const std::string& op = req[0];
         const std::string url = req.size() > 1 ? req[1] : std::string();
         if (m_checkFirst) {
@@ -135,7 +141,8 @@ public:
     }
 
 private:
-    int readFile(const std::string& url, std::string& out) {
+    int readFile(const std::string& url, std::string& out)
+    {
         SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0);
         if (!f)
             return errno;
@@ -163,7 +170,8 @@ private:
     // Over SMB a rename onto an existing file deletes it first, and O_TRUNC
     // shows an empty file for a moment: write the new bytes over the old ones
     // and cut the file to length afterwards, so no reader sees it empty.
-    int writeFile(const std::string& url, const std::string& bytes, int flags) {
+    int writeFile(const std::string& url, const std::string& bytes, int flags)
+    {
         SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), flags, 0644);
         if (!f)
             return errno;
@@ -193,7 +201,8 @@ private:
         return err;
     }
 
-    void closeFile(SMBCFILE* f, int& err) {
+    void closeFile(SMBCFILE* f, int& err)
+    {
         if (smbc_getFunctionClose(m_ctx)(m_ctx, f) != 0 && err == 0)
             err = errno;
     }
@@ -205,7 +214,8 @@ private:
 
 } // namespace
 
-int main() {
+int main()
+{
     // The parent going away closes our stdin; a write to it then just fails.
     std::signal(SIGPIPE, SIG_IGN);
     Fields init;

@@ -26,29 +26,35 @@ struct SmbStations {
     bool present() const { return !root.isEmpty() && !live.isEmpty(); }
 
     // "C:\X\Y" of a computer -> its file under the harness root.
-    QString local(const QString& computer, const QString& tail) const {
+    QString local(const QString& computer, const QString& tail) const
+    {
         QString rel = tail;
         rel.replace(u'\\', u'/');
         return root + u'/' + computer + rel;
     }
-    QString commandLocal(const QString& computer) const {
+    QString commandLocal(const QString& computer) const
+    {
         return local(computer, win::commandFileTail);
     }
-    QString markerLocal(const QString& computer) const {
+    QString markerLocal(const QString& computer) const
+    {
         return local(computer, win::markerFileTail);
     }
 
-    QByteArray readLocal(const QString& path) const {
+    QByteArray readLocal(const QString& path) const
+    {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    bool writeLocal(const QString& path, const QByteArray& bytes) const {
+    bool writeLocal(const QString& path, const QByteArray& bytes) const
+    {
         QFile f(path);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     }
 
     // The smbd of a computer and every process it started (one per connection).
-    QList<pid_t> smbdTree(const QString& computer) const {
+    QList<pid_t> smbdTree(const QString& computer) const
+    {
         pid_t top = -1;
         for (const QString& e : qEnvironmentVariable("QUENDRIX_SMB_PIDS").split(u' ')) {
             if (e.section(u'=', 0, 0) == computer)
@@ -76,14 +82,16 @@ struct SmbStations {
         }
         return tree;
     }
-    void signalTree(const QString& computer, int sig) const {
+    void signalTree(const QString& computer, int sig) const
+    {
         for (pid_t p : smbdTree(computer))
             ::kill(p, sig);
     }
 };
 
 // "R" (running), "S", "Z" (ended, not yet collected), ... of a process.
-inline QByteArray processState(pid_t pid) {
+inline QByteArray processState(pid_t pid)
+{
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return "gone";

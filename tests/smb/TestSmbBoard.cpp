@@ -25,7 +25,8 @@ using quendrix::test::SmbStations;
 namespace {
 constexpr int timeoutMs = 2000;
 
-QStringList lines(std::initializer_list<const char*> texts) {
+QStringList lines(std::initializer_list<const char*> texts)
+{
     QStringList out;
     for (const char* t : texts)
         out << QString::fromLatin1(t);
@@ -49,7 +50,8 @@ private slots:
 private:
     // A server on the harness's server tree, shown in timed working, listing names.
     std::unique_ptr<ServerApp> showBoard(const QStringList& names);
-    QStringList commandLines(const QString& station) const {
+    QStringList commandLines(const QString& station) const
+    {
         return LineBuffer(m_st.readLocal(m_st.commandLocal(station))).lines();
     }
 
@@ -58,7 +60,8 @@ private:
     NoLauncher m_launcher;
 };
 
-std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names) {
+std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names)
+{
     if (!m_st.writeLocal(m_st.local(m_st.server, win::serverRegistryTail),
                          names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
         return {};
@@ -72,12 +75,14 @@ std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names) {
     return app;
 }
 
-void TestSmbBoard::initTestCase() {
+void TestSmbBoard::initTestCase()
+{
     if (!m_st.present())
         QSKIP("needs the stations of tests/smb/harness.sh");
 }
 
-void TestSmbBoard::lightsOfRealStations() {
+void TestSmbBoard::lightsOfRealStations()
+{
     // Slot order: reachable, missing marker, refused, never answers, reachable,
     // a name that resolves nowhere, reachable with an empty marker.
     const QStringList names{QStringLiteral("PC1"), QStringLiteral("PC2"), m_st.refused.first(),
@@ -140,7 +145,8 @@ void TestSmbBoard::lightsOfRealStations() {
     QVERIFY(m_st.writeLocal(m_st.markerLocal(QStringLiteral("PC1")), ""));
 }
 
-void TestSmbBoard::timeBlockOnARealStationFile() {
+void TestSmbBoard::timeBlockOnARealStationFile()
+{
     const QString pc = QStringLiteral("PC1");
     QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
     QVERIFY(m_st.writeLocal(m_st.markerLocal(pc), ""));
@@ -188,7 +194,8 @@ void TestSmbBoard::timeBlockOnARealStationFile() {
     QCOMPARE(app->form1().light(0), Light::Green);
 }
 
-void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick() {
+void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
+{
     const QStringList names = m_st.live.mid(0, 4);
     QCOMPARE(names.size(), 4);
     for (const QString& n : names)

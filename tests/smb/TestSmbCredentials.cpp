@@ -27,7 +27,8 @@ private:
     int m_count = 0;
 };
 
-QString TestSmbCredentials::writeFile(const QByteArray& bytes, QFile::Permissions perms) {
+QString TestSmbCredentials::writeFile(const QByteArray& bytes, QFile::Permissions perms)
+{
     const QString path = m_dir.filePath(QStringLiteral("cred%1").arg(++m_count));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -37,7 +38,8 @@ QString TestSmbCredentials::writeFile(const QByteArray& bytes, QFile::Permission
     return path;
 }
 
-void TestSmbCredentials::acceptsOwnerOnlyFiles_data() {
+void TestSmbCredentials::acceptsOwnerOnlyFiles_data()
+{
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("password");
@@ -56,7 +58,8 @@ void TestSmbCredentials::acceptsOwnerOnlyFiles_data() {
         << QByteArray("username=ali") << QByteArray("ali") << QByteArray() << QByteArray();
 }
 
-void TestSmbCredentials::acceptsOwnerOnlyFiles() {
+void TestSmbCredentials::acceptsOwnerOnlyFiles()
+{
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, user);
     QFETCH(QByteArray, password);
@@ -71,7 +74,8 @@ void TestSmbCredentials::acceptsOwnerOnlyFiles() {
     QVERIFY(!c->isGuest());
 }
 
-void TestSmbCredentials::refusesUnsafeOrUselessFiles_data() {
+void TestSmbCredentials::refusesUnsafeOrUselessFiles_data()
+{
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("perms");
     QTest::addColumn<QString>("why");
@@ -90,7 +94,8 @@ void TestSmbCredentials::refusesUnsafeOrUselessFiles_data() {
                              << QStringLiteral("No such file or directory");
 }
 
-void TestSmbCredentials::refusesUnsafeOrUselessFiles() {
+void TestSmbCredentials::refusesUnsafeOrUselessFiles()
+{
     QFETCH(QByteArray, text);
     QFETCH(int, perms);
     QFETCH(QString, why);
@@ -104,7 +109,8 @@ void TestSmbCredentials::refusesUnsafeOrUselessFiles() {
     QVERIFY(!error.contains(QStringLiteral("top secret")));
 }
 
-void TestSmbCredentials::refusedFileFailsEveryAccessWithItsReason() {
+void TestSmbCredentials::refusedFileFailsEveryAccessWithItsReason()
+{
     const QString path = writeFile("username=ali\npassword=top secret\n",
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     Settings settings;
@@ -127,7 +133,8 @@ void TestSmbCredentials::refusedFileFailsEveryAccessWithItsReason() {
     QVERIFY2(lock.error.contains(path), qPrintable(lock.error));
 }
 
-void TestSmbCredentials::uncToUrl_data() {
+void TestSmbCredentials::uncToUrl_data()
+{
     QTest::addColumn<QString>("unc");
     QTest::addColumn<QString>("url");
     QTest::newRow("command file")
@@ -145,7 +152,8 @@ void TestSmbCredentials::uncToUrl_data() {
     QTest::newRow("no server") << QStringLiteral("\\C\\Program Files\\x") << QString();
 }
 
-void TestSmbCredentials::uncToUrl() {
+void TestSmbCredentials::uncToUrl()
+{
     QFETCH(QString, unc);
     QFETCH(QString, url);
     QCOMPARE(SmbShare::toUrl(unc), url);

@@ -20,7 +20,8 @@ using quendrix::test::SmbStations;
 namespace {
 constexpr int timeoutMs = 2000;
 
-std::shared_ptr<Share> programShare(const QString& credentials = {}) {
+std::shared_ptr<Share> programShare(const QString& credentials = {})
+{
     Settings s = Settings::fromEnvironment();
     s.netRoot.clear();
     s.smbCredentials = credentials;
@@ -28,7 +29,8 @@ std::shared_ptr<Share> programShare(const QString& credentials = {}) {
     return makeShare(s);
 }
 
-QString writeCredentials(const QString& path, const QByteArray& text, QFile::Permissions perms) {
+QString writeCredentials(const QString& path, const QByteArray& text, QFile::Permissions perms)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
         return {};
@@ -57,7 +59,8 @@ private:
     QTemporaryDir m_tmp;
 };
 
-void TestSmbEndToEnd::initTestCase() {
+void TestSmbEndToEnd::initTestCase()
+{
     if (!m_st.present())
         QSKIP("needs the stations of tests/smb/harness.sh");
     QVERIFY(m_st.live.size() >= 4);
@@ -65,7 +68,8 @@ void TestSmbEndToEnd::initTestCase() {
     QVERIFY(m_tmp.isValid());
 }
 
-void TestSmbEndToEnd::commandFileUpdatesOnAStation() {
+void TestSmbEndToEnd::commandFileUpdatesOnAStation()
+{
     // Lines 1 and 4 and the line after 7 belong to the client program.
     const QByteArray start = "0\r\nkeep 1\r\n0\r\n0\r\n\xc7\xe1\r\n0\r\n0\r\n0\r\nextra\r\n";
     QVERIFY(m_st.writeLocal(m_st.commandLocal(QStringLiteral("PC1")), start));
@@ -100,7 +104,8 @@ void TestSmbEndToEnd::commandFileUpdatesOnAStation() {
     QVERIFY(m_st.writeLocal(m_st.commandLocal(station), start));
 }
 
-void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead() {
+void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
+{
     StationPool pool(programShare(), 2 * timeoutMs);
     CommandFile commands(pool);
     const QStringList live = m_st.live.mid(0, 3);
@@ -138,7 +143,8 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead() {
     QVERIFY(!seen.value(dead).contains(IoResult::Status::Ok));
 }
 
-void TestSmbEndToEnd::lockFileHasOneWinner() {
+void TestSmbEndToEnd::lockFileHasOneWinner()
+{
     const QString lock = QStringLiteral("\\\\%1\\C\\race.lock").arg(m_st.server);
     auto a = programShare();
     auto b = programShare();
@@ -167,7 +173,8 @@ void TestSmbEndToEnd::lockFileHasOneWinner() {
     }
 }
 
-void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand() {
+void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand()
+{
     const QStringList stations = m_st.live;
     for (int round = 0; round < 3; ++round) {
         QVERIFY(m_st.writeLocal(registryLocal(), "OLD1\r\n"));
@@ -209,7 +216,8 @@ void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand() {
     }
 }
 
-void TestSmbEndToEnd::registerRefusedCredentials_data() {
+void TestSmbEndToEnd::registerRefusedCredentials_data()
+{
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("why");
     const QByteArray real = m_st.readLocal(m_st.credentials);
@@ -222,7 +230,8 @@ void TestSmbEndToEnd::registerRefusedCredentials_data() {
         << QStringLiteral("others than its owner");
 }
 
-void TestSmbEndToEnd::registerRefusedCredentials() {
+void TestSmbEndToEnd::registerRefusedCredentials()
+{
     QFETCH(QString, file);
     QFETCH(QString, why);
     QVERIFY(!file.isEmpty());

@@ -18,20 +18,23 @@ constexpr int timeoutMs = 2000;
 // What a busy test machine may add to a bound, never what makes it pass.
 constexpr int slackMs = 1500;
 
-std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {}) {
+std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {})
+{
     SmbShare::Options o;
     o.timeoutMs = timeoutMs;
     o.credentials = std::move(credentials);
     return std::make_shared<SmbShare>(std::move(o));
 }
 
-SmbCredentials testCredentials(const SmbStations& st) {
+SmbCredentials testCredentials(const SmbStations& st)
+{
     QString error;
     auto c = SmbCredentials::load(st.credentials, &error);
     return c ? *c : SmbCredentials{};
 }
 
-ino_t inodeOf(const QString& path) {
+ino_t inodeOf(const QString& path)
+{
     struct stat s {};
     return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
 }
@@ -49,6 +52,7 @@ private slots:
     void deadStationDoesNotHoldUpLiveOnes();
     void stationThatFreezesMidConnectionCostsOneTimeout();
     void workerThatDiesIsReplaced();
+    void prestartedWorkersServeTheFirstCalls();
     void credentials_data();
     void credentials();
     void passwordStaysInThePipe();
@@ -62,7 +66,8 @@ private:
     QByteArray m_original;
 };
 
-void TestSmbShare::initTestCase() {
+void TestSmbShare::initTestCase()
+{
     if (!m_st.present())
         QSKIP("needs the stations of tests/smb/harness.sh");
     QVERIFY(m_st.live.size() >= 3);
@@ -72,7 +77,8 @@ void TestSmbShare::initTestCase() {
     QVERIFY(!m_original.isEmpty());
 }
 
-void TestSmbShare::init() {
+void TestSmbShare::init()
+{
     // Every test starts from the station files as the set-up tool made them.
     for (const QString& name : m_st.live) {
         const QString command = m_st.commandLocal(name);
@@ -83,7 +89,8 @@ void TestSmbShare::init() {
     }
 }
 
-void TestSmbShare::readsTheStationsFile() {
+void TestSmbShare::readsTheStationsFile()
+{
     auto smb = makeSmb();
     const QByteArray text = "0\r\n1\r\n\xc7\xe1\r\n0\r\n"; // Windows-1256 bytes pass untouched
     QVERIFY(m_st.writeLocal(m_st.commandLocal(QStringLiteral("PC2")), text));
@@ -97,7 +104,8 @@ void TestSmbShare::readsTheStationsFile() {
     QCOMPARE(smb->workerPid(QStringLiteral("pc2")), smb->workerPid(QStringLiteral("PC2")));
 }
 
-void TestSmbShare::savesInPlaceWithoutEverShowingAnEmptyFile() {
+void TestSmbShare::savesInPlaceWithoutEverShowingAnEmptyFile()
+{
     auto writer = makeSmb();
     auto reader = makeSmb(); // another client, as the station's own program would be
     const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
@@ -134,7 +142,8 @@ void TestSmbShare::savesInPlaceWithoutEverShowingAnEmptyFile() {
     QCOMPARE(inodeOf(local), inode);
 }
 
-void TestSmbShare::probeOutcomes_data() {
+void TestSmbShare::probeOutcomes_data()
+{
     QTest::addColumn<QString>("unc");
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("reason");
@@ -160,7 +169,8 @@ void TestSmbShare::probeOutcomes_data() {
                                    << QStringLiteral("did not answer in time") << timeoutMs;
 }
 
-void TestSmbShare::probeOutcomes() {
+void TestSmbShare::probeOutcomes()
+{
     QFETCH(QString, unc);
     QFETCH(bool, reachable);
     QFETCH(QString, reason);
@@ -181,7 +191,8 @@ void TestSmbShare::probeOutcomes() {
     QVERIFY2(took < boundMs + slackMs, qPrintable(QString::number(took)));
 }
 
-void TestSmbShare::deadStationDoesNotHoldUpLiveOnes() {
+void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
+{
     // The board's way: a queue per station over the one share.
     StationPool pool(makeSmb(), 3 * timeoutMs);
     bool deadAnswered = false;
@@ -214,7 +225,8 @@ void TestSmbShare::deadStationDoesNotHoldUpLiveOnes() {
     QTRY_VERIFY_WITH_TIMEOUT(deadAnswered, 3 * timeoutMs + slackMs);
 }
 
-void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout() {
+void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
+{
     auto smb = makeSmb();
     const QString unc = stationPath(QStringLiteral("PC3"), win::commandFileTail);
     QVERIFY(smb->read(unc).ok()); // connected
@@ -233,7 +245,8 @@ void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout() {
     QVERIFY2(after.ok(), qPrintable(after.error));
 }
 
-void TestSmbShare::workerThatDiesIsReplaced() {
+void TestSmbShare::workerThatDiesIsReplaced()
+{
     auto smb = makeSmb();
     const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
     QVERIFY(smb->read(unc).ok());
@@ -247,7 +260,23 @@ void TestSmbShare::workerThatDiesIsReplaced() {
     QVERIFY(smb->workerPid(QStringLiteral("PC1")) != first);
 }
 
-void TestSmbShare::credentials_data() {
+void TestSmbShare::prestartedWorkersServeTheFirstCalls()
+{
+    auto smb = makeSmb();
+    smb->prestart(2);
+    QTRY_COMPARE(smb->sparesReady(), 2);
+    const IoResult first = smb->read(stationPath(QStringLiteral("PC1"), win::markerFileTail));
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(smb->sparesReady(), 1);
+    // A spare is bound to no station until its first call: the next station gets it.
+    const IoResult second = smb->read(stationPath(QStringLiteral("PC2"), win::commandFileTail));
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    QCOMPARE(smb->sparesReady(), 0);
+    QVERIFY(smb->workerPid(QStringLiteral("PC1")) != smb->workerPid(QStringLiteral("PC2")));
+}
+
+void TestSmbShare::credentials_data()
+{
     QTest::addColumn<QString>("share");
     QTest::addColumn<QString>("who"); // guest, user, wrong
     QTest::addColumn<bool>("allowed");
@@ -264,7 +293,8 @@ void TestSmbShare::credentials_data() {
                                                  << "wrong" << false;
 }
 
-void TestSmbShare::credentials() {
+void TestSmbShare::credentials()
+{
     QFETCH(QString, share);
     QFETCH(QString, who);
     QFETCH(bool, allowed);
@@ -287,7 +317,8 @@ void TestSmbShare::credentials() {
     }
 }
 
-void TestSmbShare::passwordStaysInThePipe() {
+void TestSmbShare::passwordStaysInThePipe()
+{
     const SmbCredentials c = testCredentials(m_st);
     QVERIFY(c.password.contains(' '));
     auto smb = makeSmb(c);
@@ -305,7 +336,8 @@ void TestSmbShare::passwordStaysInThePipe() {
     }
 }
 
-void TestSmbShare::commandFileReplacedByAFolder() {
+void TestSmbShare::commandFileReplacedByAFolder()
+{
     auto smb = makeSmb();
     const QString local = m_st.commandLocal(QStringLiteral("PC1"));
     QVERIFY(QFile::remove(local));
@@ -320,7 +352,8 @@ void TestSmbShare::commandFileReplacedByAFolder() {
     QVERIFY(QFileInfo(local).isDir());
 }
 
-void TestSmbShare::readOnlyShareRefusesTheSave() {
+void TestSmbShare::readOnlyShareRefusesTheSave()
+{
     auto smb = makeSmb();
     const QString unc =
         QStringLiteral("\\\\PC1\\R\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf");
@@ -332,14 +365,16 @@ void TestSmbShare::readOnlyShareRefusesTheSave() {
     QCOMPARE(m_st.readLocal(m_st.commandLocal(QStringLiteral("PC1"))), m_original);
 }
 
-void TestSmbShare::namesThatNeedEscaping_data() {
+void TestSmbShare::namesThatNeedEscaping_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("blank and percent") << QStringLiteral("a b%20c.inf");
     QTest::newRow("hash, at, semicolon") << QStringLiteral("x#1@y;z.inf");
     QTest::newRow("arabic") << QStringLiteral("ملف.inf");
 }
 
-void TestSmbShare::namesThatNeedEscaping() {
+void TestSmbShare::namesThatNeedEscaping()
+{
     QFETCH(QString, name);
     auto smb = makeSmb();
     const QString unc = QStringLiteral("\\\\PC1\\C\\") + name;

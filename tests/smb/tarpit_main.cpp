@@ -8,7 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: quendrix-smb-tarpit ADDRESS PORT\n");
         return 2;
