@@ -43,7 +43,8 @@ class NoBooking : public BlockBooking {
 public:
     QString tariff(bool) const override { return QStringLiteral("0.5"); }
     bool isNumber(const QString&) const override { return true; }
-    IoResult book(const QString&, int, bool, const QString&) override {
+    IoResult book(const QString&, int, bool, const QString&) override
+    {
         return IoResult::success();
     }
 };
@@ -55,14 +56,16 @@ struct Figures {
     int ticks = 0;
 };
 
-double percentile(std::vector<double> v, double p) {
+double percentile(std::vector<double> v, double p)
+{
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[size_t(p * double(v.size() - 1) + 0.5)];
 }
 
-Figures run(int seconds, bool oneSilent) {
+Figures run(int seconds, bool oneSilent)
+{
     QTemporaryDir dir;
     for (int i = 0; i < SlotControl::slotCount; ++i)
         setup::createStationFolder(dir.path(), QStringLiteral("PC%1").arg(i + 1));
@@ -125,7 +128,8 @@ Figures run(int seconds, bool oneSilent) {
     return f;
 }
 
-void print(const char* title, const Figures& f) {
+void print(const char* title, const Figures& f)
+{
     std::printf("%s\n", title);
     std::printf("  ticks handled             %d\n", f.ticks);
     std::printf(
@@ -145,7 +149,8 @@ void print(const char* title, const Figures& f) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 125;
     print("Twelve slots, local station folders, 2-minute blocks:", run(seconds, false));

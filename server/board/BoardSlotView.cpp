@@ -10,34 +10,43 @@
 namespace quendrix {
 
 BoardSlotView::BoardSlotView(TForm1& form)
-    : m_form(form) {}
+    : m_form(form)
+{
+}
 
-QString BoardSlotView::stationName(int slot) const {
+QString BoardSlotView::stationName(int slot) const
+{
     return m_form.stationName(slot);
 }
 
-QString BoardSlotView::minutesText(int slot) const {
+QString BoardSlotView::minutesText(int slot) const
+{
     return m_form.slot(slot).minutes->currentText();
 }
 
-bool BoardSlotView::gamesChosen(int slot) const {
+bool BoardSlotView::gamesChosen(int slot) const
+{
     return m_form.slot(slot).games->isChecked();
 }
 
-void BoardSlotView::showTime(int slot, const QString& minutes, const QString& seconds) {
+void BoardSlotView::showTime(int slot, const QString& minutes, const QString& seconds)
+{
     m_form.slot(slot).minutesLeft->setText(minutes);
     m_form.slot(slot).secondsLeft->setText(seconds);
 }
 
-void BoardSlotView::showReachable(int slot, bool reachable) {
+void BoardSlotView::showReachable(int slot, bool reachable)
+{
     m_form.setLight(slot, reachable ? Light::Green : Light::Red);
 }
 
-QWidget* BoardSlotView::messageParent() const {
+QWidget* BoardSlotView::messageParent() const
+{
     return &m_form;
 }
 
-void connectSlotButtons(TForm1& board, SlotControl& handlers) {
+void connectSlotButtons(TForm1& board, SlotControl& handlers)
+{
     SlotControl* h = &handlers;
     QObject::connect(&board, &TForm1::openClicked, h, &SlotControl::BitBtnOpenClick);
     QObject::connect(&board, &TForm1::timeStopClicked, h, &SlotControl::BitBtnTimeStopClick);

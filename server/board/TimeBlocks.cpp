@@ -17,13 +17,15 @@ TimeBlocks::TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, 
                     return games ? control.gamesTariff() : control.internetTariff();
                 })
     , m_timers(new SlotTimers(&tools, m_clock))
-    , m_handlers(m_view, *m_timers, pool, m_booking, messages) {
+    , m_handlers(m_view, *m_timers, pool, m_booking, messages)
+{
     connectSlotButtons(board, m_handlers);
     connect(m_timers.data(), &SlotTimers::ticked, &m_handlers, &SlotControl::TimerTimer);
 }
 
 // The timers belong to the tools window; they must not tick into handlers that are gone.
-TimeBlocks::~TimeBlocks() {
+TimeBlocks::~TimeBlocks()
+{
     if (!m_timers)
         return;
     m_timers->disconnect(&m_handlers);

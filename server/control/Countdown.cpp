@@ -2,7 +2,8 @@
 
 namespace quendrix {
 
-void Countdown::open(int blockMinutes) {
+void Countdown::open(int blockMinutes)
+{
     m_minutes = blockMinutes - 1;
     m_seconds = 60;
     m_wrap = false;
@@ -10,7 +11,8 @@ void Countdown::open(int blockMinutes) {
     m_state = State::Running;
 }
 
-std::optional<Countdown::Tick> Countdown::tick() {
+std::optional<Countdown::Tick> Countdown::tick()
+{
     if (m_state != State::Running)
         return std::nullopt;
     ++m_ticks;
@@ -30,17 +32,20 @@ std::optional<Countdown::Tick> Countdown::tick() {
     return Tick{false, secondsText(), minutesText()};
 }
 
-void Countdown::stop() {
+void Countdown::stop()
+{
     m_state = State::Stopped;
     m_wrap = false;
 }
 
-void Countdown::fail() {
+void Countdown::fail()
+{
     if (m_state == State::Running)
         m_state = State::Failed;
 }
 
-void Countdown::resume(int minutes, int seconds, bool wrap) {
+void Countdown::resume(int minutes, int seconds, bool wrap)
+{
     m_minutes = minutes;
     m_seconds = seconds;
     m_wrap = wrap;
@@ -48,7 +53,8 @@ void Countdown::resume(int minutes, int seconds, bool wrap) {
     m_state = State::Running;
 }
 
-QString Countdown::text(int value) const {
+QString Countdown::text(int value) const
+{
     switch (m_state) {
     case State::Idle:
         return QStringLiteral("00");
@@ -62,11 +68,13 @@ QString Countdown::text(int value) const {
     return QString::number(value);
 }
 
-QString Countdown::minutesText() const {
+QString Countdown::minutesText() const
+{
     return text(m_minutes);
 }
 
-QString Countdown::secondsText() const {
+QString Countdown::secondsText() const
+{
     return text(m_seconds);
 }
 

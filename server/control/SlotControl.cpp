@@ -17,7 +17,8 @@ namespace {
 const QString kTickKey = QStringLiteral("tick");
 
 // A failure caught at the top of a handler never leaves it.
-template <typename F> void guarded(Messages& messages, QWidget* parent, F&& body) {
+template <typename F> void guarded(Messages& messages, QWidget* parent, F&& body)
+{
     try {
         body();
     } catch (const std::exception& e) {
@@ -36,14 +37,16 @@ SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
     , m_pool(pool)
     , m_booking(booking)
     , m_messages(messages)
-    , m_alive(std::make_shared<bool>(true)) {
+    , m_alive(std::make_shared<bool>(true))
+{
     qRegisterMetaType<CountdownEvent>();
 }
 
 SlotControl::~SlotControl() = default;
 
 void SlotControl::submit(int slot, const QString& station, std::function<IoResult(Share&)> job,
-                         std::function<void(const IoResult&)> done, const QString& replaceKey) {
+                         std::function<void(const IoResult&)> done, const QString& replaceKey)
+{
     ++m_pending;
     std::weak_ptr<bool> alive = m_alive;
     auto answer = [this, alive, slot, done = std::move(done)](const IoResult& result) {
@@ -65,7 +68,8 @@ void SlotControl::submit(int slot, const QString& station, std::function<IoResul
     m_pool.queue(station).submit(std::move(job), std::move(answer), replaceKey);
 }
 
-void SlotControl::BitBtnOpenClick(int slot) {
+void SlotControl::BitBtnOpenClick(int slot)
+{
     QWidget* parent = m_view.messageParent();
     guarded(m_messages, parent, [&] {
         // Everything the block needs is taken now, from this slot, and checked
@@ -112,7 +116,8 @@ void SlotControl::BitBtnOpenClick(int slot) {
     });
 }
 
-void SlotControl::TimerTimer(int slot) {
+void SlotControl::TimerTimer(int slot)
+{
     guarded(m_messages, m_view.messageParent(), [&] {
         Countdown& countdown = m_countdowns.at(slot);
         const std::optional<Countdown::Tick> tick = countdown.tick();
@@ -133,7 +138,8 @@ void SlotControl::TimerTimer(int slot) {
     });
 }
 
-void SlotControl::publishTick(int slot, const QString& station, const Countdown::Tick& tick) {
+void SlotControl::publishTick(int slot, const QString& station, const Countdown::Tick& tick)
+{
     const quint64 block = m_block.at(slot);
     const QList<LinePut> puts{{CommandFile::secondsLine, tick.seconds},
                               {CommandFile::minutesLine, tick.minutes}};
@@ -149,7 +155,8 @@ void SlotControl::publishTick(int slot, const QString& station, const Countdown:
         kTickKey);
 }
 
-void SlotControl::endOfTime(int slot, const QString& station) {
+void SlotControl::endOfTime(int slot, const QString& station)
+{
     // One request, so nothing of this station runs between the two updates,
     // and the second is not made when the first fails.
     submit(
@@ -166,7 +173,8 @@ void SlotControl::endOfTime(int slot, const QString& station) {
         [this, slot](const IoResult& written) { m_view.showReachable(slot, written.ok()); });
 }
 
-void SlotControl::tickFailed(int slot, quint64 block) {
+void SlotControl::tickFailed(int slot, quint64 block)
+{
     m_view.showReachable(slot, false);
     Countdown& countdown = m_countdowns.at(slot);
     // An answer about an earlier block, or one already stopped, only tells
@@ -178,7 +186,8 @@ void SlotControl::tickFailed(int slot, quint64 block) {
     emitEvent(CountdownEvent::Kind::Failed, slot, m_view.stationName(slot));
 }
 
-void SlotControl::BitBtnTimeStopClick(int slot) {
+void SlotControl::BitBtnTimeStopClick(int slot)
+{
     QWidget* parent = m_view.messageParent();
     guarded(m_messages, parent, [&] {
         m_ticks.stop(slot);
@@ -198,19 +207,23 @@ void SlotControl::BitBtnTimeStopClick(int slot) {
     });
 }
 
-void SlotControl::BitBtnCloseClick(int slot) {
+void SlotControl::BitBtnCloseClick(int slot)
+{
     order(slot, closeLine);
 }
 
-void SlotControl::BitBtnStopClick(int slot) {
+void SlotControl::BitBtnStopClick(int slot)
+{
     order(slot, shutDownLine);
 }
 
-void SlotControl::BitBtnExitClick(int slot) {
+void SlotControl::BitBtnExitClick(int slot)
+{
     order(slot, logOffLine);
 }
 
-void SlotControl::order(int slot, int line) {
+void SlotControl::order(int slot, int line)
+{
     guarded(m_messages, m_view.messageParent(), [&] {
         const QString station = m_view.stationName(slot);
         submit(
@@ -225,7 +238,8 @@ void SlotControl::order(int slot, int line) {
     });
 }
 
-void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap) {
+void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap)
+{
     m_countdowns.at(slot).resume(minutes, seconds, wrap);
     ++m_block.at(slot);
     showCountdown(slot);
@@ -233,13 +247,15 @@ void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap) {
     emitEvent(CountdownEvent::Kind::Resumed, slot, m_view.stationName(slot));
 }
 
-void SlotControl::showCountdown(int slot) {
+void SlotControl::showCountdown(int slot)
+{
     const Countdown& c = m_countdowns.at(slot);
     m_view.showTime(slot, c.minutesText(), c.secondsText());
 }
 
 void SlotControl::emitEvent(CountdownEvent::Kind kind, int slot, const QString& station,
-                            int blockMinutes) {
+                            int blockMinutes)
+{
     const Countdown& c = m_countdowns.at(slot);
     emit countdownChanged({kind, slot, station, c.minutes(), c.seconds(), c.wrap(), blockMinutes});
 }

@@ -9,7 +9,8 @@ namespace quendrix {
 
 SlotTimers::SlotTimers(QObject* owner, const MonotonicClock& clock)
     : QObject(owner)
-    , m_clock(clock) {
+    , m_clock(clock)
+{
     for (int i = 0; i < slotCount; ++i) {
         auto* t = new QTimer(owner);
         t->setObjectName(QStringLiteral("Timer%1").arg(i));
@@ -23,7 +24,8 @@ SlotTimers::SlotTimers(QObject* owner, const MonotonicClock& clock)
     }
 }
 
-void SlotTimers::start(int slot) {
+void SlotTimers::start(int slot)
+{
     TickPlan& plan = m_plans.at(slot);
     if (plan.started())
         return; // a running timer keeps its rhythm
@@ -32,7 +34,8 @@ void SlotTimers::start(int slot) {
     m_timers.at(slot)->start(int(plan.msUntilNext(now)));
 }
 
-void SlotTimers::startIn(int slot, int firstTickMs) {
+void SlotTimers::startIn(int slot, int firstTickMs)
+{
     TickPlan& plan = m_plans.at(slot);
     if (plan.started())
         return; // a running timer keeps its rhythm
@@ -43,16 +46,19 @@ void SlotTimers::startIn(int slot, int firstTickMs) {
     m_timers.at(slot)->start(int(plan.msUntilNext(now)));
 }
 
-void SlotTimers::stop(int slot) {
+void SlotTimers::stop(int slot)
+{
     m_plans.at(slot).stop();
     m_timers.at(slot)->stop();
 }
 
-bool SlotTimers::isActive(int slot) const {
+bool SlotTimers::isActive(int slot) const
+{
     return m_plans.at(slot).started();
 }
 
-void SlotTimers::fire(int slot) {
+void SlotTimers::fire(int slot)
+{
     TickPlan& plan = m_plans.at(slot);
     for (int due = plan.takeDue(m_clock.msecs()); due > 0 && plan.started(); --due)
         emit ticked(slot);

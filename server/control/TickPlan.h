@@ -11,7 +11,9 @@ namespace quendrix {
 class TickPlan {
 public:
     explicit TickPlan(qint64 periodMs = 1000)
-        : m_periodMs(periodMs) {}
+        : m_periodMs(periodMs)
+    {
+    }
 
     void start(qint64 nowMs);
     void stop() { m_started = false; }

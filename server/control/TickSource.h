@@ -15,7 +15,8 @@ public:
     // Starts the slot's ticks with the first one due in firstTickMs, so a block
     // carried on after a restart keeps the second it was in. A source that
     // cannot place its first tick starts as start() does.
-    virtual void startIn(int slot, int firstTickMs) {
+    virtual void startIn(int slot, int firstTickMs)
+    {
         Q_UNUSED(firstTickMs);
         start(slot);
     }

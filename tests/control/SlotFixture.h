@@ -29,7 +29,8 @@ public:
     QString stationName(int i) const override { return board.at(i).name; }
     QString minutesText(int i) const override { return board.at(i).minutesBox; }
     bool gamesChosen(int i) const override { return board.at(i).games; }
-    void showTime(int i, const QString& m, const QString& s) override {
+    void showTime(int i, const QString& m, const QString& s) override
+    {
         board.at(i).labelM = m;
         board.at(i).labelS = s;
     }
@@ -42,7 +43,8 @@ class ManualTicks : public TickSource {
 public:
     std::array<bool, 12> active{};
     std::array<int, 12> starts{};
-    void start(int i) override {
+    void start(int i) override
+    {
         if (!active.at(i))
             ++starts.at(i);
         active.at(i) = true;
@@ -66,12 +68,14 @@ public:
     QList<Row> rows;
 
     QString tariff(bool g) const override { return g ? games : internet; }
-    bool isNumber(const QString& t) const override {
+    bool isNumber(const QString& t) const override
+    {
         bool ok = false;
         QLocale::system().toDouble(t, &ok);
         return ok;
     }
-    IoResult book(const QString& station, int minutes, bool g, const QString& t) override {
+    IoResult book(const QString& station, int minutes, bool g, const QString& t) override
+    {
         if (!failWith.isEmpty())
             return IoResult::failure(failWith);
         rows.append({station, minutes, g, minutes * QLocale::system().toDouble(t)});
@@ -83,9 +87,12 @@ public:
 class RecordingShare : public Share {
 public:
     explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner)) {}
+        : m_inner(std::move(inner))
+    {
+    }
     IoResult read(const QString& path) override { return m_inner->read(path); }
-    IoResult write(const QString& path, const QByteArray& bytes) override {
+    IoResult write(const QString& path, const QByteArray& bytes) override
+    {
         IoResult r = m_inner->write(path, bytes);
         if (r.ok()) {
             std::lock_guard lock(m_mutex);
@@ -94,7 +101,8 @@ public:
         return r;
     }
     // Lines of every file saved for station, oldest first.
-    QList<QStringList> saved(const QString& station) const {
+    QList<QStringList> saved(const QString& station) const
+    {
         std::lock_guard lock(m_mutex);
         QList<QStringList> out;
         for (const auto& [name, bytes] : m_saved)

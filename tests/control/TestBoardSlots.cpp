@@ -35,7 +35,8 @@ private slots:
     void countdownLightsLeaveTheButtonsAlone();
 
 private:
-    template <typename T> T* control(const QString& name) const {
+    template <typename T> T* control(const QString& name) const
+    {
         T* w = m_form->findChild<T*>(name);
         if (!w)
             qFatal("no control %s", qPrintable(name));
@@ -55,7 +56,8 @@ private:
     std::unique_ptr<SlotControl> m_handlers;
 };
 
-void TestBoardSlots::init() {
+void TestBoardSlots::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {QStringLiteral("PC1"), QStringLiteral("PC2")})
         QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
@@ -75,13 +77,15 @@ void TestBoardSlots::init() {
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void TestBoardSlots::cleanup() {
+void TestBoardSlots::cleanup()
+{
     m_handlers.reset();
     m_form.reset();
     m_pool.reset();
 }
 
-QStringList TestBoardSlots::fileLines(const QString& station) const {
+QStringList TestBoardSlots::fileLines(const QString& station) const
+{
     QFile f(setup::stationClientFolder(m_dir->path(), station) +
             QStringLiteral("/command/command.inf"));
     if (!f.open(QIODevice::ReadOnly))
@@ -89,14 +93,16 @@ QStringList TestBoardSlots::fileLines(const QString& station) const {
     return LineBuffer(f.readAll()).lines();
 }
 
-bool TestBoardSlots::settle() {
+bool TestBoardSlots::settle()
+{
     QDeadlineTimer deadline(20000);
     while (m_handlers->writesPending() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return m_handlers->writesPending() == 0;
 }
 
-void TestBoardSlots::openFromTheBoard() {
+void TestBoardSlots::openFromTheBoard()
+{
     // Typed, not chosen from the list, and internet.
     QComboBox* minutes = control<QComboBox>(QStringLiteral("ComboBox1"));
     minutes->clearEditText();
@@ -123,7 +129,8 @@ void TestBoardSlots::openFromTheBoard() {
     QCOMPARE(label(QStringLiteral("LabelM1")), QStringLiteral("44"));
 }
 
-void TestBoardSlots::ordersFromTheBoard_data() {
+void TestBoardSlots::ordersFromTheBoard_data()
+{
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("line");
     QTest::newRow("close") << "BitBtnClose1" << 0;
@@ -131,7 +138,8 @@ void TestBoardSlots::ordersFromTheBoard_data() {
     QTest::newRow("log off") << "BitBtnExit1" << 3;
 }
 
-void TestBoardSlots::ordersFromTheBoard() {
+void TestBoardSlots::ordersFromTheBoard()
+{
     QFETCH(QString, button);
     QFETCH(int, line);
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
@@ -143,7 +151,8 @@ void TestBoardSlots::ordersFromTheBoard() {
     QCOMPARE(label(QStringLiteral("LabelM1")), QStringLiteral("00"));
 }
 
-void TestBoardSlots::escStopsTheLowestListedSlotOnly() {
+void TestBoardSlots::escStopsTheLowestListedSlotOnly()
+{
     for (const char* b : {"BitBtnOpen0", "BitBtnOpen1"})
         QTest::mouseClick(control<QPushButton>(QLatin1String(b)), Qt::LeftButton);
     for (int k = 0; k < 3; ++k) {
@@ -164,7 +173,8 @@ void TestBoardSlots::escStopsTheLowestListedSlotOnly() {
     QCOMPARE(fileLines(QStringLiteral("PC2"))[5], QStringLiteral("1"));
 }
 
-void TestBoardSlots::blockEndsWhileTheBoardIsHidden() {
+void TestBoardSlots::blockEndsWhileTheBoardIsHidden()
+{
     QComboBox* minutes = control<QComboBox>(QStringLiteral("ComboBox0"));
     minutes->setCurrentText(QStringLiteral("1"));
     QTest::mouseClick(control<QPushButton>(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
@@ -179,7 +189,8 @@ void TestBoardSlots::blockEndsWhileTheBoardIsHidden() {
     QVERIFY(!m_ticks.active[0]);
 }
 
-void TestBoardSlots::countdownLightsLeaveTheButtonsAlone() {
+void TestBoardSlots::countdownLightsLeaveTheButtonsAlone()
+{
     m_form->setLight(0, Light::Red); // as a probe could have left it
     QTest::mouseClick(control<QPushButton>(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     m_handlers->TimerTimer(0);

@@ -8,7 +8,8 @@ using namespace quendrix;
 
 namespace {
 // Ticks until the block ends, returning the tick that ended it (0: not within limit).
-int ticksToEnd(Countdown& c, int limit) {
+int ticksToEnd(Countdown& c, int limit)
+{
     for (int k = 1; k <= limit; ++k) {
         const auto t = c.tick();
         if (!t)
@@ -37,7 +38,8 @@ private slots:
     void lateAndStalledTimersDoNotDrift();
 };
 
-void TestCountdown::timeline_data() {
+void TestCountdown::timeline_data()
+{
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("tick");
     QTest::addColumn<QString>("minutes");
@@ -72,7 +74,8 @@ void TestCountdown::timeline_data() {
                                        << "59" << false;
 }
 
-void TestCountdown::timeline() {
+void TestCountdown::timeline()
+{
     QFETCH(int, block);
     QFETCH(int, tick);
     QFETCH(QString, minutes);
@@ -98,7 +101,8 @@ void TestCountdown::timeline() {
     }
 }
 
-void TestCountdown::endsOnTheTickAfterTheLastSecond_data() {
+void TestCountdown::endsOnTheTickAfterTheLastSecond_data()
+{
     QTest::addColumn<int>("block");
     QTest::newRow("1") << 1;
     QTest::newRow("2") << 2;
@@ -106,7 +110,8 @@ void TestCountdown::endsOnTheTickAfterTheLastSecond_data() {
     QTest::newRow("120") << 120;
 }
 
-void TestCountdown::endsOnTheTickAfterTheLastSecond() {
+void TestCountdown::endsOnTheTickAfterTheLastSecond()
+{
     QFETCH(int, block);
     Countdown c;
     c.open(block);
@@ -120,7 +125,8 @@ void TestCountdown::endsOnTheTickAfterTheLastSecond() {
     QCOMPARE(c.minutesText(), QStringLiteral("--"));
 }
 
-void TestCountdown::everyTickOfABlockFollowsTheTable() {
+void TestCountdown::everyTickOfABlockFollowsTheTable()
+{
     // Tick 60j + m shows 60 - m seconds and N - 1 - j minutes; the wrap flag
     // is set exactly while "0" is shown.
     const int n = 3;
@@ -142,7 +148,8 @@ void TestCountdown::everyTickOfABlockFollowsTheTable() {
     QCOMPARE(c.ticks(), 60 * n + 1);
 }
 
-void TestCountdown::labelsOutsideABlock() {
+void TestCountdown::labelsOutsideABlock()
+{
     Countdown c;
     QCOMPARE(c.state(), Countdown::State::Idle);
     QCOMPARE(c.minutesText(), QStringLiteral("00"));
@@ -155,7 +162,8 @@ void TestCountdown::labelsOutsideABlock() {
     QVERIFY(!c.tick());
 }
 
-void TestCountdown::reopeningClearsTheWrapFlag() {
+void TestCountdown::reopeningClearsTheWrapFlag()
+{
     // Reopened in the very second that shows "0": the new block must not lose
     // its first minute to the old block's wrap.
     Countdown c;
@@ -173,7 +181,8 @@ void TestCountdown::reopeningClearsTheWrapFlag() {
     QCOMPARE(ticksToEnd(c, 2000), 30 * 60);
 }
 
-void TestCountdown::failureFreezesAndStopClears() {
+void TestCountdown::failureFreezesAndStopClears()
+{
     Countdown c;
     c.open(2);
     for (int k = 0; k < 60; ++k)
@@ -200,7 +209,8 @@ void TestCountdown::failureFreezesAndStopClears() {
     QCOMPARE(ended.secondsText(), QStringLiteral("--"));
 }
 
-void TestCountdown::resumeCarriesOnFromAKnownPoint() {
+void TestCountdown::resumeCarriesOnFromAKnownPoint()
+{
     Countdown c;
     c.resume(0, 0, true);
     QVERIFY(c.running());
@@ -213,7 +223,8 @@ void TestCountdown::resumeCarriesOnFromAKnownPoint() {
     QCOMPARE(d.tick()->minutes, QStringLiteral("2"));
 }
 
-void TestCountdown::planPlacesTicksFromTheStart_data() {
+void TestCountdown::planPlacesTicksFromTheStart_data()
+{
     QTest::addColumn<qint64>("now");
     QTest::addColumn<int>("due");
     QTest::addColumn<qint64>("untilNext");
@@ -226,7 +237,8 @@ void TestCountdown::planPlacesTicksFromTheStart_data() {
     QTest::newRow("on time again") << qint64(11000) << 1 << qint64(1000);
 }
 
-void TestCountdown::planPlacesTicksFromTheStart() {
+void TestCountdown::planPlacesTicksFromTheStart()
+{
     // The rows run in order on one plan.
     static TickPlan plan;
     if (QByteArray(QTest::currentDataTag()) == "too early")
@@ -238,7 +250,8 @@ void TestCountdown::planPlacesTicksFromTheStart() {
     QCOMPARE(plan.msUntilNext(now), untilNext);
 }
 
-void TestCountdown::lateAndStalledTimersDoNotDrift() {
+void TestCountdown::lateAndStalledTimersDoNotDrift()
+{
     // A timer that wakes up to 40 ms late and twice is held up for seconds:
     // a 2-minute block still ends on the tick due at 121 s.
     QRandomGenerator random(7);

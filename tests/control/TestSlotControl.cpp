@@ -23,7 +23,8 @@ const QString PC3 = QStringLiteral("PC3");
 const QString PC4 = QStringLiteral("PC4"); // listed, but no client folder
 const QStringList eightZeros(8, QStringLiteral("0"));
 
-QStringList withLine(QStringList lines, int i, const QString& text) {
+QStringList withLine(QStringList lines, int i, const QString& text)
+{
     lines[i] = text;
     return lines;
 }
@@ -78,14 +79,16 @@ private:
     std::unique_ptr<SlotControl> m_control;
 };
 
-void TestSlotControl::build(int timeoutMs) {
+void TestSlotControl::build(int timeoutMs)
+{
     m_control.reset();
     m_pool.reset();
     m_pool = std::make_unique<StationPool>(m_share, timeoutMs);
     m_control = std::make_unique<SlotControl>(m_view, m_ticks, *m_pool, m_booking, m_messages);
 }
 
-void TestSlotControl::init() {
+void TestSlotControl::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
         QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
@@ -101,25 +104,29 @@ void TestSlotControl::init() {
     build(30000);
 }
 
-void TestSlotControl::cleanup() {
+void TestSlotControl::cleanup()
+{
     m_blocking->release();
     m_control.reset();
     m_pool.reset();
 }
 
-QString TestSlotControl::commandPath(const QString& station) const {
+QString TestSlotControl::commandPath(const QString& station) const
+{
     return setup::stationClientFolder(m_dir->path(), station) +
            QStringLiteral("/command/command.inf");
 }
 
-QStringList TestSlotControl::fileLines(const QString& station) const {
+QStringList TestSlotControl::fileLines(const QString& station) const
+{
     QFile f(commandPath(station));
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<missing>")};
     return LineBuffer(f.readAll()).lines();
 }
 
-bool TestSlotControl::settle() {
+bool TestSlotControl::settle()
+{
     QDeadlineTimer deadline(20000);
     // Each write waiting has a time-out timer, so the loop always wakes up.
     while (m_control->writesPending() > 0 && !deadline.hasExpired())
@@ -127,12 +134,14 @@ bool TestSlotControl::settle() {
     return m_control->writesPending() == 0;
 }
 
-void TestSlotControl::tick(int slot, int times) {
+void TestSlotControl::tick(int slot, int times)
+{
     for (int k = 0; k < times; ++k)
         m_control->TimerTimer(slot);
 }
 
-void TestSlotControl::opening_data() {
+void TestSlotControl::opening_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("games");
     QTest::addColumn<QString>("labelM");
@@ -145,7 +154,8 @@ void TestSlotControl::opening_data() {
     QTest::newRow("32767, the most") << "32767" << false << "32766" << 32767 << 8191.75;
 }
 
-void TestSlotControl::opening() {
+void TestSlotControl::opening()
+{
     QFETCH(QString, typed);
     QFETCH(bool, games);
     QFETCH(QString, labelM);
@@ -174,7 +184,8 @@ void TestSlotControl::opening() {
     QCOMPARE(m_share->saved(PC3).size(), 1);
 }
 
-void TestSlotControl::badInputChangesNothing_data() {
+void TestSlotControl::badInputChangesNothing_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("gamesTariff");
 
@@ -198,7 +209,8 @@ void TestSlotControl::badInputChangesNothing_data() {
                                   << "";
 }
 
-void TestSlotControl::badInputChangesNothing() {
+void TestSlotControl::badInputChangesNothing()
+{
     QFETCH(QString, typed);
     QFETCH(QString, gamesTariff);
     m_view.board[0].minutesBox = typed;
@@ -224,7 +236,8 @@ void TestSlotControl::badInputChangesNothing() {
     QCOMPARE(m_booking.rows.size(), 1);
 }
 
-void TestSlotControl::oneMinuteBlockThroughTick61() {
+void TestSlotControl::oneMinuteBlockThroughTick61()
+{
     m_view.board[0].minutesBox = QStringLiteral("1");
     m_control->BitBtnOpenClick(0);
     QVERIFY(settle());
@@ -262,7 +275,8 @@ void TestSlotControl::oneMinuteBlockThroughTick61() {
     QCOMPARE(m_share->saved(PC1).size(), savesBefore + 2);
 }
 
-void TestSlotControl::fifteenMinuteBlockEndsOnTick901() {
+void TestSlotControl::fifteenMinuteBlockEndsOnTick901()
+{
     m_control->BitBtnOpenClick(1);
     tick(1, 899);
     QVERIFY(m_ticks.active[1]);
@@ -283,7 +297,8 @@ void TestSlotControl::fifteenMinuteBlockEndsOnTick901() {
     QCOMPARE(m_booking.rows.size(), 1);
 }
 
-void TestSlotControl::reopeningARunningSlot() {
+void TestSlotControl::reopeningARunningSlot()
+{
     m_control->BitBtnOpenClick(0);
     tick(0, 75);
     QVERIFY(settle());
@@ -303,7 +318,8 @@ void TestSlotControl::reopeningARunningSlot() {
     QCOMPARE(m_view.board[0].labelS, QStringLiteral("59"));
 }
 
-void TestSlotControl::twoSlotsCountIndependently() {
+void TestSlotControl::twoSlotsCountIndependently()
+{
     m_view.board[0].minutesBox = QStringLiteral("10");
     m_view.board[0].games = false;
     m_view.board[1].minutesBox = QStringLiteral("20");
@@ -340,13 +356,15 @@ void TestSlotControl::twoSlotsCountIndependently() {
     QCOMPARE(rows[1].minutes, 20);
 }
 
-void TestSlotControl::stationLostMidBlock_data() {
+void TestSlotControl::stationLostMidBlock_data()
+{
     QTest::addColumn<bool>("wholeFolder");
     QTest::newRow("station switched off (client folder gone)") << true;
     QTest::newRow("command file deleted") << false;
 }
 
-void TestSlotControl::stationLostMidBlock() {
+void TestSlotControl::stationLostMidBlock()
+{
     QFETCH(bool, wholeFolder);
     m_control->BitBtnOpenClick(0);
     tick(0, 10);
@@ -390,7 +408,8 @@ void TestSlotControl::stationLostMidBlock() {
              (QStringList{QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("14")}));
 }
 
-void TestSlotControl::openingAnUnreachableStation() {
+void TestSlotControl::openingAnUnreachableStation()
+{
     m_control->BitBtnOpenClick(3); // PC4 has no client folder
     QCOMPARE(m_view.board[3].labelM, QStringLiteral("14"));
     QVERIFY(settle());
@@ -406,7 +425,8 @@ void TestSlotControl::openingAnUnreachableStation() {
     QVERIFY(!QFile::exists(commandPath(PC4)));
 }
 
-void TestSlotControl::bookingFailureAfterOpening() {
+void TestSlotControl::bookingFailureAfterOpening()
+{
     const QString dbError = QStringLiteral("database is locked Unable to fetch row");
     m_booking.failWith = dbError;
     m_control->BitBtnOpenClick(0);
@@ -422,7 +442,8 @@ void TestSlotControl::bookingFailureAfterOpening() {
     QCOMPARE(fileLines(PC1)[6], QStringLiteral("59"));
 }
 
-void TestSlotControl::timeStopFiveMinutesIn() {
+void TestSlotControl::timeStopFiveMinutesIn()
+{
     m_control->BitBtnOpenClick(0);
     tick(0, 300);
     QVERIFY(settle());
@@ -441,7 +462,8 @@ void TestSlotControl::timeStopFiveMinutesIn() {
     QVERIFY(m_messages.said().isEmpty());
 }
 
-void TestSlotControl::orders_data() {
+void TestSlotControl::orders_data()
+{
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("line");
@@ -452,7 +474,8 @@ void TestSlotControl::orders_data() {
     QTest::newRow("log off, idle slot") << 1 << "logoff" << 3;
 }
 
-void TestSlotControl::orders() {
+void TestSlotControl::orders()
+{
     QFETCH(int, slot);
     QFETCH(QString, command);
     QFETCH(int, line);
@@ -480,7 +503,8 @@ void TestSlotControl::orders() {
     QVERIFY(m_messages.said().isEmpty());
 }
 
-void TestSlotControl::commandsOnAnUnreachableStation_data() {
+void TestSlotControl::commandsOnAnUnreachableStation_data()
+{
     QTest::addColumn<QString>("command");
     QTest::newRow("time stop") << "timestop";
     QTest::newRow("close") << "close";
@@ -488,7 +512,8 @@ void TestSlotControl::commandsOnAnUnreachableStation_data() {
     QTest::newRow("log off") << "logoff";
 }
 
-void TestSlotControl::commandsOnAnUnreachableStation() {
+void TestSlotControl::commandsOnAnUnreachableStation()
+{
     QFETCH(QString, command);
     // A block running on PC1, whose folder is then gone.
     m_control->BitBtnOpenClick(0);
@@ -519,7 +544,8 @@ void TestSlotControl::commandsOnAnUnreachableStation() {
     QVERIFY(!QFile::exists(folder));
 }
 
-void TestSlotControl::sameButtonManyTimes() {
+void TestSlotControl::sameButtonManyTimes()
+{
     for (int k = 0; k < 25; ++k)
         m_control->BitBtnOpenClick(0);
     for (int k = 0; k < 25; ++k) {
@@ -538,7 +564,8 @@ void TestSlotControl::sameButtonManyTimes() {
     QVERIFY(m_messages.said().isEmpty());
 }
 
-void TestSlotControl::silentStationHoldsUpNoOtherSlot() {
+void TestSlotControl::silentStationHoldsUpNoOtherSlot()
+{
     m_blocking->block(PC2);
     for (int slot : {0, 1, 2})
         m_control->BitBtnOpenClick(slot);
@@ -577,7 +604,8 @@ void TestSlotControl::silentStationHoldsUpNoOtherSlot() {
     QCOMPARE(m_view.board[1].light, 1);
 }
 
-void TestSlotControl::silentStationTimesOutAndTurnsRed() {
+void TestSlotControl::silentStationTimesOutAndTurnsRed()
+{
     build(2000);
     m_control->BitBtnOpenClick(0);
     QVERIFY(settle());
@@ -597,7 +625,8 @@ void TestSlotControl::silentStationTimesOutAndTurnsRed() {
     QCOMPARE(m_booking.rows.size(), 2);
 }
 
-void TestSlotControl::eventsFollowTheBlock() {
+void TestSlotControl::eventsFollowTheBlock()
+{
     QSignalSpy spy(m_control.get(), &SlotControl::countdownChanged);
     m_view.board[4].name = QStringLiteral("PC3"); // a second slot on the same station
     m_view.board[4].minutesBox = QStringLiteral("1");

@@ -33,10 +33,12 @@ private slots:
     void tariffThatIsNoNumberOpensNothing();
 
 private:
-    QPushButton* button(const QString& name) const {
+    QPushButton* button(const QString& name) const
+    {
         return m_app->form1().findChild<QPushButton*>(name);
     }
-    QString label(const QString& name) const {
+    QString label(const QString& name) const
+    {
         return m_app->form1().findChild<QLabel*>(name)->text();
     }
     SlotControl& handlers() const { return m_app->timeBlocks().handlers(); }
@@ -46,7 +48,8 @@ private:
     std::unique_ptr<ServerApp> m_app;
 };
 
-void TestTimeBlocks::init() {
+void TestTimeBlocks::init()
+{
     m_fx =
         std::make_unique<BoardFixture>(QStringList{QStringLiteral("PC1"), QStringLiteral("PC2")});
     m_fx->makeStation(QStringLiteral("PC1"));
@@ -56,12 +59,14 @@ void TestTimeBlocks::init() {
     QTRY_COMPARE(m_app->board().probesPending(), 0);
 }
 
-void TestTimeBlocks::cleanup() {
+void TestTimeBlocks::cleanup()
+{
     m_app.reset();
     m_fx.reset();
 }
 
-QStringList TestTimeBlocks::commandLines(const QString& station) const {
+QStringList TestTimeBlocks::commandLines(const QString& station) const
+{
     QFile f(setup::stationClientFolder(m_fx->netRoot, station) +
             QStringLiteral("/command/command.inf"));
     if (!f.open(QIODevice::ReadOnly))
@@ -69,7 +74,8 @@ QStringList TestTimeBlocks::commandLines(const QString& station) const {
     return LineBuffer(f.readAll()).lines();
 }
 
-void TestTimeBlocks::defaultOpeningIsBookedInTheLedger() {
+void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()
+{
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("14"));
     QCOMPARE(label(QStringLiteral("LabelS0")), QStringLiteral("60"));
@@ -100,7 +106,8 @@ void TestTimeBlocks::defaultOpeningIsBookedInTheLedger() {
     QCOMPARE(m_app->ledger().details(day).size(), 1);
 }
 
-void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords() {
+void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords()
+{
     // The ledger file is gone after the start: the station opens, the booking fails.
     QVERIFY(QFile::remove(Ledger::localPath(DrivePaths(m_fx->driveC))));
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen1")), Qt::LeftButton);
@@ -112,7 +119,8 @@ void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords() {
     QVERIFY(m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
 }
 
-void TestTimeBlocks::tariffThatIsNoNumberOpensNothing() {
+void TestTimeBlocks::tariffThatIsNoNumberOpensNothing()
+{
     m_app->formControl().Edit2->setText(QStringLiteral("abc"));
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     QCOMPARE(m_fx->messages.said(), QStringList{inputErrorText});
