@@ -66,6 +66,9 @@ private:
 };
 
 // The backend the settings ask for: local folders when a net root is set.
-std::shared_ptr<Share> makeShare(const Settings& settings);
+// prestartWorkers: for the SMB backend, worker processes to start at once in
+// the background, so the first calls to that many stations pay only for their
+// connection (the server: one per slot).
+std::shared_ptr<Share> makeShare(const Settings& settings, int prestartWorkers = 0);
 
 } // namespace quendrix

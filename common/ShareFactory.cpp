@@ -39,7 +39,7 @@ private:
 };
 } // namespace
 
-std::shared_ptr<Share> makeShare(const Settings& settings)
+std::shared_ptr<Share> makeShare(const Settings& settings, int prestartWorkers)
 {
     if (!settings.netRoot.isEmpty())
         return std::make_shared<LocalShare>(settings.netRoot);
@@ -56,7 +56,10 @@ std::shared_ptr<Share> makeShare(const Settings& settings)
         }
         options.credentials = std::move(*credentials);
     }
-    return std::make_shared<SmbShare>(std::move(options));
+    auto smb = std::make_shared<SmbShare>(std::move(options));
+    if (prestartWorkers > 0)
+        smb->prestart(prestartWorkers);
+    return smb;
 }
 
 } // namespace quendrix
