@@ -20,25 +20,29 @@ const QString stoppedWord = QStringLiteral("stopped");
 constexpr int maxMinutes = 32766; // an opening takes at most 32767 minutes and shows one less
 
 // A whole number written plainly: digits only, no sign, no blanks.
-std::optional<int> plainNumber(const QString& text, int maxDigits) {
+std::optional<int> plainNumber(const QString& text, int maxDigits)
+{
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (text.size() > maxDigits || !digits.match(text).hasMatch())
         return std::nullopt;
     return text.toInt();
 }
 
-QString timeText(const QDateTime& t) {
+QString timeText(const QDateTime& t)
+{
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
-std::optional<QDateTime> parseTime(const QString& text) {
+std::optional<QDateTime> parseTime(const QString& text)
+{
     const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid() || t.timeSpec() != Qt::UTC || timeText(t) != text)
         return std::nullopt;
     return t;
 }
 
-std::optional<JournalEntry> parseEntry(const QString& line) {
+std::optional<JournalEntry> parseEntry(const QString& line)
+{
     const QStringList f = line.split(QLatin1Char('\t'));
     if (f.size() != 8 || f[0] != blockTag)
         return std::nullopt;
@@ -73,16 +77,20 @@ std::optional<JournalEntry> parseEntry(const QString& line) {
 
 } // namespace
 
-QString BlockJournal::windowsPath() {
+QString BlockJournal::windowsPath()
+{
     return win::serverFolder + QStringLiteral("\\commandServer\\RunningBlocks.inf");
 }
 
 BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock)
     : m_localPath(std::move(localPath))
     , m_windowsPath(std::move(windowsPath))
-    , m_clock(clock) {}
+    , m_clock(clock)
+{
+}
 
-JournalReading BlockJournal::read() const {
+JournalReading BlockJournal::read() const
+{
     if (!QFileInfo::exists(m_localPath))
         return {};
     const IoResult r = readLocalFile(m_localPath, m_windowsPath);
@@ -91,7 +99,8 @@ JournalReading BlockJournal::read() const {
     return parse(r.data, m_clock.now());
 }
 
-QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries) {
+QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries)
+{
     QList<JournalEntry> sorted = entries;
     std::sort(sorted.begin(), sorted.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.slot < b.slot; });
@@ -112,7 +121,8 @@ QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries) {
     return out;
 }
 
-JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now) {
+JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now)
+{
     using Kind = JournalProblem::Kind;
     JournalReading reading;
     QList<QByteArray> lines = bytes.split('\n');
@@ -181,7 +191,8 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
 }
 
 bool BlockJournal::recordRunning(int slot, const QString& station, int minutes, int seconds,
-                                 bool wrap) {
+                                 bool wrap)
+{
     if (slot < 0 || slot >= slotCount)
         return false;
     m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, false, m_clock.now()};
@@ -189,21 +200,24 @@ bool BlockJournal::recordRunning(int slot, const QString& station, int minutes, 
 }
 
 bool BlockJournal::recordStopped(int slot, const QString& station, int minutes, int seconds,
-                                 bool wrap) {
+                                 bool wrap)
+{
     if (slot < 0 || slot >= slotCount)
         return false;
     m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, true, m_clock.now()};
     return save();
 }
 
-bool BlockJournal::forget(int slot) {
+bool BlockJournal::forget(int slot)
+{
     if (slot < 0 || slot >= slotCount || !m_slots[slot])
         return true;
     m_slots[slot].reset();
     return save();
 }
 
-bool BlockJournal::replaceAll(const QList<JournalEntry>& entries) {
+bool BlockJournal::replaceAll(const QList<JournalEntry>& entries)
+{
     m_slots = {};
     for (const JournalEntry& e : entries)
         if (e.slot >= 0 && e.slot < slotCount)
@@ -211,7 +225,8 @@ bool BlockJournal::replaceAll(const QList<JournalEntry>& entries) {
     return save();
 }
 
-QList<JournalEntry> BlockJournal::entries() const {
+QList<JournalEntry> BlockJournal::entries() const
+{
     QList<JournalEntry> out;
     for (const auto& e : m_slots)
         if (e)
@@ -219,14 +234,16 @@ QList<JournalEntry> BlockJournal::entries() const {
     return out;
 }
 
-std::optional<QString> BlockJournal::takeNewFailure() {
+std::optional<QString> BlockJournal::takeNewFailure()
+{
     if (m_failure.isEmpty() || m_failureReported)
         return std::nullopt;
     m_failureReported = true;
     return m_failure;
 }
 
-bool BlockJournal::save() {
+bool BlockJournal::save()
+{
     const IoResult r = saveLocalFile(m_localPath, m_windowsPath, serialize(entries()));
     if (r.ok()) {
         m_failure.clear();

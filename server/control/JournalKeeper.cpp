@@ -23,11 +23,13 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
     , m_view(view)
     , m_ticks(ticks)
     , m_pool(pool)
-    , m_messages(messages) {
+    , m_messages(messages)
+{
     connect(&m_control, &SlotControl::countdownChanged, this, &JournalKeeper::record);
 }
 
-void JournalKeeper::record(const CountdownEvent& e) {
+void JournalKeeper::record(const CountdownEvent& e)
+{
     using Kind = CountdownEvent::Kind;
     switch (e.kind) {
     case Kind::Opened:
@@ -52,7 +54,8 @@ void JournalKeeper::record(const CountdownEvent& e) {
         tellLater(*failure, true);
 }
 
-ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlot& listSlot) {
+ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlot& listSlot)
+{
     using Kind = ResumeAction::Kind;
     const JournalReading reading = m_journal.read();
     const ResumePlan plan = planResume(reading.entries, listed, m_journal.clock().now());
@@ -94,7 +97,8 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
     return plan;
 }
 
-void JournalKeeper::endOnStation(const ResumeAction& a) {
+void JournalKeeper::endOnStation(const ResumeAction& a)
+{
     if (!a.writeStation)
         return;
     const QString station = a.station;
@@ -122,7 +126,8 @@ void JournalKeeper::endOnStation(const ResumeAction& a) {
         });
 }
 
-void JournalKeeper::tellLater(const QString& text, bool asError) {
+void JournalKeeper::tellLater(const QString& text, bool asError)
+{
     // Never from inside a tick: the box waits for its OK in a loop of its own.
     QTimer::singleShot(0, this, [this, text, asError] {
         if (asError)

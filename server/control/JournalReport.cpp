@@ -4,7 +4,8 @@ namespace quendrix {
 
 namespace {
 
-QString problemText(const JournalProblem& p) {
+QString problemText(const JournalProblem& p)
+{
     using Kind = JournalProblem::Kind;
     switch (p.kind) {
     case Kind::Unreadable:
@@ -32,7 +33,8 @@ QString problemText(const JournalProblem& p) {
 
 } // namespace
 
-QString journalReport(const JournalReading& reading, const ResumePlan& plan) {
+QString journalReport(const JournalReading& reading, const ResumePlan& plan)
+{
     QStringList lines;
     for (const JournalProblem& p : reading.problems)
         lines << problemText(p);

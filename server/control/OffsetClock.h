@@ -10,8 +10,11 @@ namespace quendrix {
 class OffsetClock : public Clock {
 public:
     explicit OffsetClock(qint64 offsetMs = 0)
-        : m_offsetMs(offsetMs) {}
-    static qint64 offsetFromEnvironment() {
+        : m_offsetMs(offsetMs)
+    {
+    }
+    static qint64 offsetFromEnvironment()
+    {
         bool ok = false;
         const qint64 ms = qEnvironmentVariable("QUENDRIX_TEST_CLOCK_OFFSET_MS").toLongLong(&ok);
         return ok ? ms : 0;

@@ -4,14 +4,16 @@
 
 namespace quendrix {
 
-qint64 ticksToEnd(int minutes, int seconds) {
+qint64 ticksToEnd(int minutes, int seconds)
+{
     // After a tick that shows M and S the end comes S ticks later down to 0,
     // then M wraps of 60 ticks, then the tick that finds M at -1.
     return 60 * qint64(minutes) + seconds + 1;
 }
 
 ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& listed,
-                      const QDateTime& now) {
+                      const QDateTime& now)
+{
     ResumePlan plan;
     for (const JournalEntry& e : entries) {
         ResumeAction a;

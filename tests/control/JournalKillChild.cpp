@@ -11,7 +11,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
     const QStringList args = app.arguments().mid(1);

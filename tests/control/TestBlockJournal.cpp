@@ -24,31 +24,36 @@ namespace {
 const QDateTime t0(QDate(2026, 12, 17), QTime(1, 0, 0, 250), Qt::UTC);
 
 JournalEntry entry(int slot, const QString& station, int m, int s, bool stopped = false,
-                   QDateTime at = t0) {
+                   QDateTime at = t0)
+{
     return {slot, station, m, s, s == 0, stopped, at};
 }
 
 // A whole journal of three blocks; the damage rows below break it one way each.
-QByteArray goodJournal() {
+QByteArray goodJournal()
+{
     return BlockJournal::serialize({entry(0, QStringLiteral("PC1"), 14, 59),
                                     entry(3, QStringLiteral("PC4"), 2, 0),
                                     entry(7, QStringLiteral("جهاز8"), 0, 7, true)});
 }
 
-QByteArray withLine(int index, const QByteArray& line) {
+QByteArray withLine(int index, const QByteArray& line)
+{
     QList<QByteArray> lines = goodJournal().split('\n');
     lines[index] = line + '\r';
     return lines.join('\n');
 }
 
-QList<int> slotsOf(const QList<JournalEntry>& entries) {
+QList<int> slotsOf(const QList<JournalEntry>& entries)
+{
     QList<int> out;
     for (const JournalEntry& e : entries)
         out << e.slot;
     return out;
 }
 
-QList<Kind> kindsOf(const QList<JournalProblem>& problems) {
+QList<Kind> kindsOf(const QList<JournalProblem>& problems)
+{
     QList<Kind> out;
     for (const JournalProblem& p : problems)
         out << p.kind;
@@ -74,7 +79,8 @@ private slots:
     void report();
 };
 
-void TestBlockJournal::roundTrip() {
+void TestBlockJournal::roundTrip()
+{
     const QByteArray bytes = goodJournal();
     QVERIFY(bytes.startsWith("QuendrixRunningBlocks\t1\r\n"));
     QVERIFY(bytes.endsWith("end\t3\r\n"));
@@ -89,7 +95,8 @@ void TestBlockJournal::roundTrip() {
     QVERIFY(BlockJournal::parse(BlockJournal::serialize({}), t0).problems.isEmpty());
 }
 
-void TestBlockJournal::damaged_data() {
+void TestBlockJournal::damaged_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QList<int>>("kept");
@@ -159,7 +166,8 @@ void TestBlockJournal::damaged_data() {
         << good << t0.addMSecs(-3000) << QList<int>{} << QList<Kind>(3, Kind::FromTheFuture);
 }
 
-void TestBlockJournal::damaged() {
+void TestBlockJournal::damaged()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QDateTime, now);
     QFETCH(QList<int>, kept);
@@ -173,7 +181,8 @@ void TestBlockJournal::damaged() {
         QVERIFY(whole.entries.contains(e));
 }
 
-void TestBlockJournal::recordsEveryChangeAndForgetsEnded() {
+void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
+{
     QTemporaryDir dir;
     ManualClock clock(t0);
     const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
@@ -203,7 +212,8 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded() {
              QStringList{QStringLiteral("RunningBlocks.inf")});
 }
 
-void TestBlockJournal::saveFailureReportedOncePerOutage() {
+void TestBlockJournal::saveFailureReportedOncePerOutage()
+{
     QTemporaryDir dir;
     ManualClock clock(t0);
     const QString folder = dir.filePath(QStringLiteral("commandServer"));
@@ -227,7 +237,8 @@ void TestBlockJournal::saveFailureReportedOncePerOutage() {
     QVERIFY(journal.takeNewFailure()); // a new outage is told again
 }
 
-void TestBlockJournal::unreadableFile() {
+void TestBlockJournal::unreadableFile()
+{
     QTemporaryDir dir;
     ManualClock clock(t0);
     // A folder where the file should be cannot be read as a file.
@@ -239,7 +250,8 @@ void TestBlockJournal::unreadableFile() {
     QCOMPARE(kindsOf(r.problems), QList<Kind>{Kind::Unreadable});
 }
 
-void TestBlockJournal::resume_data() {
+void TestBlockJournal::resume_data()
+{
     QTest::addColumn<JournalEntry>("journalled");
     QTest::addColumn<QString>("listedName");
     QTest::addColumn<qint64>("elapsedMs");
@@ -281,7 +293,8 @@ void TestBlockJournal::resume_data() {
                                               << Action::RestoreStopped << 4 << 12 << 1000;
 }
 
-void TestBlockJournal::resume() {
+void TestBlockJournal::resume()
+{
     QFETCH(JournalEntry, journalled);
     QFETCH(QString, listedName);
     QFETCH(qint64, elapsedMs);
@@ -322,7 +335,8 @@ void TestBlockJournal::resume() {
     }
 }
 
-void TestBlockJournal::resumeIsTheTicksItMissed_data() {
+void TestBlockJournal::resumeIsTheTicksItMissed_data()
+{
     QTest::addColumn<int>("blockMinutes");
     QTest::addColumn<int>("ticksBefore");
     for (int n : {1, 2, 15})
@@ -331,7 +345,8 @@ void TestBlockJournal::resumeIsTheTicksItMissed_data() {
                 QTest::addRow("%d min, stopped after tick %d", n, t) << n << t;
 }
 
-void TestBlockJournal::resumeIsTheTicksItMissed() {
+void TestBlockJournal::resumeIsTheTicksItMissed()
+{
     // A server that stops after some tick and starts again k seconds later
     // must show what one that never stopped would show after k more ticks,
     // and from there tick to the same end.
@@ -376,7 +391,8 @@ void TestBlockJournal::resumeIsTheTicksItMissed() {
     }
 }
 
-void TestBlockJournal::endingLeavesAStationCountingElsewhereAlone() {
+void TestBlockJournal::endingLeavesAStationCountingElsewhereAlone()
+{
     // "PC3" is listed twice; its block in slot 4 ran out, the one in slot 2 goes on.
     const QStringList listed{QString(), QString(), QStringLiteral("PC3"), QString(),
                              QStringLiteral("PC3")};
@@ -395,7 +411,8 @@ void TestBlockJournal::endingLeavesAStationCountingElsewhereAlone() {
     QVERIFY(plan.actions[3].writeStation);
 }
 
-void TestBlockJournal::report() {
+void TestBlockJournal::report()
+{
     QVERIFY(journalReport({}, {}).isEmpty());
     const JournalReading reading = BlockJournal::parse(withLine(2, "garbage"), t0);
     const ResumePlan plan =

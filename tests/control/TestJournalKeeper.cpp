@@ -23,7 +23,8 @@ const QString PC2 = QStringLiteral("PC2");
 const QString PC3 = QStringLiteral("PC3");
 const QString PC4 = QStringLiteral("PC4"); // listed, but no client folder: never answers
 
-QStringList texts(std::initializer_list<const char*> items) {
+QStringList texts(std::initializer_list<const char*> items)
+{
     QStringList out;
     for (const char* t : items)
         out << QString::fromUtf8(t);
@@ -34,7 +35,8 @@ QStringList texts(std::initializer_list<const char*> items) {
 class PlacedTicks : public ManualTicks {
 public:
     std::array<int, 12> firstIn{};
-    void startIn(int i, int firstTickMs) override {
+    void startIn(int i, int firstTickMs) override
+    {
         firstIn.at(i) = firstTickMs;
         start(i);
     }
@@ -49,16 +51,19 @@ struct ServerRun {
         : pool(std::move(share), 30000)
         , control(view, ticks, pool, booking, messages)
         , journal(journalPath, BlockJournal::windowsPath(), clock)
-        , keeper(journal, control, view, ticks, pool, messages) {
+        , keeper(journal, control, view, ticks, pool, messages)
+    {
         for (int i = 0; i < listed.size(); ++i)
             view.board.at(i).name = listed.at(i);
     }
-    ResumePlan resume(const QStringList& listed) {
+    ResumePlan resume(const QStringList& listed)
+    {
         return keeper.resumeAtStart(listed, [this](int slot, const QString& station) {
             view.board.at(slot).name = station;
         });
     }
-    void tick(int slot, int times = 1) {
+    void tick(int slot, int times = 1)
+    {
         for (int k = 0; k < times; ++k)
             control.TimerTimer(slot);
     }
@@ -103,7 +108,8 @@ private:
     QStringList m_listed;
 };
 
-void TestJournalKeeper::init() {
+void TestJournalKeeper::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
         QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
@@ -113,15 +119,18 @@ void TestJournalKeeper::init() {
     m_listed = QStringList{PC1, PC2, PC3, PC4};
 }
 
-void TestJournalKeeper::cleanup() {
+void TestJournalKeeper::cleanup()
+{
     m_dir.reset();
 }
 
-std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed) {
+std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed)
+{
     return std::make_unique<ServerRun>(m_share, m_journalPath, m_clock, listed);
 }
 
-QStringList TestJournalKeeper::fileLines(const QString& station) const {
+QStringList TestJournalKeeper::fileLines(const QString& station) const
+{
     QFile f(setup::stationClientFolder(m_dir->path(), station) +
             QStringLiteral("/command/command.inf"));
     if (!f.open(QIODevice::ReadOnly))
@@ -129,13 +138,15 @@ QStringList TestJournalKeeper::fileLines(const QString& station) const {
     return LineBuffer(f.readAll()).lines();
 }
 
-QList<JournalEntry> TestJournalKeeper::journalled() const {
+QList<JournalEntry> TestJournalKeeper::journalled() const
+{
     BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
     const JournalReading r = reader.read();
     return r.problems.isEmpty() ? r.entries : QList<JournalEntry>{};
 }
 
-void TestJournalKeeper::twoBlocksSurviveACrash() {
+void TestJournalKeeper::twoBlocksSurviveACrash()
+{
     auto run = startRun(m_listed);
     run->view.board[1].minutesBox = QStringLiteral("10");
     run->control.BitBtnOpenClick(0);
@@ -180,7 +191,8 @@ void TestJournalKeeper::twoBlocksSurviveACrash() {
     QVERIFY(run->booking.rows.isEmpty());
 }
 
-void TestJournalKeeper::blockThatRanOutIsEndedAtStart() {
+void TestJournalKeeper::blockThatRanOutIsEndedAtStart()
+{
     auto run = startRun(m_listed);
     run->view.board[2].minutesBox = QStringLiteral("1");
     run->control.BitBtnOpenClick(2);
@@ -205,7 +217,8 @@ void TestJournalKeeper::blockThatRanOutIsEndedAtStart() {
     QVERIFY(run->messages.said().isEmpty());
 }
 
-void TestJournalKeeper::renamedSlotIsEndedAndToldOnce() {
+void TestJournalKeeper::renamedSlotIsEndedAndToldOnce()
+{
     auto run = startRun(m_listed);
     run->control.BitBtnOpenClick(1);
     m_clock.advanceSecs(1);
@@ -234,7 +247,8 @@ void TestJournalKeeper::renamedSlotIsEndedAndToldOnce() {
     QVERIFY(run->messages.said().isEmpty());
 }
 
-void TestJournalKeeper::damagedJournalIsToldOnceAndIgnored() {
+void TestJournalKeeper::damagedJournalIsToldOnceAndIgnored()
+{
     {
         QFile f(m_journalPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -254,7 +268,8 @@ void TestJournalKeeper::damagedJournalIsToldOnceAndIgnored() {
     QVERIFY(run->messages.said().isEmpty());
 }
 
-void TestJournalKeeper::failedTickComesBackFrozen() {
+void TestJournalKeeper::failedTickComesBackFrozen()
+{
     auto run = startRun(m_listed);
     run->control.BitBtnOpenClick(3); // PC4 has no client folder
     m_clock.advanceSecs(1);
@@ -280,7 +295,8 @@ void TestJournalKeeper::failedTickComesBackFrozen() {
     QVERIFY(journalled().isEmpty());
 }
 
-void TestJournalKeeper::journalFollowsEveryChange() {
+void TestJournalKeeper::journalFollowsEveryChange()
+{
     auto run = startRun(m_listed);
     QVERIFY(!QFile::exists(m_journalPath));
     run->control.BitBtnOpenClick(0);
@@ -308,7 +324,8 @@ void TestJournalKeeper::journalFollowsEveryChange() {
     QTRY_VERIFY(run->settled());
 }
 
-void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce() {
+void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce()
+{
     m_journalPath = m_dir->filePath(QStringLiteral("no such folder/RunningBlocks.inf"));
     auto run = startRun(m_listed);
     run->control.BitBtnOpenClick(0);

@@ -42,7 +42,8 @@ private:
     QProcess m_second;
 };
 
-void TestJournalKill::initTestCase() {
+void TestJournalKill::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     m_driveC = m_dir.filePath(QStringLiteral("server"));
     m_net = m_dir.filePath(QStringLiteral("net"));
@@ -51,7 +52,8 @@ void TestJournalKill::initTestCase() {
         QCOMPARE(setup::createStationFolder(m_net, pc), QString());
 }
 
-void TestJournalKill::cleanup() {
+void TestJournalKill::cleanup()
+{
     for (QProcess* p : {&m_first, &m_second}) {
         if (p->state() != QProcess::NotRunning) {
             p->kill();
@@ -60,14 +62,16 @@ void TestJournalKill::cleanup() {
     }
 }
 
-QStringList TestJournalKill::commandLines(const QString& station) const {
+QStringList TestJournalKill::commandLines(const QString& station) const
+{
     QFile f(setup::stationClientFolder(m_net, station) + QStringLiteral("/command/command.inf"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return LineBuffer(f.readAll()).lines();
 }
 
-int TestJournalKill::ticksLeft(const QString& station) const {
+int TestJournalKill::ticksLeft(const QString& station) const
+{
     const QStringList lines = commandLines(station);
     bool okS = false;
     bool okM = false;
@@ -77,7 +81,8 @@ int TestJournalKill::ticksLeft(const QString& station) const {
 }
 
 void TestJournalKill::startServer(QProcess& process, const QString& program,
-                                  const QStringList& args, qint64 clockOffsetMs) {
+                                  const QStringList& args, qint64 clockOffsetMs)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUENDRIX_DRIVE_C"), m_driveC);
     env.insert(QStringLiteral("QUENDRIX_NET_ROOT"), m_net);
@@ -91,7 +96,8 @@ void TestJournalKill::startServer(QProcess& process, const QString& program,
     QVERIFY2(process.waitForStarted(), qPrintable(program));
 }
 
-void TestJournalKill::killedAndStartedThirtySecondsLater() {
+void TestJournalKill::killedAndStartedThirtySecondsLater()
+{
     const QString child = qEnvironmentVariable("QUENDRIX_JOURNAL_KILL_CHILD");
     const QString server = qEnvironmentVariable("QUENDRIX_SERVER_PROGRAM");
     if (child.isEmpty() || server.isEmpty())

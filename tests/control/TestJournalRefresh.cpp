@@ -35,7 +35,8 @@ private:
     int bookings(ServerApp& app) const;
 };
 
-QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QString& station) const {
+QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QString& station) const
+{
     QFile file(setup::stationClientFolder(f.netRoot, station) +
                QStringLiteral("/command/command.inf"));
     if (!file.open(QIODevice::ReadOnly))
@@ -43,14 +44,16 @@ QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QStrin
     return LineBuffer(file.readAll()).lines();
 }
 
-int TestJournalRefresh::bookings(ServerApp& app) const {
+int TestJournalRefresh::bookings(ServerApp& app) const
+{
     int n = 0;
     for (const DayRow& day : app.ledger().days())
         n += int(app.ledger().details(day.dateDay).size());
     return n;
 }
 
-void TestJournalRefresh::refreshAllKeepsTheBlockCounting() {
+void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
+{
     BoardFixture f({PC1, PC2});
     f.makeStation(PC1);
     f.makeStation(PC2);
@@ -96,7 +99,8 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting() {
     QVERIFY(f.messages.said().isEmpty());
 }
 
-void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen() {
+void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
+{
     BoardFixture f({PC1, PC2});
     f.makeStation(PC1);
     f.makeStation(PC2);
