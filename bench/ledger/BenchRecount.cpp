@@ -19,7 +19,8 @@ using namespace quendrix;
 namespace {
 // Fills the tables through a connection of its own, day after day in the
 // order a café books them; every day row still has an empty total.
-QString fill(const QString& path, qint64 rows, int days) {
+QString fill(const QString& path, qint64 rows, int days)
+{
     const QString name = QStringLiteral("bench-fill");
     QString error;
     {
@@ -59,7 +60,8 @@ QString fill(const QString& path, qint64 rows, int days) {
 
 // One day's total added in C++ from the rows in stored order, to check the
 // recount against.
-double expectedTotal(Ledger& ledger, const QString& day) {
+double expectedTotal(Ledger& ledger, const QString& day)
+{
     double sum = 0;
     for (const DetailRow& row : ledger.details(day))
         sum += row.cost.value_or(0.0);
@@ -67,7 +69,8 @@ double expectedTotal(Ledger& ledger, const QString& day) {
 }
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir temp;

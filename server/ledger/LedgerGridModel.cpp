@@ -5,11 +5,13 @@
 namespace quendrix {
 
 namespace {
-QVariant nullable(const std::optional<double>& value) {
+QVariant nullable(const std::optional<double>& value)
+{
     return value ? QVariant(*value) : QVariant();
 }
 
-bool isNumber(const QVariant& value) {
+bool isNumber(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Int:
@@ -25,16 +27,20 @@ LedgerGridModel::LedgerGridModel(QList<GridColumn> columns, const RegionalSettin
                                  QObject* parent)
     : QAbstractTableModel(parent)
     , m_columns(std::move(columns))
-    , m_regional(regional) {}
+    , m_regional(regional)
+{
+}
 
-QList<GridColumn> LedgerGridModel::dayColumns() {
+QList<GridColumn> LedgerGridModel::dayColumns()
+{
     return {
         {QStringLiteral("DateDay"), QStringLiteral("التاريخ"), 108, QColor(255, 244, 244)},
         {QStringLiteral("SumDay"), QStringLiteral("المجموع"), 102, QColor(216, 243, 252)},
     };
 }
 
-QList<GridColumn> LedgerGridModel::detailColumns() {
+QList<GridColumn> LedgerGridModel::detailColumns()
+{
     return {
         {QStringLiteral("Auto"), QStringLiteral("Auto"), 64, std::nullopt, false},
         {QStringLiteral("DateDay2"), QStringLiteral("DateDay2"), 64, std::nullopt, false},
@@ -47,13 +53,15 @@ QList<GridColumn> LedgerGridModel::detailColumns() {
     };
 }
 
-void LedgerGridModel::setRows(QList<QVariantList> rows) {
+void LedgerGridModel::setRows(QList<QVariantList> rows)
+{
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
 }
 
-void LedgerGridModel::setDays(const QList<DayRow>& days) {
+void LedgerGridModel::setDays(const QList<DayRow>& days)
+{
     QList<QVariantList> rows;
     rows.reserve(days.size());
     for (const DayRow& day : days)
@@ -61,7 +69,8 @@ void LedgerGridModel::setDays(const QList<DayRow>& days) {
     setRows(std::move(rows));
 }
 
-void LedgerGridModel::setDetails(const QList<DetailRow>& details) {
+void LedgerGridModel::setDetails(const QList<DetailRow>& details)
+{
     QList<QVariantList> rows;
     rows.reserve(details.size());
     for (const DetailRow& d : details) {
@@ -71,13 +80,15 @@ void LedgerGridModel::setDetails(const QList<DetailRow>& details) {
     setRows(std::move(rows));
 }
 
-QVariant LedgerGridModel::value(int row, int column) const {
+QVariant LedgerGridModel::value(int row, int column) const
+{
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
         return {};
     return m_rows[row][column];
 }
 
-QString LedgerGridModel::numberText(double value, const RegionalSettings& regional) {
+QString LedgerGridModel::numberText(double value, const RegionalSettings& regional)
+{
     // Fifteen significant digits at most, no trailing zeros, no grouping: the
     // general form, which also hides the last bit of a sum such as 0.1 + 0.2.
     QString text = QLocale::c().toString(value, 'g', 15);
@@ -87,15 +98,18 @@ QString LedgerGridModel::numberText(double value, const RegionalSettings& region
     return text;
 }
 
-int LedgerGridModel::rowCount(const QModelIndex& parent) const {
+int LedgerGridModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int LedgerGridModel::columnCount(const QModelIndex& parent) const {
+int LedgerGridModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant LedgerGridModel::data(const QModelIndex& index, int role) const {
+QVariant LedgerGridModel::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid())
         return {};
     const QVariant v = value(index.row(), index.column());
@@ -121,14 +135,16 @@ QVariant LedgerGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant LedgerGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant LedgerGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_columns.size())
         return m_columns[section].title;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-Qt::ItemFlags LedgerGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags LedgerGridModel::flags(const QModelIndex& index) const
+{
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 

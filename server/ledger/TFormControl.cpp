@@ -29,12 +29,14 @@ const QString kClosedDataset = QStringLiteral("Cannot perform this operation on 
 constexpr int kMinPane = 50;
 constexpr int kRowHeight = 22;
 
-template <typename T> T* named(T* widget, const char* name) {
+template <typename T> T* named(T* widget, const char* name)
+{
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QFrame* panel(QWidget* parent, const char* name) {
+QFrame* panel(QWidget* parent, const char* name)
+{
     auto* frame = named(new QFrame(parent), name);
     frame->setFrameShape(QFrame::StyledPanel);
     return frame;
@@ -43,7 +45,8 @@ QFrame* panel(QWidget* parent, const char* name) {
 // Read-only, no border, a row per record; widths and hidden fields come
 // from the model's columns and are put back after every reload, which
 // resets the header.
-QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model) {
+QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model)
+{
     auto* view = named(new QTableView(parent), name);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,7 +84,8 @@ TFormControl::TFormControl(DrivePaths drive, QWidget* parent)
     , m_ledger(*m_ownLedger)
     , m_messages(*m_ownMessages)
     , m_regional(*m_ownRegional)
-    , m_tariffs(std::move(drive)) {
+    , m_tariffs(std::move(drive))
+{
     build();
 }
 
@@ -91,13 +95,15 @@ TFormControl::TFormControl(DrivePaths drive, Ledger& ledger, Messages& messages,
     , m_ledger(ledger)
     , m_messages(messages)
     , m_regional(regional)
-    , m_tariffs(std::move(drive)) {
+    , m_tariffs(std::move(drive))
+{
     build();
 }
 
 TFormControl::~TFormControl() = default;
 
-void TFormControl::build() {
+void TFormControl::build()
+{
     setObjectName(QStringLiteral("FormControl"));
     // A fixed dialog with a title and a close box, above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -126,7 +132,8 @@ void TFormControl::build() {
     connect(&m_ledger, &Ledger::booked, this, &TFormControl::booked);
 }
 
-void TFormControl::buildGrids() {
+void TFormControl::buildGrids()
+{
     Panel5 = panel(this, "Panel5");
     Panel5->setGeometry(3, 3, 416, 343);
     auto* column = new QVBoxLayout(Panel5);
@@ -174,7 +181,8 @@ void TFormControl::buildGrids() {
             [this](const QModelIndex& current) { showDetails(current.row()); });
 }
 
-void TFormControl::buildTariffGroup() {
+void TFormControl::buildTariffGroup()
+{
     GroupBox1 = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة"), this), "GroupBox1");
     GroupBox1->setGeometry(208, 363, 212, 82);
     // Right to left, the first column stands at the right: the labels, then
@@ -198,7 +206,8 @@ void TFormControl::buildTariffGroup() {
     connect(BitBtn2, &QPushButton::clicked, this, &TFormControl::BitBtn2Click);
 }
 
-IoResult TFormControl::loadTariffs() {
+IoResult TFormControl::loadTariffs()
+{
     const IoResult r = m_tariffs.load(Memo1);
     if (!r.ok())
         return r;
@@ -207,19 +216,23 @@ IoResult TFormControl::loadTariffs() {
     return r;
 }
 
-IoResult TFormControl::saveTariffs() {
+IoResult TFormControl::saveTariffs()
+{
     return m_tariffs.save(Memo1, Edit2->text(), Edit3->text());
 }
 
-QString TFormControl::gamesTariff() const {
+QString TFormControl::gamesTariff() const
+{
     return Edit2->text();
 }
 
-QString TFormControl::internetTariff() const {
+QString TFormControl::internetTariff() const
+{
     return Edit3->text();
 }
 
-void TFormControl::showTables(const QWidget* mainWindow) {
+void TFormControl::showTables(const QWidget* mainWindow)
+{
     if (!isVisible()) {
         const QRect around = mainWindow ? mainWindow->frameGeometry()
                              : screen() ? screen()->availableGeometry()
@@ -237,7 +250,8 @@ void TFormControl::showTables(const QWidget* mainWindow) {
         openTables();
 }
 
-bool TFormControl::openTables() {
+bool TFormControl::openTables()
+{
     if (m_tablesOpen)
         return true;
     const LedgerResult r = m_ledger.open();
@@ -252,19 +266,22 @@ bool TFormControl::openTables() {
     return m_tablesOpen;
 }
 
-void TFormControl::closeTables() {
+void TFormControl::closeTables()
+{
     m_tablesOpen = false;
     m_details->clear();
     m_days->clear();
     m_ledger.close();
 }
 
-QString TFormControl::currentDay() const {
+QString TFormControl::currentDay() const
+{
     const QModelIndex current = DBGrid1->currentIndex();
     return current.isValid() ? m_days->value(current.row(), 0).toString() : QString();
 }
 
-void TFormControl::refreshDays(const QString& day) {
+void TFormControl::refreshDays(const QString& day)
+{
     QString error;
     const QList<DayRow> days = m_ledger.days(&error);
     if (!error.isEmpty()) {
@@ -288,7 +305,8 @@ void TFormControl::refreshDays(const QString& day) {
     showDetails(row);
 }
 
-void TFormControl::showDetails(int dayRow) {
+void TFormControl::showDetails(int dayRow)
+{
     if (!m_tablesOpen || dayRow < 0) {
         m_details->clear();
         return;
@@ -303,12 +321,14 @@ void TFormControl::showDetails(int dayRow) {
     m_details->setDetails(details);
 }
 
-void TFormControl::booked() {
+void TFormControl::booked()
+{
     if (m_tablesOpen)
         refreshDays(currentDay());
 }
 
-void TFormControl::BitBtn12Click() {
+void TFormControl::BitBtn12Click()
+{
     if (!m_tablesOpen) {
         m_messages.error(this, kClosedDataset);
         return;
@@ -320,7 +340,8 @@ void TFormControl::BitBtn12Click() {
     refreshDays(day);
 }
 
-void TFormControl::BitBtn2Click() {
+void TFormControl::BitBtn2Click()
+{
     const QString games = Edit2->text();
     const std::optional<long double> tariff = m_regional.toNumber(games);
     if (!tariff) {
@@ -339,11 +360,13 @@ void TFormControl::BitBtn2Click() {
     m_messages.say(this, kSaved);
 }
 
-void TFormControl::BitBtn14Click() {
+void TFormControl::BitBtn14Click()
+{
     close();
 }
 
-bool TFormControl::FormClose() {
+bool TFormControl::FormClose()
+{
     // The saved tariffs come back into force; an unsaved edit is dropped.
     const IoResult r = loadTariffs();
     if (!r.ok()) {
@@ -354,7 +377,8 @@ bool TFormControl::FormClose() {
     return true;
 }
 
-void TFormControl::closeEvent(QCloseEvent* event) {
+void TFormControl::closeEvent(QCloseEvent* event)
+{
     if (FormClose())
         event->accept();
     else

@@ -32,7 +32,8 @@ struct ControlFixture {
     std::unique_ptr<TFormControl> form;
 
     explicit ControlFixture(QLocale locale = QLocale::c(), bool withLedger = true)
-        : regional(std::move(locale)) {
+        : regional(std::move(locale))
+    {
         regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
         regional.setLongTimeFormat(QStringLiteral("hh:mm:ss"));
         writeTariffs("0.5\r\n0.25\r\n");
@@ -46,21 +47,24 @@ struct ControlFixture {
     QString tariffPath() const { return paths.toLocal(win::tariffFile); }
     QString ledgerPath() const { return Ledger::localPath(paths); }
 
-    void writeTariffs(const QByteArray& bytes) {
+    void writeTariffs(const QByteArray& bytes)
+    {
         QDir().mkpath(QFileInfo(tariffPath()).path());
         QFile f(tariffPath());
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);
     }
 
-    QByteArray tariffBytes() const {
+    QByteArray tariffBytes() const
+    {
         QFile f(tariffPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
     // A booking at the given day and time, as the open handlers make it.
     LedgerResult book(QDate day, QTime time, const QString& station, int minutes,
-                      UsageKind kind = UsageKind::Games, const QString& tariff = {}) {
+                      UsageKind kind = UsageKind::Games, const QString& tariff = {})
+    {
         clock.set(QDateTime(day, time));
         const QString t = !tariff.isEmpty()          ? tariff
                           : kind == UsageKind::Games ? form->gamesTariff()
@@ -69,7 +73,8 @@ struct ControlFixture {
     }
 
     // Runs SQL on a connection of its own, as another program would.
-    QString sideSql(const QStringList& statements) {
+    QString sideSql(const QStringList& statements)
+    {
         const QString name = QStringLiteral("control-side");
         QString error;
         {
@@ -91,7 +96,8 @@ struct ControlFixture {
 };
 
 // What a grid shows: the texts of its shown columns, row by row.
-inline QList<QStringList> shown(const QTableView* grid) {
+inline QList<QStringList> shown(const QTableView* grid)
+{
     QList<QStringList> rows;
     const QAbstractItemModel* model = grid->model();
     for (int r = 0; r < model->rowCount(); ++r) {

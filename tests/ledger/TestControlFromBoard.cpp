@@ -13,14 +13,16 @@
 using namespace quendrix;
 
 namespace {
-template <typename T> T* child(QWidget& parent, const char* name) {
+template <typename T> T* child(QWidget& parent, const char* name)
+{
     auto* found = parent.findChild<T*>(QLatin1String(name));
     if (!found)
         qFatal("no control %s", name);
     return found;
 }
 
-int rows(const QTableView* grid) {
+int rows(const QTableView* grid)
+{
     return grid->model()->rowCount();
 }
 } // namespace
@@ -34,7 +36,8 @@ private slots:
     void boardButtonShowsTheWindowAndABlockRefreshesIt();
 };
 
-void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt() {
+void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
+{
     test::BoardFixture f({QStringLiteral("PC1")});
     f.makeStation(QStringLiteral("PC1"));
     auto app = f.makeApp();

@@ -27,7 +27,8 @@ struct ColumnLook {
     QVariant colour; // invalid: the grid's own
 };
 
-void checkColumns(const QTableView* grid, const QList<ColumnLook>& expected) {
+void checkColumns(const QTableView* grid, const QList<ColumnLook>& expected)
+{
     QList<ColumnLook> seen;
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
@@ -66,13 +67,15 @@ private slots:
     void showAgainBringsToFront();
 };
 
-void TestControlWindow::initTestCase() {
+void TestControlWindow::initTestCase()
+{
     // The program's font: its wide Arabic ligatures and tall lines are what
     // could push the columns past their widths.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
 }
 
-void TestControlWindow::windowAndGridsAsDesigned() {
+void TestControlWindow::windowAndGridsAsDesigned()
+{
     ControlFixture f;
     QVERIFY(f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), 15).ok());
     QWidget main;
@@ -113,7 +116,8 @@ void TestControlWindow::windowAndGridsAsDesigned() {
     QVERIFY(f.messages.errors().isEmpty());
 }
 
-void TestControlWindow::emptyTablesAndComputeChangeNothing() {
+void TestControlWindow::emptyTablesAndComputeChangeNothing()
+{
     ControlFixture f;
     f.form->showTables(nullptr);
     QVERIFY(f.form->tablesOpen());
@@ -127,7 +131,8 @@ void TestControlWindow::emptyTablesAndComputeChangeNothing() {
     QVERIFY(f.ledger.days().isEmpty());
 }
 
-void TestControlWindow::dayGridMovesTheDetailRows() {
+void TestControlWindow::dayGridMovesTheDetailRows()
+{
     ControlFixture f;
     // Stored in this order; the day rows come in the order of their key texts.
     QVERIFY(f.book(kJan15, QTime(11, 0), QStringLiteral("PC1"), 15).ok());
@@ -167,7 +172,8 @@ void TestControlWindow::dayGridMovesTheDetailRows() {
                                   QStringLiteral("2.5"), QStringLiteral("PC1")}}));
 }
 
-void TestControlWindow::numbersInGeneralFormWithRegionalSeparator_data() {
+void TestControlWindow::numbersInGeneralFormWithRegionalSeparator_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QStringList>("tariffs"); // one booking of one minute... per tariff
     QTest::addColumn<int>("minutes");
@@ -191,7 +197,8 @@ void TestControlWindow::numbersInGeneralFormWithRegionalSeparator_data() {
                                  << QStringList{QStringLiteral("12340")} << QStringLiteral("12340");
 }
 
-void TestControlWindow::numbersInGeneralFormWithRegionalSeparator() {
+void TestControlWindow::numbersInGeneralFormWithRegionalSeparator()
+{
     QFETCH(QLocale, locale);
     QFETCH(QStringList, tariffs);
     QFETCH(int, minutes);
@@ -216,7 +223,8 @@ void TestControlWindow::numbersInGeneralFormWithRegionalSeparator() {
     QVERIFY(f.messages.errors().isEmpty());
 }
 
-void TestControlWindow::computeGivesEveryDayItsTotal() {
+void TestControlWindow::computeGivesEveryDayItsTotal()
+{
     ControlFixture f;
     QVERIFY(f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), 15).ok());
     QVERIFY(f.book(kJan15, QTime(10, 5), QStringLiteral("PC2"), 60, UsageKind::Internet).ok());
@@ -241,7 +249,8 @@ void TestControlWindow::computeGivesEveryDayItsTotal() {
     QCOMPARE(f.messages.errors(), QStringList());
 }
 
-void TestControlWindow::missingLedgerShowsErrorAndEmptyGrids() {
+void TestControlWindow::missingLedgerShowsErrorAndEmptyGrids()
+{
     ControlFixture f(QLocale::c(), false);
     f.form->showTables(nullptr);
     QVERIFY(f.form->isVisible());
@@ -268,7 +277,8 @@ void TestControlWindow::missingLedgerShowsErrorAndEmptyGrids() {
     QCOMPARE(f.messages.errors(), QStringList());
 }
 
-void TestControlWindow::changeTariffs_data() {
+void TestControlWindow::changeTariffs_data()
+{
     QTest::addColumn<QString>("games");
     QTest::addColumn<QString>("internet");
     QTest::addColumn<QString>("said");
@@ -304,7 +314,8 @@ void TestControlWindow::changeTariffs_data() {
         << QStringLiteral("'%1' is not a valid floating point value").arg(huge) << old;
 }
 
-void TestControlWindow::changeTariffs() {
+void TestControlWindow::changeTariffs()
+{
     QFETCH(QString, games);
     QFETCH(QString, internet);
     QFETCH(QString, said);
@@ -327,7 +338,8 @@ void TestControlWindow::changeTariffs() {
              QStringList{QStringLiteral("costControl.inf")});
 }
 
-void TestControlWindow::unwritableTariffFileKeepsWhatWasTyped() {
+void TestControlWindow::unwritableTariffFileKeepsWhatWasTyped()
+{
     ControlFixture f;
     f.form->showTables(nullptr);
     QVERIFY(QFile::remove(f.tariffPath()));
@@ -346,14 +358,16 @@ void TestControlWindow::unwritableTariffFileKeepsWhatWasTyped() {
     QCOMPARE(f.form->internetTariff(), QStringLiteral("0.9"));
 }
 
-void TestControlWindow::closingRestoresSavedTariffs_data() {
+void TestControlWindow::closingRestoresSavedTariffs_data()
+{
     QTest::addColumn<QString>("how");
     QTest::newRow("close button") << QStringLiteral("button");
     QTest::newRow("Esc") << QStringLiteral("escape");
     QTest::newRow("title bar") << QStringLiteral("title");
 }
 
-void TestControlWindow::closingRestoresSavedTariffs() {
+void TestControlWindow::closingRestoresSavedTariffs()
+{
     QFETCH(QString, how);
 
     ControlFixture f;
@@ -389,7 +403,8 @@ void TestControlWindow::closingRestoresSavedTariffs() {
     QCOMPARE(shown(f.form->DBGrid2).size(), 2);
 }
 
-void TestControlWindow::unreadableTariffFileKeepsWindowOpen() {
+void TestControlWindow::unreadableTariffFileKeepsWindowOpen()
+{
     ControlFixture f;
     QVERIFY(f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), 15).ok());
     f.form->showTables(nullptr);
@@ -408,7 +423,8 @@ void TestControlWindow::unreadableTariffFileKeepsWindowOpen() {
     QCOMPARE(f.form->gamesTariff(), QStringLiteral("3"));
 }
 
-void TestControlWindow::bookingWhileOpenRefreshesGrids() {
+void TestControlWindow::bookingWhileOpenRefreshesGrids()
+{
     ControlFixture f;
     QVERIFY(f.book(kJan16, QTime(9, 0), QStringLiteral("PC1"), 15).ok());
     QVERIFY(f.book(kJan15, QTime(9, 0), QStringLiteral("PC2"), 10).ok());
@@ -448,7 +464,8 @@ void TestControlWindow::bookingWhileOpenRefreshesGrids() {
     QVERIFY(!f.form->tablesOpen());
 }
 
-void TestControlWindow::splitterKeepsBothGridsVisible() {
+void TestControlWindow::splitterKeepsBothGridsVisible()
+{
     ControlFixture f;
     f.form->showTables(nullptr);
     QSplitter* splitter = f.form->Splitter1;
@@ -476,7 +493,8 @@ void TestControlWindow::splitterKeepsBothGridsVisible() {
     }
 }
 
-void TestControlWindow::showAgainBringsToFront() {
+void TestControlWindow::showAgainBringsToFront()
+{
     ControlFixture f;
     QVERIFY(f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), 15).ok());
     QWidget main;

@@ -8,7 +8,8 @@ namespace {
 using Sums = QMap<QString, QVariant>; // day key -> SumDay, null when empty
 
 // The totals as another program reads them from the file: only what was committed.
-Sums committedSums(const QString& path) {
+Sums committedSums(const QString& path)
+{
     Sums sums;
     const QString name = QStringLiteral("recount-reader");
     {
@@ -25,7 +26,8 @@ Sums committedSums(const QString& path) {
 }
 
 // Exact text of a double, so the order of the additions shows.
-QString exact(const QVariant& v) {
+QString exact(const QVariant& v)
+{
     return v.isNull() ? QStringLiteral("<empty>") : QString::number(v.toDouble(), 'g', 17);
 }
 
@@ -47,7 +49,8 @@ private slots:
     void failureLeavesEveryTotalAsBefore();
 };
 
-void TestRecount::totalsFromTheDetailRows_data() {
+void TestRecount::totalsFromTheDetailRows_data()
+{
     QTest::addColumn<QList<Booked>>("booked");
     QTest::addColumn<Sums>("stale"); // day rows as they stand before the recount
     QTest::addColumn<Sums>("expected");
@@ -70,7 +73,8 @@ void TestRecount::totalsFromTheDetailRows_data() {
         << Sums{{a, 5.0}, {b, 10.0}};
 }
 
-void TestRecount::totalsFromTheDetailRows() {
+void TestRecount::totalsFromTheDetailRows()
+{
     QFETCH(QList<Booked>, booked);
     QFETCH(Sums, stale);
     QFETCH(Sums, expected);
@@ -104,7 +108,8 @@ void TestRecount::totalsFromTheDetailRows() {
                  exact(expected.value(day.dateDay)));
 }
 
-void TestRecount::everyDayRowIsRewrittenEachTime() {
+void TestRecount::everyDayRowIsRewrittenEachTime()
+{
     test::LedgerFixture f;
     DetailRow row;
     row.dateDay2 = QStringLiteral("15/01/2026");
@@ -136,14 +141,16 @@ void TestRecount::everyDayRowIsRewrittenEachTime() {
                                      QStringLiteral("16/01/2026"), QStringLiteral("16/01/2026")}));
 }
 
-void TestRecount::failureLeavesEveryTotalAsBefore_data() {
+void TestRecount::failureLeavesEveryTotalAsBefore_data()
+{
     QTest::addColumn<bool>("locked");
     // The last day row in key order refuses its new total, after the others got theirs.
     QTest::newRow("a day row that cannot be written") << false;
     QTest::newRow("the file held by another program") << true;
 }
 
-void TestRecount::failureLeavesEveryTotalAsBefore() {
+void TestRecount::failureLeavesEveryTotalAsBefore()
+{
     QFETCH(bool, locked);
 
     test::LedgerFixture f;
