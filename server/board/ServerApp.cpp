@@ -54,6 +54,7 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_journalClock = std::make_unique<OffsetClock>(OffsetClock::offsetFromEnvironment());
     m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
                                                BlockJournal::windowsPath(), *m_journalClock);
+    m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
     m_journalKeeper =
         std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(), *m_journalView,

@@ -1,5 +1,6 @@
 #include "BlockJournal.h"
 
+#include "JournalWriter.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
@@ -87,6 +88,20 @@ BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& 
     , m_windowsPath(std::move(windowsPath))
     , m_clock(clock)
 {
+}
+
+BlockJournal::~BlockJournal() = default;
+
+void BlockJournal::saveInBackground()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<JournalWriter>(m_localPath, m_windowsPath);
+}
+
+void BlockJournal::flush()
+{
+    if (m_writer)
+        m_writer->flush();
 }
 
 JournalReading BlockJournal::read() const
@@ -244,7 +259,15 @@ std::optional<QString> BlockJournal::takeNewFailure()
 
 bool BlockJournal::save()
 {
-    const IoResult r = saveLocalFile(m_localPath, m_windowsPath, serialize(entries()));
+    if (m_writer) {
+        m_writer->submit(serialize(entries()));
+        return note(m_writer->lastResult().value_or(IoResult::success()));
+    }
+    return note(saveLocalFile(m_localPath, m_windowsPath, serialize(entries())));
+}
+
+bool BlockJournal::note(const IoResult& r)
+{
     if (r.ok()) {
         m_failure.clear();
         m_failureReported = false;

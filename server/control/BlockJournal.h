@@ -7,9 +7,12 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace quendrix {
+
+class JournalWriter;
 
 // One running (or failure-stopped) block as of its last tick.
 struct JournalEntry {
@@ -61,6 +64,14 @@ public:
     static QString windowsPath();
 
     BlockJournal(QString localPath, QString windowsPath, const Clock& clock);
+    ~BlockJournal();
+
+    // From now on the saves run on a thread of their own (the program does
+    // this; tests may keep them on the caller's thread). A failure then shows
+    // at the change after it.
+    void saveInBackground();
+    // Waits until every change so far is on disk.
+    void flush();
 
     // Reads and checks the file against the clock. A missing file is an empty
     // journal, not a problem.
@@ -86,11 +97,13 @@ public:
 
 private:
     bool save();
+    bool note(const IoResult& result);
 
     QString m_localPath;
     QString m_windowsPath;
     const Clock& m_clock;
     std::array<std::optional<JournalEntry>, slotCount> m_slots;
+    std::unique_ptr<JournalWriter> m_writer;
     QString m_failure;
     bool m_failureReported = false;
 };

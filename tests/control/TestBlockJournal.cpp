@@ -71,6 +71,7 @@ private slots:
     void recordsEveryChangeAndForgetsEnded();
     void saveFailureReportedOncePerOutage();
     void unreadableFile();
+    void backgroundSavesKeepTheNewest();
     void resume_data();
     void resume();
     void resumeIsTheTicksItMissed_data();
@@ -248,6 +249,42 @@ void TestBlockJournal::unreadableFile()
     const JournalReading r = journal.read();
     QVERIFY(r.entries.isEmpty());
     QCOMPARE(kindsOf(r.problems), QList<Kind>{Kind::Unreadable});
+}
+
+void TestBlockJournal::backgroundSavesKeepTheNewest()
+{
+    QTemporaryDir dir;
+    ManualClock clock(t0);
+    const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
+    {
+        BlockJournal journal(path, BlockJournal::windowsPath(), clock);
+        journal.saveInBackground();
+        for (int k = 0; k < 240; ++k) {
+            if (k % 12 == 0)
+                clock.advanceSecs(1);
+            QVERIFY(journal.recordRunning(k % 12, QStringLiteral("PC%1").arg(k % 12), 9,
+                                          59 - k / 12, false));
+        }
+        journal.flush();
+        QCOMPARE(journal.read().entries, journal.entries());
+        QCOMPARE(journal.read().entries.last().seconds, 40);
+        QVERIFY(journal.forget(3));
+        // Leaving saves what was still waiting.
+    }
+    QCOMPARE(slotsOf(BlockJournal(path, BlockJournal::windowsPath(), clock).read().entries).size(),
+             11);
+
+    // A failed save shows at the change after it, and once.
+    BlockJournal broken(dir.filePath(QStringLiteral("gone/RunningBlocks.inf")),
+                        BlockJournal::windowsPath(), clock);
+    broken.saveInBackground();
+    broken.recordRunning(0, QStringLiteral("PC1"), 9, 59, false);
+    broken.flush();
+    QVERIFY(!broken.recordRunning(0, QStringLiteral("PC1"), 9, 58, false));
+    QVERIFY(broken.takeNewFailure());
+    broken.flush();
+    QVERIFY(!broken.recordRunning(0, QStringLiteral("PC1"), 9, 57, false));
+    QVERIFY(!broken.takeNewFailure());
 }
 
 void TestBlockJournal::resume_data()
