@@ -97,6 +97,7 @@ public:
     bool start(int timeoutMs, int checkMs)
     {
         m_checkMs = checkMs;
+        m_timeoutMs = timeoutMs;
         m_ctx = smbc_new_context();
         if (!m_ctx)
             return false;
@@ -131,7 +132,7 @@ public:
         else if (op == op::create && req.size() == 3)
             err = writeFile(url, req[2], O_RDWR | O_CREAT | O_EXCL);
         else if (op == op::remove)
-            err = smbc_getFunctionUnlink(m_ctx)(m_ctx, url.c_str()) == 0 ? 0 : errno;
+            err = removeFile(url);
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
@@ -201,6 +202,22 @@ private:
         return err;
     }
 
+    // A file another client has open (a lock file being looked at) cannot be
+    // deleted over SMB at that instant: such opens last well under a
+    // millisecond, so try again for a short while.
+    int removeFile(const std::string& url)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(m_timeoutMs / 2);
+        for (;;) {
+            if (smbc_getFunctionUnlink(m_ctx)(m_ctx, url.c_str()) == 0)
+                return 0;
+            const int err = errno;
+            if ((err != EBUSY && err != EACCES && err != ETXTBSY) || Clock::now() >= until)
+                return err;
+            ::usleep(2000);
+        }
+    }
+
     void closeFile(SMBCFILE* f, int& err)
     {
         if (smbc_getFunctionClose(m_ctx)(m_ctx, f) != 0 && err == 0)
@@ -209,6 +226,7 @@ private:
 
     SMBCCTX* m_ctx = nullptr;
     int m_checkMs = 300;
+    int m_timeoutMs = 2000;
     bool m_checkFirst = true;
 };
 

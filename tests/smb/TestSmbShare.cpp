@@ -53,6 +53,7 @@ private slots:
     void stationThatFreezesMidConnectionCostsOneTimeout();
     void workerThatDiesIsReplaced();
     void prestartedWorkersServeTheFirstCalls();
+    void lockFileIsRemovedWhileOthersKeepReadingIt();
     void credentials_data();
     void credentials();
     void passwordStaysInThePipe();
@@ -273,6 +274,31 @@ void TestSmbShare::prestartedWorkersServeTheFirstCalls()
     QVERIFY2(second.ok(), qPrintable(second.error));
     QCOMPARE(smb->sparesReady(), 0);
     QVERIFY(smb->workerPid(QStringLiteral("PC1")) != smb->workerPid(QStringLiteral("PC2")));
+}
+
+void TestSmbShare::lockFileIsRemovedWhileOthersKeepReadingIt()
+{
+    // Stations waiting for the registry lock read it all the time; its
+    // holder must still be able to remove it.
+    auto holder = makeSmb();
+    auto waiter = makeSmb();
+    const QString lock = QStringLiteral("\\\\PC1\\C\\waiting.lock");
+    const QString local = m_st.root + QStringLiteral("/PC1/C/waiting.lock");
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            waiter->read(lock);
+    });
+    int removed = 0;
+    for (int round = 0; round < 20; ++round) {
+        bool taken = false;
+        if (!holder->createExclusive(lock, "holder\r\n", &taken).ok())
+            continue;
+        removed += holder->remove(lock).ok() && !QFile::exists(local);
+    }
+    done = true;
+    reader.join();
+    QCOMPARE(removed, 20);
 }
 
 void TestSmbShare::credentials_data()
