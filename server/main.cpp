@@ -23,7 +23,11 @@ int main(int argc, char* argv[]) {
     settings.exportToEnvironment();
     quendrix::BoxMessages messages;
     quendrix::ProcessLauncher launcher;
-    quendrix::ServerApp server(settings, quendrix::makeShare(settings), messages, launcher);
+    // One SMB worker per board slot, started ahead, so the first probes do not
+    // each wait for a cold connection.
+    constexpr int slotCount = 12;
+    quendrix::ServerApp server(settings, quendrix::makeShare(settings, slotCount), messages,
+                               launcher);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();
