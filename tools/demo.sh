@@ -12,6 +12,10 @@ demo=$(pwd)/demo
 mkdir -p "$demo"
 "$build/tools/quendrix-setup" server --drive-c "$demo/server" PC1 PC2 PC3 PC4
 "$build/tools/quendrix-setup" station --net-root "$demo/net" PC1 PC2 PC3
+# The counter computer is "SERVER" on the demo network, so ServerPicker can
+# register a station with it: its share C is the server's drive C folder.
+mkdir -p "$demo/net/SERVER"
+ln -sfn "$demo/server" "$demo/net/SERVER/C"
 export QUENDRIX_DRIVE_C="$demo/server" QUENDRIX_NET_ROOT="$demo/net"
 # "Card.exe" is looked for beside the server, then on the PATH.
 export PATH="$build/card:$PATH"
