@@ -28,7 +28,8 @@ IoResult readLocalFile(const QString& localPath, const QString& windowsPath)
     return IoResult::success(std::move(bytes));
 }
 
-IoResult saveLocalFile(const QString& localPath, const QString& windowsPath, const QByteArray& bytes)
+IoResult saveLocalFile(const QString& localPath, const QString& windowsPath,
+                       const QByteArray& bytes)
 {
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))

@@ -9,6 +9,7 @@ namespace quendrix {
 IoResult readLocalFile(const QString& localPath, const QString& windowsPath);
 // Writes a temporary file beside the target, flushes it and renames it over
 // the target, so a save that breaks off leaves the old file whole.
-IoResult saveLocalFile(const QString& localPath, const QString& windowsPath, const QByteArray& bytes);
+IoResult saveLocalFile(const QString& localPath, const QString& windowsPath,
+                       const QByteArray& bytes);
 
 } // namespace quendrix

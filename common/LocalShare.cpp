@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,8 +26,8 @@ QString LocalShare::localPath(const QString& uncPath) const
     if (parts.size() < 3)
         return {};
     for (const QString& part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
-            || part.contains(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..") ||
+            part.contains(QLatin1Char('/')))
             return {};
     }
     return m_root + QLatin1Char('/') + parts.join(QLatin1Char('/'));
@@ -39,7 +37,8 @@ IoResult LocalShare::read(const QString& uncPath)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(fileOpenError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(
+            fileOpenError(uncPath, QStringLiteral("The network path was not found")));
     return readLocalFile(local, uncPath);
 }
 
@@ -47,7 +46,8 @@ IoResult LocalShare::write(const QString& uncPath, const QByteArray& bytes)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(
+            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
     return saveLocalFile(local, uncPath, bytes);
 }
 
@@ -57,7 +57,8 @@ IoResult LocalShare::createExclusive(const QString& uncPath, const QByteArray& b
         *taken = false;
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(
+            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
     // O_EXCL: the kernel lets exactly one creator through, and EEXIST tells
     // a name that is taken from every other failure, even if its holder
     // removes it a moment later.
@@ -88,7 +89,8 @@ IoResult LocalShare::remove(const QString& uncPath)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(
+            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
     QFile file(local);
     if (!file.remove() && QFileInfo::exists(local))
         return IoResult::failure(fileCreateError(uncPath, file.errorString()));

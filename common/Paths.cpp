@@ -40,7 +40,8 @@ QString DrivePaths::toLocal(const QString& windowsPath) const
     else
         return QString(windowsPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
     tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return m_root == QLatin1String("/") ? QLatin1Char('/') + tail : m_root + QLatin1Char('/') + tail;
+    return m_root == QLatin1String("/") ? QLatin1Char('/') + tail
+                                        : m_root + QLatin1Char('/') + tail;
 }
 
 QString DrivePaths::toWindows(const QString& localPath) const
@@ -49,7 +50,8 @@ QString DrivePaths::toWindows(const QString& localPath) const
     const QString prefix = m_root == QLatin1String("/") ? m_root : m_root + QLatin1Char('/');
     if (!clean.startsWith(prefix))
         return clean;
-    return QStringLiteral("C:\\") + clean.mid(prefix.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("C:\\") +
+           clean.mid(prefix.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 } // namespace quendrix

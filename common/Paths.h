@@ -10,7 +10,8 @@ namespace win {
 inline const QString serverFolder = QStringLiteral("C:\\Program Files\\Vorlandix\\QuendrixServer");
 inline const QString clientFolder = QStringLiteral("C:\\Program Files\\Vorlandix\\QuendrixNet");
 inline const QString tariffFile = serverFolder + QStringLiteral("\\commandServer\\costControl.inf");
-inline const QString cardTariffFile = serverFolder + QStringLiteral("\\commandServer\\costCard.inf");
+inline const QString cardTariffFile =
+    serverFolder + QStringLiteral("\\commandServer\\costCard.inf");
 inline const QString controlDataFolder = serverFolder + QStringLiteral("\\Data\\Control");
 inline const QString cardDataFolder = serverFolder + QStringLiteral("\\Data\\Card");
 inline const QString tempCardDataFolder = serverFolder + QStringLiteral("\\Data\\TempCard");
@@ -22,8 +23,8 @@ inline const QString commandFileTail =
     QStringLiteral("\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf");
 inline const QString markerFileTail =
     QStringLiteral("\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\conect.inf");
-inline const QString serverRegistryTail =
-    QStringLiteral("\\C\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf");
+inline const QString serverRegistryTail = QStringLiteral(
+    "\\C\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf");
 } // namespace win
 
 // "\\" + name + tail, nothing trimmed or changed in case.

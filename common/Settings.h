@@ -9,9 +9,9 @@ namespace quendrix {
 // environment and overridden by command-line options. The restart of the
 // server hands the same options to the new copy (toArguments).
 struct Settings {
-    QString driveC;          // folder standing for C:\ ; empty = the filesystem root "/"
-    QString netRoot;         // local-folder backend root; empty = SMB backend
-    QString smbCredentials;  // credentials file for the SMB backend
+    QString driveC;         // folder standing for C:\ ; empty = the filesystem root "/"
+    QString netRoot;        // local-folder backend root; empty = SMB backend
+    QString smbCredentials; // credentials file for the SMB backend
     int stationTimeoutMs = 2000;
 
     static Settings fromEnvironment();

@@ -3,7 +3,6 @@
 #include "IoResult.h"
 
 #include <QStringList>
-
 #include <memory>
 
 namespace quendrix {
@@ -42,7 +41,10 @@ public:
     }
 
 protected:
-    static QString notSupported() { return QStringLiteral("Not supported by this network backend"); }
+    static QString notSupported()
+    {
+        return QStringLiteral("Not supported by this network backend");
+    }
 };
 
 // "\\NAME\C\X" is "<root>/NAME/C/X": a test tree, or mounts an administrator made.

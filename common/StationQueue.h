@@ -3,7 +3,6 @@
 #include "IoResult.h"
 
 #include <QObject>
-
 #include <functional>
 #include <memory>
 

@@ -13,7 +13,8 @@
 namespace quendrix::picker {
 
 ComputerBrowser::ComputerBrowser(const QStringList& computers, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("ComputerBrowser"));
     setWindowTitle(QStringLiteral("Browse for Computer"));
     setLayoutDirection(Qt::LeftToRight);
@@ -49,7 +50,8 @@ ComputerBrowser::ComputerBrowser(const QStringList& computers, QWidget* parent)
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void ComputerBrowser::tryAccept() {
+void ComputerBrowser::tryAccept()
+{
     QString name = ComputerName->text().trimmed();
     // The UNC form typed by habit.
     if (name.startsWith(QLatin1String("\\\\")))
@@ -64,7 +66,8 @@ void ComputerBrowser::tryAccept() {
     accept();
 }
 
-QString BrowserChooser::choose(QWidget* parent) {
+QString BrowserChooser::choose(QWidget* parent)
+{
     ComputerBrowser dialog(m_share.listComputers(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return {};

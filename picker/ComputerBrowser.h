@@ -41,7 +41,9 @@ private:
 class BrowserChooser : public ComputerChooser {
 public:
     explicit BrowserChooser(Share& share)
-        : m_share(share) {}
+        : m_share(share)
+    {
+    }
     QString choose(QWidget* parent) override;
 
 private:

@@ -8,11 +8,13 @@ namespace {
 constexpr qsizetype kNetBiosLength = 15;
 } // namespace
 
-QString netBiosName(const QString& hostName) {
+QString netBiosName(const QString& hostName)
+{
     return hostName.section(QLatin1Char('.'), 0, 0).left(kNetBiosLength).toUpper();
 }
 
-QString thisComputerName() {
+QString thisComputerName()
+{
     return netBiosName(QSysInfo::machineHostName());
 }
 

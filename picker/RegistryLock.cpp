@@ -14,22 +14,26 @@ RegistryLock::RegistryLock(Share& share, QString lockPath, const QString& owner,
     : m_share(share)
     , m_path(std::move(lockPath))
     , m_clock(clock)
-    , m_timing(timing) {
+    , m_timing(timing)
+{
     // Who holds it, for a person looking at a left-over lock; the uuid makes
     // every holder's content different, which the stale rule relies on.
     m_token = owner.toUtf8() + ' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
               QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "\r\n";
 }
 
-RegistryLock::~RegistryLock() {
+RegistryLock::~RegistryLock()
+{
     release();
 }
 
-QString RegistryLock::lockPathFor(const QString& registryPath) {
+QString RegistryLock::lockPathFor(const QString& registryPath)
+{
     return registryPath + QStringLiteral(".lock");
 }
 
-bool RegistryLock::acquire() {
+bool RegistryLock::acquire()
+{
     m_error.clear();
     const qint64 start = m_clock.elapsedMs();
     QByteArray seen;
@@ -70,21 +74,24 @@ bool RegistryLock::acquire() {
     }
 }
 
-bool RegistryLock::stillHeld() {
+bool RegistryLock::stillHeld()
+{
     if (!m_held)
         return false;
     const IoResult now = m_share.read(m_path);
     return now.ok() && now.data == m_token;
 }
 
-void RegistryLock::release() {
+void RegistryLock::release()
+{
     if (!m_held)
         return;
     m_held = false;
     removeIfStill(m_token);
 }
 
-void RegistryLock::removeIfStill(const QByteArray& content) {
+void RegistryLock::removeIfStill(const QByteArray& content)
+{
     // Read right before removing, so that a lock somebody else has taken in
     // the meantime is left alone.
     const IoResult now = m_share.read(m_path);

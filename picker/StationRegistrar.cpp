@@ -5,7 +5,8 @@
 
 namespace quendrix::picker {
 
-bool isComputerName(const QString& name) {
+bool isComputerName(const QString& name)
+{
     return name.size() <= 15 && isPathSafeName(name);
 }
 
@@ -16,9 +17,12 @@ StationRegistrar::StationRegistrar(Share& share, DrivePaths drive,
     , m_drive(std::move(drive))
     , m_computerName(std::move(computerName))
     , m_clock(clock)
-    , m_timing(timing) {}
+    , m_timing(timing)
+{
+}
 
-bool StationRegistrar::registerWith(const QString& serverName) {
+bool StationRegistrar::registerWith(const QString& serverName)
+{
     m_error.clear();
     try {
         return run(serverName);
@@ -29,7 +33,8 @@ bool StationRegistrar::registerWith(const QString& serverName) {
     }
 }
 
-bool StationRegistrar::run(const QString& serverName) {
+bool StationRegistrar::run(const QString& serverName)
+{
     // Without a chosen computer the path would be "\C\Program Files\...", a
     // folder on this station's own drive: never write there.
     if (!serverName.startsWith(QLatin1String("\\\\")) || !isComputerName(serverName.mid(2)))
@@ -44,7 +49,8 @@ bool StationRegistrar::run(const QString& serverName) {
     return true;
 }
 
-bool StationRegistrar::extendRegistry(const QString& serverName) {
+bool StationRegistrar::extendRegistry(const QString& serverName)
+{
     const QString registryPath = serverRegistryPath(serverName);
     // The lock spans load to save: a name another station appends meanwhile
     // would otherwise be overwritten by this save.
@@ -70,7 +76,8 @@ bool StationRegistrar::extendRegistry(const QString& serverName) {
     return true;
 }
 
-bool StationRegistrar::fail(QString why) {
+bool StationRegistrar::fail(QString why)
+{
     m_error = std::move(why);
     return false;
 }

@@ -27,7 +27,8 @@ TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& 
     , m_registrar(registrar)
     , m_chooser(chooser)
     , m_messages(messages)
-    , m_launcher(launcher) {
+    , m_launcher(launcher)
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("اختيار المخدم"));
     setLayoutDirection(Qt::LeftToRight);
@@ -60,14 +61,16 @@ TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& 
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() {
+TForm1::~TForm1()
+{
     if (m_worker) {
         m_worker->wait();
         delete m_worker;
     }
 }
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click()
+{
     const QString chosen = m_chooser.choose(this);
     if (chosen.isEmpty()) {
         m_messages.say(this, noComputerText);
@@ -76,7 +79,8 @@ void TForm1::BitBtn1Click() {
     Label2->setText(chosen);
 }
 
-void TForm1::Button1Click() {
+void TForm1::Button1Click()
+{
     if (m_worker)
         return;
     setBusy(true);
@@ -92,7 +96,8 @@ void TForm1::Button1Click() {
     m_worker->start();
 }
 
-void TForm1::finishRegister(bool ok) {
+void TForm1::finishRegister(bool ok)
+{
     setBusy(false);
     if (!ok) {
         m_messages.say(this, failureText);
@@ -105,11 +110,13 @@ void TForm1::finishRegister(bool ok) {
     emit registerFinished(true);
 }
 
-void TForm1::BitBtn2Click() {
+void TForm1::BitBtn2Click()
+{
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event)
+{
     // Ending the tool under a running register would cut it off half-way.
     if (m_worker) {
         event->ignore();
@@ -118,7 +125,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::setBusy(bool busy) {
+void TForm1::setBusy(bool busy)
+{
     BitBtn1->setEnabled(!busy);
     Button1->setEnabled(!busy);
     BitBtn2->setEnabled(!busy);

@@ -4,15 +4,18 @@
 
 namespace quendrix::picker {
 
-SteadyWaitClock::SteadyWaitClock() {
+SteadyWaitClock::SteadyWaitClock()
+{
     m_timer.start();
 }
 
-qint64 SteadyWaitClock::elapsedMs() const {
+qint64 SteadyWaitClock::elapsedMs() const
+{
     return m_timer.elapsed();
 }
 
-void SteadyWaitClock::pause(int ms) {
+void SteadyWaitClock::pause(int ms)
+{
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 

@@ -11,7 +11,8 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     using namespace quendrix;
     QApplication app(argc, argv);
     const Settings settings = Settings::fromEnvironmentAndArguments(app.arguments().mid(1));

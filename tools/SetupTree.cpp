@@ -56,8 +56,8 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
 
 QString stationClientFolder(const QString& netRoot, const QString& stationName)
 {
-    return netRoot + QLatin1Char('/') + stationName
-           + QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet");
+    return netRoot + QLatin1Char('/') + stationName +
+           QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet");
 }
 
 QString createStationFolder(const QString& netRoot, const QString& stationName)
@@ -67,8 +67,8 @@ QString createStationFolder(const QString& netRoot, const QString& stationName)
     const QString command = stationClientFolder(netRoot, stationName) + QStringLiteral("/command");
     if (QString err = makeFolder(command); !err.isEmpty())
         return err;
-    if (QString err = writeNew(command + QStringLiteral("/command.inf"),
-                               QByteArray("0\r\n").repeated(8));
+    if (QString err =
+            writeNew(command + QStringLiteral("/command.inf"), QByteArray("0\r\n").repeated(8));
         !err.isEmpty())
         return err;
     return writeNew(command + QStringLiteral("/conect.inf"), QByteArrayLiteral("1\r\n"));

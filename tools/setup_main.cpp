@@ -1,8 +1,8 @@
 // quendrix-setup: makes installation trees.
 //   quendrix-setup server  --drive-c DIR [STATION...]
 //   quendrix-setup station --net-root DIR NAME...
-#include "SetupTree.h"
 #include "Settings.h"
+#include "SetupTree.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -15,7 +15,8 @@
 
 using namespace quendrix;
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString folder = args.value(1, QDir::currentPath());

@@ -36,7 +36,8 @@ struct BoardSlot {
     QLabel* minuteCaption = nullptr;   // "دقيقة"
 
     // The five command buttons, in the order the probe disables them.
-    QList<QPushButton*> commandButtons() const {
+    QList<QPushButton*> commandButtons() const
+    {
         return {shutDown, logOff, open, closeClient, timeStop};
     }
     // The ten controls card working hides, in the order it hides them.

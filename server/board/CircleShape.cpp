@@ -6,9 +6,12 @@ namespace quendrix {
 
 CircleShape::CircleShape(QColor colour, QWidget* parent)
     : QWidget(parent)
-    , m_colour(colour) {}
+    , m_colour(colour)
+{
+}
 
-void CircleShape::paintEvent(QPaintEvent*) {
+void CircleShape::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

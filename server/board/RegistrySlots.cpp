@@ -4,7 +4,8 @@
 
 namespace quendrix {
 
-QStringList registrySlots(const LineBuffer& registry) {
+QStringList registrySlots(const LineBuffer& registry)
+{
     QStringList names;
     names.reserve(slotCount);
     for (int i = 0; i < slotCount; ++i)

@@ -33,7 +33,8 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
                      ProgramLauncher& launcher, QString workingFolder)
     : m_settings(std::move(settings))
     , m_launcher(launcher)
-    , m_pool(std::make_unique<StationPool>(std::move(share), m_settings.stationTimeoutMs)) {
+    , m_pool(std::make_unique<StationPool>(std::move(share), m_settings.stationTimeoutMs))
+{
     const DrivePaths drive(m_settings.driveC);
     m_form6 = std::make_unique<TForm6>();
     m_form1 = std::make_unique<TForm1>();
@@ -78,7 +79,8 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
 
 ServerApp::~ServerApp() = default;
 
-void ServerApp::configureApplication(QApplication& app) {
+void ServerApp::configureApplication(QApplication& app)
+{
     app.setApplicationName(QStringLiteral("QuendrixServer"));
     app.setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
     // Closing the board only hides it; the countdowns go on until the mode
@@ -86,12 +88,14 @@ void ServerApp::configureApplication(QApplication& app) {
     app.setQuitOnLastWindowClosed(false);
 }
 
-void ServerApp::start() {
+void ServerApp::start()
+{
     resumeRunningBlocks();
     m_form6->show();
 }
 
-void ServerApp::resumeRunningBlocks() {
+void ServerApp::resumeRunningBlocks()
+{
     // The slots as the board will list them: the same registry file, read now.
     const DrivePaths drive(m_settings.driveC);
     const QString path =
@@ -106,18 +110,21 @@ void ServerApp::resumeRunningBlocks() {
         [this](int slot, const QString& station) { m_form1->showListed(slot, station); });
 }
 
-void ServerApp::chooseTimedWorking() {
+void ServerApp::chooseTimedWorking()
+{
     m_form6->hide();
     m_form1->show();
 }
 
-void ServerApp::chooseCardWorking() {
+void ServerApp::chooseCardWorking()
+{
     m_form6->hide();
     m_form1->show();
     m_form1->hideTimeBlockControls();
 }
 
-void ServerApp::refreshAll() {
+void ServerApp::refreshAll()
+{
     m_form6->close();
     m_launcher.start(QCoreApplication::applicationFilePath(), m_settings.toArguments(),
                      m_board->workingFolder());

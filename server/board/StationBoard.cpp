@@ -22,13 +22,17 @@ StationBoard::StationBoard(TForm1& form, TFormControl& control, StationPool& poo
     , m_messages(messages)
     , m_launcher(launcher)
     , m_drive(std::move(drive))
-    , m_workingFolder(std::move(workingFolder)) {}
+    , m_workingFolder(std::move(workingFolder))
+{
+}
 
-QString StationBoard::workingFolder() const {
+QString StationBoard::workingFolder() const
+{
     return m_workingFolder.isEmpty() ? QDir::currentPath() : m_workingFolder;
 }
 
-void StationBoard::FormShow() {
+void StationBoard::FormShow()
+{
     const IoResult tariffs = m_control.loadTariffs();
     if (!tariffs.ok()) {
         reportAfterShowing(tariffs.error);
@@ -51,14 +55,16 @@ void StationBoard::FormShow() {
     }
 }
 
-void StationBoard::reportAfterShowing(const QString& text) {
+void StationBoard::reportAfterShowing(const QString& text)
+{
     // The box waits until the board is on screen, so the operator sees what
     // it speaks of; a box opened inside the show would come up on its own.
     QMetaObject::invokeMethod(
         this, [this, text] { m_messages.error(&m_form, text); }, Qt::QueuedConnection);
 }
 
-void StationBoard::slotRefresh(int slot) {
+void StationBoard::slotRefresh(int slot)
+{
     const QString line = m_registry.line(slot);
     if (line.isEmpty())
         return;
@@ -69,7 +75,8 @@ void StationBoard::slotRefresh(int slot) {
     probe(slot);
 }
 
-void StationBoard::probe(int slot) {
+void StationBoard::probe(int slot)
+{
     const quint64 serial = ++m_probeSerial[slot];
     const QString name = m_form.stationName(slot);
     // A name that could point a path somewhere else is never put in one.
@@ -88,7 +95,8 @@ void StationBoard::probe(int slot) {
                               });
 }
 
-void StationBoard::showOutcome(int slot, bool reachable) {
+void StationBoard::showOutcome(int slot, bool reachable)
+{
     if (reachable) {
         m_form.setLight(slot, Light::Green);
     } else {
@@ -98,11 +106,13 @@ void StationBoard::showOutcome(int slot, bool reachable) {
     emit probed(slot, reachable);
 }
 
-int StationBoard::probesPending() const {
+int StationBoard::probesPending() const
+{
     return int(std::count(m_waiting.begin(), m_waiting.end(), true));
 }
 
-void StationBoard::startCardProgram() {
+void StationBoard::startCardProgram()
+{
     // What comes of the start is not looked at; a failure shows nothing.
     m_launcher.start(QStringLiteral("Card.exe"));
 }

@@ -5,7 +5,8 @@
 
 namespace quendrix {
 
-IoResult probeStation(Share& share, const QString& stationName) {
+IoResult probeStation(Share& share, const QString& stationName)
+{
     if (!isPathSafeName(stationName))
         return IoResult::failure(QStringLiteral("Not a computer name"));
     return share.read(stationPath(stationName, win::markerFileTail));

@@ -36,32 +36,38 @@ constexpr FixedLabels fixedLabels[slotCount] = {
     {2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},  {21, 23, 25}, {27, 29, 31},
     {33, 35, 37}, {39, 41, 43}, {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
 
-QString numbered(const char* stem, int n) {
+QString numbered(const char* stem, int n)
+{
     return QLatin1String(stem) + QString::number(n);
 }
 
-QString refreshButtonName(int slot) {
+QString refreshButtonName(int slot)
+{
     return numbered("BitBtn", slot == 0 ? 3 : slot + 4);
 }
 
-template <typename W> W* named(W* widget, const QString& name) {
+template <typename W> W* named(W* widget, const QString& name)
+{
     widget->setObjectName(name);
     return widget;
 }
 
-QLabel* label(const QString& text, QWidget* parent, const QString& name = {}) {
+QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
+{
     auto* l = named(new QLabel(text, parent), name);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
-void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
+{
     QPalette p = w->palette();
     p.setColor(role, colour);
     w->setPalette(p);
 }
 
-int textWidth(const QWidget* w, const QString& text) {
+int textWidth(const QWidget* w, const QString& text)
+{
     return w->fontMetrics().horizontalAdvance(text);
 }
 
@@ -97,7 +103,8 @@ struct Columns {
 };
 
 // Widths fit the texts in the application font; the name column takes what is left.
-Columns measureColumns(const BoardSlot& s) {
+Columns measureColumns(const BoardSlot& s)
+{
     Columns c{};
     const int buttonPad = 12;
     c.width[ColRefresh] = 26;
@@ -131,18 +138,21 @@ Columns measureColumns(const BoardSlot& s) {
     return c;
 }
 
-void place(QWidget* w, const Columns& c, int col, int height) {
+void place(QWidget* w, const Columns& c, int col, int height)
+{
     w->setGeometry(c.left(col), (slotHeight - height) / 2, c.width[col], height);
 }
 } // namespace
 
-QList<QWidget*> BoardSlot::timeBlockControls() const {
+QList<QWidget*> BoardSlot::timeBlockControls() const
+{
     return {open,        timeStop, games,       internet,     minutes, timeLeftCaption,
             secondsLeft, colon,    minutesLeft, minuteCaption};
 }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, fixedDialogFlags()) {
+    : QWidget(parent, fixedDialogFlags())
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuendrixServer"));
     setLayoutDirection(Qt::RightToLeft);
@@ -158,7 +168,8 @@ TForm1::TForm1(QWidget* parent)
     placeSlots();
 }
 
-void TForm1::buildTopRow() {
+void TForm1::buildTopRow()
+{
     BitBtn1 =
         named(new QPushButton(QStringLiteral("منشئ البطاقات"), this), QStringLiteral("BitBtn1"));
     BitBtn4 =
@@ -178,7 +189,8 @@ void TForm1::buildTopRow() {
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::refreshAllClicked);
 }
 
-void TForm1::buildSlot(int i) {
+void TForm1::buildSlot(int i)
+{
     BoardSlot& s = m_slots[i];
     s.panel = named(new QFrame(Panel2), numbered("PanelC", i));
     s.panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -252,7 +264,8 @@ void TForm1::buildSlot(int i) {
     connect(s.timeStop, &QPushButton::clicked, this, [this, i] { emit timeStopClicked(i); });
 }
 
-void TForm1::placeSlots() {
+void TForm1::placeSlots()
+{
     const Columns c = measureColumns(m_slots[0]);
     const int slotLeft = (Panel2->width() - slotWidth) / 2;
     const int slotTop = 4 + headerHeight;
@@ -299,22 +312,26 @@ void TForm1::placeSlots() {
     Label8 = header(QStringLiteral("تشغيل/دقيقة"), QStringLiteral("Label8"), ColGames, ColTimeStop);
 }
 
-void TForm1::showListed(int i, const QString& stationName) {
+void TForm1::showListed(int i, const QString& stationName)
+{
     m_slots.at(i).panel->show();
     m_slots.at(i).name->setText(stationName);
 }
 
-QString TForm1::stationName(int i) const {
+QString TForm1::stationName(int i) const
+{
     return m_slots.at(i).name->text();
 }
 
-void TForm1::setLight(int i, Light light) {
+void TForm1::setLight(int i, Light light)
+{
     const BoardSlot& s = m_slots.at(i);
     s.green->setVisible(light == Light::Green);
     s.red->setVisible(light == Light::Red);
 }
 
-Light TForm1::light(int i) const {
+Light TForm1::light(int i) const
+{
     const BoardSlot& s = m_slots.at(i);
     if (!s.green->isHidden())
         return Light::Green;
@@ -323,12 +340,14 @@ Light TForm1::light(int i) const {
     return Light::None;
 }
 
-void TForm1::setCommandsEnabled(int i, bool enabled) {
+void TForm1::setCommandsEnabled(int i, bool enabled)
+{
     for (QPushButton* b : m_slots.at(i).commandButtons())
         b->setEnabled(enabled);
 }
 
-void TForm1::hideTimeBlockControls() {
+void TForm1::hideTimeBlockControls()
+{
     Label8->hide();
     for (const BoardSlot& s : m_slots) {
         for (QWidget* w : s.timeBlockControls())
@@ -336,7 +355,8 @@ void TForm1::hideTimeBlockControls() {
     }
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void TForm1::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
@@ -344,7 +364,8 @@ void TForm1::showEvent(QShowEvent* event) {
     emit shown();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
     // Every stop-time button is a cancel button: Esc presses the first one
     // that can take it, slot by slot.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

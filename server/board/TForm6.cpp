@@ -10,7 +10,8 @@
 namespace quendrix {
 
 TForm6::TForm6(QWidget* parent)
-    : QWidget(parent, fixedDialogFlags()) {
+    : QWidget(parent, fixedDialogFlags())
+{
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("QuendrixServer"));
     setLayoutDirection(Qt::LeftToRight);
@@ -41,12 +42,14 @@ TForm6::TForm6(QWidget* parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TForm6::cardWorkingChosen);
 }
 
-void TForm6::showEvent(QShowEvent* event) {
+void TForm6::showEvent(QShowEvent* event)
+{
     centreOnScreen(this);
     QWidget::showEvent(event);
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
+void TForm6::closeEvent(QCloseEvent* event)
+{
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();

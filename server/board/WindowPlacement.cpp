@@ -5,12 +5,14 @@
 
 namespace quendrix {
 
-Qt::WindowFlags fixedDialogFlags() {
+Qt::WindowFlags fixedDialogFlags()
+{
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
            Qt::MSWindowsFixedSizeDialogHint;
 }
 
-void centreOnScreen(QWidget* window) {
+void centreOnScreen(QWidget* window)
+{
     const QScreen* screen = window->screen();
     if (!screen)
         return;

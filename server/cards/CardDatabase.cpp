@@ -11,7 +11,8 @@
 namespace quendrix {
 
 namespace {
-QString nextConnectionName() {
+QString nextConnectionName()
+{
     static std::atomic<int> counter{0};
     return QStringLiteral("quendrix-cards-%1").arg(++counter);
 }
@@ -28,14 +29,16 @@ const char* const createTableSql = "CREATE TABLE Card ("
                                    " UseFirstTime TEXT CHECK (length(UseFirstTime) <= 20),"
                                    " Kind TEXT CHECK (length(Kind) <= 10))";
 
-QString exec(QSqlDatabase& db, const QString& sql) {
+QString exec(QSqlDatabase& db, const QString& sql)
+{
     QSqlQuery q(db);
     if (!q.exec(sql))
         return q.lastError().databaseText();
     return {};
 }
 
-QString applyPragmas(QSqlDatabase& db, CardDatabase::Mode mode) {
+QString applyPragmas(QSqlDatabase& db, CardDatabase::Mode mode)
+{
     if (mode == CardDatabase::Mode::ReadOnly)
         return {};
     // Every committed card must be on the disk before the next one starts.
@@ -47,16 +50,19 @@ QString applyPragmas(QSqlDatabase& db, CardDatabase::Mode mode) {
 }
 } // namespace
 
-QString CardDatabase::windowsFile(Which which) {
+QString CardDatabase::windowsFile(Which which)
+{
     return which == Which::Cards ? win::cardDataFolder + QStringLiteral("\\Card.db")
                                  : win::tempCardDataFolder + QStringLiteral("\\Card1.db");
 }
 
-QString CardDatabase::localFile(const DrivePaths& drive, Which which) {
+QString CardDatabase::localFile(const DrivePaths& drive, Which which)
+{
     return drive.toLocal(windowsFile(which));
 }
 
-QString CardDatabase::create(const QString& localFile) {
+QString CardDatabase::create(const QString& localFile)
+{
     if (QFileInfo::exists(localFile))
         return {};
     if (!QDir().mkpath(QFileInfo(localFile).absolutePath()))
@@ -88,7 +94,8 @@ QString CardDatabase::create(const QString& localFile) {
     return error;
 }
 
-QString CardDatabase::createBoth(const DrivePaths& drive) {
+QString CardDatabase::createBoth(const DrivePaths& drive)
+{
     for (Which which : {Which::Cards, Which::TempCards}) {
         if (QString err = create(localFile(drive, which)); !err.isEmpty())
             return err;
@@ -96,11 +103,13 @@ QString CardDatabase::createBoth(const DrivePaths& drive) {
     return {};
 }
 
-CardDatabase::~CardDatabase() {
+CardDatabase::~CardDatabase()
+{
     close();
 }
 
-QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int busyTimeoutMs) {
+QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int busyTimeoutMs)
+{
     close();
     const QString path = localFile(drive, which);
     if (!QFileInfo::exists(path))
@@ -131,7 +140,8 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
     return error;
 }
 
-void CardDatabase::close() {
+void CardDatabase::close()
+{
     if (m_connectionName.isEmpty())
         return;
     m_db.close();

@@ -5,7 +5,8 @@
 
 namespace quendrix {
 
-QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnCount) {
         static const QStringList titles = {
@@ -18,7 +19,8 @@ QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int
     return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
-QVariant CardGridModel::data(const QModelIndex& index, int role) const {
+QVariant CardGridModel::data(const QModelIndex& index, int role) const
+{
     if (role == Qt::BackgroundRole) {
         if (index.column() == NumColumn)
             return QColor(240, 244, 244);

@@ -5,7 +5,8 @@
 
 namespace quendrix {
 
-std::optional<double> parseDecimal(const QString& text) {
+std::optional<double> parseDecimal(const QString& text)
+{
     QLocale locale; // the regional settings as they are now
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -15,7 +16,8 @@ std::optional<double> parseDecimal(const QString& text) {
     return value;
 }
 
-std::optional<int> parseInteger(const QString& text) {
+std::optional<int> parseInteger(const QString& text)
+{
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
@@ -23,11 +25,13 @@ std::optional<int> parseInteger(const QString& text) {
     return value;
 }
 
-bool gamesPriceInRange(double price) {
+bool gamesPriceInRange(double price)
+{
     return price >= 0.0 && price <= 10.0;
 }
 
-bool cardCountInRange(int count) {
+bool cardCountInRange(int count)
+{
     return count >= 1 && count <= 1000;
 }
 

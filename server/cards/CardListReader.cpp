@@ -7,7 +7,8 @@
 
 namespace quendrix {
 
-CardListReader::Result CardListReader::read(const DrivePaths& drive, int busyTimeoutMs) {
+CardListReader::Result CardListReader::read(const DrivePaths& drive, int busyTimeoutMs)
+{
     CardDatabase db;
     Result result;
     result.error =

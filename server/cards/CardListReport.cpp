@@ -18,7 +18,8 @@ constexpr double marginMm = 10.0;
 constexpr Qt::Alignment atLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
 constexpr Qt::Alignment atRight = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop;
 
-QFont reportFont(double points) {
+QFont reportFont(double points)
+{
     QFont f(QStringLiteral("Noto Sans Arabic"));
     f.setPointSizeF(points);
     return f;
@@ -28,16 +29,20 @@ QFont reportFont(double points) {
 class Mm {
 public:
     explicit Mm(const QPrinter* printer)
-        : m_perMm(printer->resolution() / 25.4) {}
+        : m_perMm(printer->resolution() / 25.4)
+    {
+    }
     double operator()(double mm) const { return mm * m_perMm; }
-    QRectF rect(double x, double y, double w, double h) const {
+    QRectF rect(double x, double y, double w, double h) const
+    {
         return {(*this)(x), (*this)(y), (*this)(w), (*this)(h)};
     }
 
 private:
     double m_perMm;
 };
-void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row) {
+void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row)
+{
     const double h = lineBandMm;
     // The silver rule: 106 underscores 3.3 mm below the band's top, cut to its width.
     p.save();
@@ -65,7 +70,8 @@ void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row) {
 }
 
 void paintFooter(QPainter& p, const Mm& mm, double top, double widthMm, const QString& date,
-                 int pageNumber) {
+                 int pageNumber)
+{
     p.setPen(Qt::black);
     p.setFont(reportFont(10));
     p.drawText(mm.rect(1.0, top, widthMm - 1.0, footerBandMm), atLeft,
@@ -77,16 +83,20 @@ void paintFooter(QPainter& p, const Mm& mm, double top, double widthMm, const QS
 
 CardListReport::CardListReport(QList<CardListRow> rows, QString printedDate)
     : m_rows(std::move(rows))
-    , m_printedDate(std::move(printedDate)) {}
+    , m_printedDate(std::move(printedDate))
+{
+}
 
-void CardListReport::setUpPage(QPrinter* printer) {
+void CardListReport::setUpPage(QPrinter* printer)
+{
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                        QMarginsF(marginMm, marginMm, marginMm, marginMm),
                                        QPageLayout::Millimeter));
     printer->setCopyCount(1);
 }
 
-int CardListReport::linesOnPage(int pageIndex, double printableHeightMm) {
+int CardListReport::linesOnPage(int pageIndex, double printableHeightMm)
+{
     // The title band opens the first page only; the column header opens every page.
     const double top = (pageIndex == 0 ? titleBandMm : 0.0) + headerBandMm;
     const double room = printableHeightMm - footerBandMm - top;
@@ -94,7 +104,8 @@ int CardListReport::linesOnPage(int pageIndex, double printableHeightMm) {
     return std::max(1, int(std::floor(room / lineBandMm + 1e-6)));
 }
 
-int CardListReport::print(QPrinter* printer) const {
+int CardListReport::print(QPrinter* printer) const
+{
     if (m_rows.isEmpty())
         return 0;
     const Mm mm(printer);

@@ -5,12 +5,14 @@
 namespace quendrix {
 
 namespace {
-QChar drawLetter(RandomSource& random) {
+QChar drawLetter(RandomSource& random)
+{
     return QChar(char16_t(u'A' + random.bounded(26)));
 }
 } // namespace
 
-CardDraw CardDraw::draw(RandomSource& random) {
+CardDraw CardDraw::draw(RandomSource& random)
+{
     CardDraw d;
     d.first = drawLetter(random);
     d.second = drawLetter(random);
@@ -19,7 +21,8 @@ CardDraw CardDraw::draw(RandomSource& random) {
     return d;
 }
 
-QString cardNumber(qint64 autoValue, const CardDraw& draw, CardCategory category, CardKind kind) {
+QString cardNumber(qint64 autoValue, const CardDraw& draw, CardCategory category, CardKind kind)
+{
     return QString::number(autoValue) + draw.first + draw.second + QString::number(draw.number) +
            draw.third + categoryCodeDigit(category) + kindLetter(kind);
 }

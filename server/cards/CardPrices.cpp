@@ -7,9 +7,12 @@ namespace quendrix {
 
 CardPrices::CardPrices(DrivePaths drive)
     : m_drive(std::move(drive))
-    , m_buffer(QByteArrayLiteral("Memo1\r\n")) {}
+    , m_buffer(QByteArrayLiteral("Memo1\r\n"))
+{
+}
 
-CardPrices::Result CardPrices::save(const QString& gamesPrice, const QString& internetPrice) {
+CardPrices::Result CardPrices::save(const QString& gamesPrice, const QString& internetPrice)
+{
     const std::optional<double> games = parseDecimal(gamesPrice);
     if (!games)
         return {Outcome::NotANumber, {}};

@@ -7,9 +7,12 @@ namespace quendrix {
 CardRun::CardRun(CardTable& table, RandomSource& random, QObject* parent)
     : QObject(parent)
     , m_table(table)
-    , m_random(random) {}
+    , m_random(random)
+{
+}
 
-bool CardRun::start(const CardSpec& spec, int count) {
+bool CardRun::start(const CardSpec& spec, int count)
+{
     if (m_running)
         return false;
     m_spec = spec;
@@ -20,7 +23,8 @@ bool CardRun::start(const CardSpec& spec, int count) {
     return true;
 }
 
-void CardRun::makeNext() {
+void CardRun::makeNext()
+{
     const CardTable::Added card = m_table.addCard(m_spec, m_random);
     if (!card.ok()) {
         m_running = false;

@@ -12,7 +12,8 @@ const QString selectAllSql =
     QStringLiteral("SELECT Auto, Num, Time1, Used, ReminTime, Cost, UseFirstTime, Kind "
                    "FROM Card ORDER BY Auto");
 
-QString errorOf(const QSqlQuery& q) {
+QString errorOf(const QSqlQuery& q)
+{
     const QSqlError e = q.lastError();
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
@@ -20,17 +21,22 @@ QString errorOf(const QSqlQuery& q) {
 
 CardTable::CardTable(DrivePaths drive, int busyTimeoutMs)
     : m_drive(std::move(drive))
-    , m_busyTimeoutMs(busyTimeoutMs) {}
+    , m_busyTimeoutMs(busyTimeoutMs)
+{
+}
 
-CardTable::~CardTable() {
+CardTable::~CardTable()
+{
     close();
 }
 
-QString CardTable::closedError() {
+QString CardTable::closedError()
+{
     return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
-QString CardTable::open(CardDatabase::Which which) {
+QString CardTable::open(CardDatabase::Which which)
+{
     close();
     if (QString err = m_db.open(m_drive, which, CardDatabase::Mode::ReadWrite, m_busyTimeoutMs);
         !err.isEmpty())
@@ -40,14 +46,16 @@ QString CardTable::open(CardDatabase::Which which) {
     return {};
 }
 
-void CardTable::close() {
+void CardTable::close()
+{
     // The model's query must go before the connection does.
     m_model.clear();
     m_db.close();
     m_which.reset();
 }
 
-CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random) {
+CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random)
+{
     if (!isOpen())
         return {0, {}, closedError()};
     QSqlQuery q(m_db.db());
@@ -84,7 +92,8 @@ CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random) 
     return {autoValue, num, {}};
 }
 
-int CardTable::rowOfNum(const QString& num) {
+int CardTable::rowOfNum(const QString& num)
+{
     if (!isOpen())
         return -1;
     QSqlQuery q(m_db.db());
@@ -100,7 +109,8 @@ int CardTable::rowOfNum(const QString& num) {
     return q.value(0).toInt();
 }
 
-void CardTable::refresh() {
+void CardTable::refresh()
+{
     if (!isOpen()) {
         m_model.clear();
         return;

@@ -2,7 +2,8 @@
 
 namespace quendrix {
 
-int categoryMinutes(CardCategory category) {
+int categoryMinutes(CardCategory category)
+{
     switch (category) {
     case CardCategory::QuarterHour:
         return 15;
@@ -16,7 +17,8 @@ int categoryMinutes(CardCategory category) {
     return 0;
 }
 
-QChar categoryCodeDigit(CardCategory category) {
+QChar categoryCodeDigit(CardCategory category)
+{
     switch (category) {
     case CardCategory::QuarterHour:
         return QLatin1Char('4');
@@ -30,15 +32,18 @@ QChar categoryCodeDigit(CardCategory category) {
     return {};
 }
 
-QString kindWord(CardKind kind) {
+QString kindWord(CardKind kind)
+{
     return kind == CardKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
 }
 
-QChar kindLetter(CardKind kind) {
+QChar kindLetter(CardKind kind)
+{
     return kind == CardKind::Games ? QLatin1Char('G') : QLatin1Char('I');
 }
 
-QString unusedCardText() {
+QString unusedCardText()
+{
     return QStringLiteral("غير مستخدم");
 }
 

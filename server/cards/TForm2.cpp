@@ -31,20 +31,24 @@ const QString countErrorText = QStringLiteral("الرقم المدخل أكبر 
 const QString savedText = QStringLiteral("تم التخزين بنجاح");
 
 // The real ones hold no state, so one each serves every window.
-Messages& systemMessages() {
+Messages& systemMessages()
+{
     static BoxMessages messages;
     return messages;
 }
-const Clock& systemClock() {
+const Clock& systemClock()
+{
     static SystemClock clock;
     return clock;
 }
-RandomSource& systemRandom() {
+RandomSource& systemRandom()
+{
     static SystemRandom random;
     return random;
 }
 
-template <typename W> W* named(W* widget, const char* name) {
+template <typename W> W* named(W* widget, const char* name)
+{
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
@@ -61,7 +65,8 @@ TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomS
     , m_beep([] { QApplication::beep(); })
     , m_table(drive)
     , m_run(m_table, random)
-    , m_prices(drive) {
+    , m_prices(drive)
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("منشئ البطاقات"));
     setLayoutDirection(Qt::RightToLeft);
@@ -73,15 +78,19 @@ TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomS
 
 TForm2::TForm2(QWidget* parent)
     : TForm2(DrivePaths(Settings::fromEnvironment().driveC), systemMessages(), systemClock(),
-             systemRandom(), parent) {}
+             systemRandom(), parent)
+{
+}
 
 TForm2::~TForm2() = default;
 
-void TForm2::setBusyTimeoutMs(int ms) {
+void TForm2::setBusyTimeoutMs(int ms)
+{
     m_table.setBusyTimeoutMs(ms);
 }
 
-void TForm2::buildControls() {
+void TForm2::buildControls()
+{
     auto* top = new QHBoxLayout;
 
     auto* countBox = new QVBoxLayout;
@@ -189,7 +198,8 @@ void TForm2::buildControls() {
     m_lockedDuringRun = {m_edit1, categoryFrame, kindFrame, m_edit2, m_edit3, button1, button2};
 }
 
-void TForm2::applyColumnWidths() {
+void TForm2::applyColumnWidths()
+{
     const std::pair<int, int> widths[] = {{CardGridModel::AutoColumn, 38},
                                           {CardGridModel::NumColumn, 93},
                                           {CardGridModel::UsedColumn, 63},
@@ -199,7 +209,8 @@ void TForm2::applyColumnWidths() {
         m_grid->setColumnWidth(column, width);
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void TForm2::showEvent(QShowEvent* event)
+{
     if (!m_centred) {
         m_centred = true;
         if (const QScreen* s = screen())
@@ -208,7 +219,8 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_edit1) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -229,7 +241,8 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-CardSpec TForm2::chosenSpec() const {
+CardSpec TForm2::chosenSpec() const
+{
     CardSpec spec;
     const CardCategory categories[] = {CardCategory::QuarterHour, CardCategory::HalfHour,
                                        CardCategory::Hour, CardCategory::TwoHours};
@@ -241,7 +254,8 @@ CardSpec TForm2::chosenSpec() const {
     return spec;
 }
 
-void TForm2::BitBtn1Click() {
+void TForm2::BitBtn1Click()
+{
     if (m_run.isRunning())
         return;
     const std::optional<double> games = parseDecimal(m_edit2->text());
@@ -286,17 +300,20 @@ void TForm2::BitBtn1Click() {
     m_run.start(spec, *count);
 }
 
-void TForm2::setRunning(bool running) {
+void TForm2::setRunning(bool running)
+{
     for (QWidget* w : std::as_const(m_lockedDuringRun))
         w->setEnabled(!running);
 }
 
-void TForm2::onCardMade(const QString& num, int made, int) {
+void TForm2::onCardMade(const QString& num, int made, int)
+{
     m_bitBtn1->setText(num);
     m_progress->setValue(made);
 }
 
-void TForm2::onRunFinished(const QString& error) {
+void TForm2::onRunFinished(const QString& error)
+{
     m_bitBtn1->setText(createCaption);
     setRunning(false);
     m_table.refresh();
@@ -306,7 +323,8 @@ void TForm2::onRunFinished(const QString& error) {
     emit runFinished(error);
 }
 
-void TForm2::showLastRow() {
+void TForm2::showLastRow()
+{
     QAbstractItemModel* model = m_table.model();
     while (model->canFetchMore({}))
         model->fetchMore({});
@@ -314,13 +332,15 @@ void TForm2::showLastRow() {
         moveGridTo(model->rowCount() - 1);
 }
 
-void TForm2::moveGridTo(int row) {
+void TForm2::moveGridTo(int row)
+{
     const QModelIndex index = m_gridModel->index(row, 0);
     m_grid->setCurrentIndex(index);
     m_grid->scrollTo(index);
 }
 
-void TForm2::BitBtn2Click() {
+void TForm2::BitBtn2Click()
+{
     const CardPrices::Result r = m_prices.save(m_edit2->text(), m_edit3->text());
     switch (r.outcome) {
     case CardPrices::Outcome::NotANumber:
@@ -338,7 +358,8 @@ void TForm2::BitBtn2Click() {
     }
 }
 
-void TForm2::BitBtn3Click() {
+void TForm2::BitBtn3Click()
+{
     // Each preview has a report form of its own, freed when the preview closes.
     auto* form = new TForm3(m_drive, m_clock, this);
     if (const QString error = form->preview(this); !error.isEmpty()) {
@@ -349,26 +370,31 @@ void TForm2::BitBtn3Click() {
     connect(form, &TForm3::previewClosed, form, &QObject::deleteLater);
 }
 
-void TForm2::BitBtn4Click() {
+void TForm2::BitBtn4Click()
+{
     hide();
 }
 
-void TForm2::Button1Click() {
+void TForm2::Button1Click()
+{
     chooseTable(CardDatabase::Which::TempCards);
 }
 
-void TForm2::Button2Click() {
+void TForm2::Button2Click()
+{
     chooseTable(CardDatabase::Which::Cards);
 }
 
-void TForm2::chooseTable(CardDatabase::Which which) {
+void TForm2::chooseTable(CardDatabase::Which which)
+{
     if (m_run.isRunning())
         return;
     if (const QString error = m_table.open(which); !error.isEmpty())
         m_messages.error(this, error);
 }
 
-void TForm2::Edit4Change(const QString& text) {
+void TForm2::Edit4Change(const QString& text)
+{
     // A miss, or no table open, leaves the grid where it is, without a word.
     const int row = m_table.rowOfNum(text);
     if (row < 0)

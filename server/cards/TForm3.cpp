@@ -13,7 +13,8 @@
 namespace quendrix {
 
 namespace {
-const Clock& systemClock() {
+const Clock& systemClock()
+{
     // Holds no state, so one serves every form.
     static SystemClock clock;
     return clock;
@@ -23,20 +24,25 @@ const Clock& systemClock() {
 TForm3::TForm3(DrivePaths drive, const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_drive(std::move(drive))
-    , m_clock(clock) {
+    , m_clock(clock)
+{
     setObjectName(QStringLiteral("Form3"));
     CardListReport::setUpPage(&m_printer);
 }
 
 TForm3::TForm3(QWidget* parent)
-    : TForm3(DrivePaths(Settings::fromEnvironment().driveC), systemClock(), parent) {}
+    : TForm3(DrivePaths(Settings::fromEnvironment().driveC), systemClock(), parent)
+{
+}
 
-TForm3::~TForm3() {
+TForm3::~TForm3()
+{
     if (m_preview)
         m_preview->deleteLater();
 }
 
-QString TForm3::preview(QWidget* owner) {
+QString TForm3::preview(QWidget* owner)
+{
     CardListReader::Result read = CardListReader::read(m_drive);
     if (!read.error.isEmpty())
         return read.error;
@@ -60,7 +66,8 @@ QString TForm3::preview(QWidget* owner) {
     return {};
 }
 
-bool TForm3::saveAsPdf(const QString& fileName) {
+bool TForm3::saveAsPdf(const QString& fileName)
+{
     if (!m_report)
         return false;
     QPrinter pdf(QPrinter::HighResolution);
@@ -70,7 +77,8 @@ bool TForm3::saveAsPdf(const QString& fileName) {
     return m_report->print(&pdf) > 0;
 }
 
-void TForm3::askAndSavePdf() {
+void TForm3::askAndSavePdf()
+{
     const QString name =
         QFileDialog::getSaveFileName(m_preview, QStringLiteral("Save as PDF"),
                                      QStringLiteral("cards.pdf"), QStringLiteral("PDF (*.pdf)"));

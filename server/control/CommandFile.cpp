@@ -12,19 +12,24 @@ namespace quendrix {
 namespace {
 const QString kTickKey = QStringLiteral("tick");
 
-QString unsafeNameError(const QString& stationName) {
+QString unsafeNameError(const QString& stationName)
+{
     return QStringLiteral("\"%1\" is not a computer name").arg(stationName);
 }
 } // namespace
 
 CommandFile::CommandFile(StationPool& pool)
-    : m_pool(pool) {}
+    : m_pool(pool)
+{
+}
 
-QString CommandFile::path(const QString& stationName) {
+QString CommandFile::path(const QString& stationName)
+{
     return stationPath(stationName, win::commandFileTail);
 }
 
-IoResult CommandFile::run(Share& share, const QString& stationName, const QList<LinePut>& puts) {
+IoResult CommandFile::run(Share& share, const QString& stationName, const QList<LinePut>& puts)
+{
     if (!isPathSafeName(stationName))
         return IoResult::failure(unsafeNameError(stationName));
     const IoResult loaded = share.read(path(stationName));
@@ -38,18 +43,21 @@ IoResult CommandFile::run(Share& share, const QString& stationName, const QList<
     return share.write(path(stationName), buffer.bytes());
 }
 
-void CommandFile::update(const QString& stationName, QList<LinePut> puts, StationQueue::Done done) {
+void CommandFile::update(const QString& stationName, QList<LinePut> puts, StationQueue::Done done)
+{
     submit(stationName, std::move(puts), std::move(done), {});
 }
 
 void CommandFile::updateTick(const QString& stationName, const QString& seconds,
-                             const QString& minutes, StationQueue::Done done) {
+                             const QString& minutes, StationQueue::Done done)
+{
     submit(stationName, {{secondsLine, seconds}, {minutesLine, minutes}}, std::move(done),
            kTickKey);
 }
 
 void CommandFile::submit(const QString& stationName, QList<LinePut> puts, StationQueue::Done done,
-                         const QString& replaceKey) {
+                         const QString& replaceKey)
+{
     if (!isPathSafeName(stationName)) {
         // No queue, no thread, no path for such a name; the answer still comes
         // later, like every other answer, so callers have one path.

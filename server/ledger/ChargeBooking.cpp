@@ -8,23 +8,28 @@
 
 namespace quendrix {
 
-QString usageKindText(UsageKind kind) {
+QString usageKindText(UsageKind kind)
+{
     return kind == UsageKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
 }
 
 ChargeBooking::ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional)
     : m_ledger(ledger)
     , m_clock(clock)
-    , m_regional(regional) {}
+    , m_regional(regional)
+{
+}
 
-double ChargeBooking::cost(int minutes, long double tariff) {
+double ChargeBooking::cost(int minutes, long double tariff)
+{
     const long double product = static_cast<long double>(minutes) * tariff;
     return static_cast<double>(product);
 }
 
 std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationName,
                                                         const QString& minutesText, UsageKind kind,
-                                                        const QString& tariffText) const {
+                                                        const QString& tariffText) const
+{
     bool isInteger = false;
     const int minutes = minutesText.trimmed().toInt(&isInteger);
     if (!isInteger)
@@ -51,7 +56,8 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
 }
 
 LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText) {
+                                 UsageKind kind, const QString& tariffText)
+{
     auto prepared = prepare(stationName, minutesText, kind, tariffText);
     if (const QString* error = std::get_if<QString>(&prepared))
         return {*error, 0};

@@ -16,12 +16,14 @@ namespace quendrix {
 namespace {
 const QString kDriver = QStringLiteral("QSQLITE");
 
-QString uniqueConnectionName(const char* purpose) {
+QString uniqueConnectionName(const char* purpose)
+{
     static std::atomic<quint64> next{1};
     return QStringLiteral("quendrix-%1-%2").arg(QLatin1String(purpose)).arg(next++);
 }
 
-QString errorText(const QSqlError& error) {
+QString errorText(const QSqlError& error)
+{
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
 }
@@ -45,7 +47,8 @@ const char* const kSchema[] = {
 };
 
 // Runs statements on a connection; returns the first error text.
-QString execAll(QSqlDatabase& db, std::initializer_list<QString> statements) {
+QString execAll(QSqlDatabase& db, std::initializer_list<QString> statements)
+{
     for (const QString& statement : statements) {
         QSqlQuery query(db);
         if (!query.exec(statement))
@@ -54,7 +57,8 @@ QString execAll(QSqlDatabase& db, std::initializer_list<QString> statements) {
     return {};
 }
 
-QString makeSchema(QSqlDatabase& db) {
+QString makeSchema(QSqlDatabase& db)
+{
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
         return errorText(query.lastError());
@@ -70,18 +74,21 @@ QString makeSchema(QSqlDatabase& db) {
     return {};
 }
 
-std::optional<double> optionalDouble(const QVariant& value) {
+std::optional<double> optionalDouble(const QVariant& value)
+{
     if (value.isNull())
         return std::nullopt;
     return value.toDouble();
 }
 
-QVariant nullableDouble(const std::optional<double>& value) {
+QVariant nullableDouble(const std::optional<double>& value)
+{
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
 }
 } // namespace
 
-QString cutToField(const QString& text, int width) {
+QString cutToField(const QString& text, int width)
+{
     if (text.size() <= width)
         return text;
     qsizetype cut = width;
@@ -90,15 +97,18 @@ QString cutToField(const QString& text, int width) {
     return text.left(cut);
 }
 
-QString Ledger::windowsPath() {
+QString Ledger::windowsPath()
+{
     return win::controlDataFolder + QStringLiteral("\\Ledger.db");
 }
 
-QString Ledger::localPath(const DrivePaths& drive) {
+QString Ledger::localPath(const DrivePaths& drive)
+{
     return drive.toLocal(windowsPath());
 }
 
-QString createLedgerDatabase(const QString& localPath) {
+QString createLedgerDatabase(const QString& localPath)
+{
     if (QFileInfo::exists(localPath))
         return {};
     // Built under a temporary name and renamed, so a half-made ledger never
@@ -130,22 +140,28 @@ Ledger::Ledger(QString localPath, QString windowsPath, int busyTimeoutMs, QObjec
     , m_localPath(std::move(localPath))
     , m_windowsPath(windowsPath.isEmpty() ? m_localPath : std::move(windowsPath))
     , m_busyTimeoutMs(busyTimeoutMs)
-    , m_connection(uniqueConnectionName("ledger")) {}
+    , m_connection(uniqueConnectionName("ledger"))
+{
+}
 
-Ledger::~Ledger() {
+Ledger::~Ledger()
+{
     close();
 }
 
-bool Ledger::isOpen() const {
+bool Ledger::isOpen() const
+{
     return QSqlDatabase::contains(m_connection) &&
            QSqlDatabase::database(m_connection, false).isOpen();
 }
 
-LedgerResult Ledger::fail(const QString& text) const {
+LedgerResult Ledger::fail(const QString& text) const
+{
     return {text.isEmpty() ? QStringLiteral("Unknown database error") : text, 0};
 }
 
-LedgerResult Ledger::open() {
+LedgerResult Ledger::open()
+{
     if (isOpen())
         return {};
     // SQLite would make a new empty file here; a missing ledger must show.
@@ -188,7 +204,8 @@ LedgerResult Ledger::open() {
     return {};
 }
 
-void Ledger::close() {
+void Ledger::close()
+{
     if (!QSqlDatabase::contains(m_connection))
         return;
     {
@@ -198,7 +215,8 @@ void Ledger::close() {
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-LedgerResult Ledger::book(const DetailRow& row) {
+LedgerResult Ledger::book(const DetailRow& row)
+{
     if (LedgerResult opened = open(); !opened.ok())
         return opened;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -241,7 +259,8 @@ LedgerResult Ledger::book(const DetailRow& row) {
     return {{}, autoId};
 }
 
-LedgerResult Ledger::recount() {
+LedgerResult Ledger::recount()
+{
     if (LedgerResult opened = open(); !opened.ok())
         return opened;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -268,7 +287,8 @@ LedgerResult Ledger::recount() {
     return {};
 }
 
-QList<DayRow> Ledger::days(QString* error) {
+QList<DayRow> Ledger::days(QString* error)
+{
     QList<DayRow> rows;
     if (LedgerResult opened = open(); !opened.ok()) {
         if (error)
@@ -286,7 +306,8 @@ QList<DayRow> Ledger::days(QString* error) {
     return rows;
 }
 
-QList<DetailRow> Ledger::details(const QString& dayKey, QString* error) {
+QList<DetailRow> Ledger::details(const QString& dayKey, QString* error)
+{
     QList<DetailRow> rows;
     if (LedgerResult opened = open(); !opened.ok()) {
         if (error)

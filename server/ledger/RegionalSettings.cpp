@@ -10,7 +10,8 @@ namespace quendrix {
 namespace {
 // Drops the time zone fields ("t") outside quoted literals, and the blanks
 // before them.
-QString withoutZone(const QString& format) {
+QString withoutZone(const QString& format)
+{
     QString out;
     bool quoted = false;
     for (const QChar c : format) {
@@ -28,30 +29,38 @@ QString withoutZone(const QString& format) {
 } // namespace
 
 RegionalSettings::RegionalSettings(QLocale locale)
-    : m_locale(std::move(locale)) {}
+    : m_locale(std::move(locale))
+{
+}
 
-QLocale RegionalSettings::locale() const {
+QLocale RegionalSettings::locale() const
+{
     return m_locale ? *m_locale : QLocale::system();
 }
 
-QString RegionalSettings::shortDateFormat() const {
+QString RegionalSettings::shortDateFormat() const
+{
     return m_shortDate.isEmpty() ? locale().dateFormat(QLocale::ShortFormat) : m_shortDate;
 }
 
-QString RegionalSettings::longTimeFormat() const {
+QString RegionalSettings::longTimeFormat() const
+{
     return m_longTime.isEmpty() ? withoutZone(locale().timeFormat(QLocale::LongFormat))
                                 : m_longTime;
 }
 
-QString RegionalSettings::shortDate(const QDate& date) const {
+QString RegionalSettings::shortDate(const QDate& date) const
+{
     return locale().toString(date, shortDateFormat());
 }
 
-QString RegionalSettings::longTime(const QTime& time) const {
+QString RegionalSettings::longTime(const QTime& time) const
+{
     return locale().toString(time, longTimeFormat());
 }
 
-std::optional<long double> RegionalSettings::toNumber(const QString& text) const {
+std::optional<long double> RegionalSettings::toNumber(const QString& text) const
+{
     QLocale loc = locale();
     loc.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;

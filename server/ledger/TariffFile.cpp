@@ -6,20 +6,25 @@
 namespace quendrix {
 
 TariffFile::TariffFile(DrivePaths drive)
-    : m_drive(std::move(drive)) {}
+    : m_drive(std::move(drive))
+{
+}
 
-QString TariffFile::localPath() const {
+QString TariffFile::localPath() const
+{
     return m_drive.toLocal(win::tariffFile);
 }
 
-IoResult TariffFile::load(LineBuffer& buffer) const {
+IoResult TariffFile::load(LineBuffer& buffer) const
+{
     IoResult r = readLocalFile(localPath(), win::tariffFile);
     if (r.ok())
         buffer.load(r.data);
     return r;
 }
 
-IoResult TariffFile::save(LineBuffer& buffer, const QString& games, const QString& internet) const {
+IoResult TariffFile::save(LineBuffer& buffer, const QString& games, const QString& internet) const
+{
     buffer.put(0, games);
     buffer.put(1, internet);
     return saveLocalFile(localPath(), win::tariffFile, buffer.bytes());

@@ -10,24 +10,28 @@ namespace quendrix::test {
 
 BoardFixture::BoardFixture(const QStringList& registryNames)
     : driveC(dir.filePath(QStringLiteral("c")))
-    , netRoot(dir.filePath(QStringLiteral("net"))) {
+    , netRoot(dir.filePath(QStringLiteral("net")))
+{
     serverFolder = DrivePaths(driveC).toLocal(win::serverFolder);
     const QString err = setup::createServerTree(driveC, registryNames);
     if (!err.isEmpty())
         qFatal("%s", qPrintable(err));
 }
 
-void BoardFixture::writeRegistry(const QByteArray& bytes) const {
+void BoardFixture::writeRegistry(const QByteArray& bytes) const
+{
     const QString path = serverFolder + QStringLiteral("/commandServer/ComputersConect.inf");
     if (!saveLocalFile(path, path, bytes).ok())
         qFatal("cannot write the registry");
 }
 
-QString BoardFixture::markerPath(const QString& name) const {
+QString BoardFixture::markerPath(const QString& name) const
+{
     return setup::stationClientFolder(netRoot, name) + QStringLiteral("/command/conect.inf");
 }
 
-void BoardFixture::makeStation(const QString& name, std::optional<QByteArray> markerBytes) const {
+void BoardFixture::makeStation(const QString& name, std::optional<QByteArray> markerBytes) const
+{
     if (!setup::createStationFolder(netRoot, name).isEmpty())
         qFatal("cannot make a station folder");
     QFile::remove(markerPath(name));
@@ -35,11 +39,13 @@ void BoardFixture::makeStation(const QString& name, std::optional<QByteArray> ma
         qFatal("cannot write a marker");
 }
 
-void BoardFixture::removeMarker(const QString& name) const {
+void BoardFixture::removeMarker(const QString& name) const
+{
     QFile::remove(markerPath(name));
 }
 
-Settings BoardFixture::settings(int timeoutMs) const {
+Settings BoardFixture::settings(int timeoutMs) const
+{
     Settings s;
     s.driveC = driveC;
     s.netRoot = netRoot;
@@ -48,7 +54,8 @@ Settings BoardFixture::settings(int timeoutMs) const {
 }
 
 std::unique_ptr<ServerApp> BoardFixture::makeApp(std::shared_ptr<Share> share, int timeoutMs,
-                                                 QString workingFolder) {
+                                                 QString workingFolder)
+{
     if (!share)
         share = std::make_shared<LocalShare>(netRoot);
     if (workingFolder.isEmpty())

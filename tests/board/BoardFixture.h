@@ -19,8 +19,8 @@ public:
         QStringList args;
         QString workingDir;
     };
-    bool start(const QString& program, const QStringList& args,
-               const QString& workingDir) override {
+    bool start(const QString& program, const QStringList& args, const QString& workingDir) override
+    {
         calls.push_back({program, args, workingDir});
         return false;
     }
@@ -31,22 +31,28 @@ public:
 class RecordingShare : public Share {
 public:
     explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner)) {}
-    IoResult read(const QString& path) override {
+        : m_inner(std::move(inner))
+    {
+    }
+    IoResult read(const QString& path) override
+    {
         note(path);
         return m_inner->read(path);
     }
-    IoResult write(const QString& path, const QByteArray& bytes) override {
+    IoResult write(const QString& path, const QByteArray& bytes) override
+    {
         note(path);
         return m_inner->write(path, bytes);
     }
-    QStringList paths() const {
+    QStringList paths() const
+    {
         std::lock_guard lock(m_mutex);
         return m_paths;
     }
 
 private:
-    void note(const QString& path) {
+    void note(const QString& path)
+    {
         std::lock_guard lock(m_mutex);
         m_paths << path;
     }

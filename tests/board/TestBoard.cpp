@@ -22,20 +22,23 @@ using namespace quendrix;
 using test::BoardFixture;
 
 namespace {
-template <typename T> T* child(QWidget& parent, const QString& name) {
+template <typename T> T* child(QWidget& parent, const QString& name)
+{
     auto* found = parent.findChild<T*>(name);
     if (!found)
         qFatal("no control %s", qPrintable(name));
     return found;
 }
 
-QString n(const char* stem, int i) {
+QString n(const char* stem, int i)
+{
     return QLatin1String(stem) + QString::number(i);
 }
 
 // "hidden", or the name shown, the light and the command buttons of slot i,
 // read from the controls by their names.
-QString slotState(TForm1& board, int i) {
+QString slotState(TForm1& board, int i)
+{
     if (!child<QWidget>(board, n("PanelC", i))->isVisibleTo(&board))
         return QStringLiteral("hidden");
     const bool green = !child<QWidget>(board, n("ShapeGreen", i))->isHidden();
@@ -61,30 +64,35 @@ QString slotState(TForm1& board, int i) {
            QLatin1Char(' ') + buttons + (others ? QString() : QStringLiteral(" (!)"));
 }
 
-QStringList boardState(TForm1& board) {
+QStringList boardState(TForm1& board)
+{
     QStringList out;
     for (int i = 0; i < slotCount; ++i)
         out << slotState(board, i);
     return out;
 }
 
-QStringList states(std::initializer_list<QString> first) {
+QStringList states(std::initializer_list<QString> first)
+{
     QStringList out(first);
     while (out.size() < slotCount)
         out << QStringLiteral("hidden");
     return out;
 }
 
-QString markerOf(const QString& name) {
+QString markerOf(const QString& name)
+{
     return stationPath(name, win::markerFileTail);
 }
 
-void chooseTimed(ServerApp& app) {
+void chooseTimed(ServerApp& app)
+{
     app.start();
     QTest::mouseClick(child<QPushButton>(app.form6(), QStringLiteral("BitBtn3")), Qt::LeftButton);
 }
 
-void chooseCard(ServerApp& app) {
+void chooseCard(ServerApp& app)
+{
     app.start();
     QTest::mouseClick(child<QPushButton>(app.form6(), QStringLiteral("BitBtn5")), Qt::LeftButton);
 }
@@ -107,11 +115,13 @@ private slots:
     void showHandlerFailures();
 };
 
-void TestBoard::initTestCase() {
+void TestBoard::initTestCase()
+{
     ServerApp::configureApplication(*qApp);
 }
 
-void TestBoard::registryToSlots_data() {
+void TestBoard::registryToSlots_data()
+{
     QTest::addColumn<QByteArray>("registry");
     QTest::addColumn<QStringList>("expected");
     const QString pc1 = QStringLiteral("PC1 green enabled");
@@ -146,7 +156,8 @@ void TestBoard::registryToSlots_data() {
                    LineBuffer::decode(high) + QStringLiteral(" red disabled"), pc2});
 }
 
-void TestBoard::registryToSlots() {
+void TestBoard::registryToSlots()
+{
     QFETCH(QByteArray, registry);
     QFETCH(QStringList, expected);
     BoardFixture f;
@@ -175,7 +186,8 @@ void TestBoard::registryToSlots() {
     QCOMPARE(asked, allowed);
 }
 
-void TestBoard::probesOnRealFolders() {
+void TestBoard::probesOnRealFolders()
+{
     BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3"),
                     QStringLiteral("PC4")});
     f.makeStation(QStringLiteral("PC1"));
@@ -204,7 +216,8 @@ void TestBoard::probesOnRealFolders() {
     QCOMPARE(f.messages.errors(), QStringList());
 }
 
-void TestBoard::silentStationHoldsUpNoOther() {
+void TestBoard::silentStationHoldsUpNoOther()
+{
     BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")});
     for (const char* pc : {"PC1", "PC2", "PC3"})
         f.makeStation(QLatin1String(pc));
@@ -235,7 +248,8 @@ void TestBoard::silentStationHoldsUpNoOther() {
     blocking->release();
 }
 
-void TestBoard::pathUnsafeNameIsNeverUsedInAPath() {
+void TestBoard::pathUnsafeNameIsNeverUsedInAPath()
+{
     const QStringList names{QStringLiteral(".."),         QStringLiteral("..\\PC1"),
                             QStringLiteral("PC1/../PC2"), QStringLiteral("C:"),
                             QStringLiteral("PC*"),        QStringLiteral("PC1\\C\\x"),
@@ -259,7 +273,8 @@ void TestBoard::pathUnsafeNameIsNeverUsedInAPath() {
     QCOMPARE(share->paths(), QStringList(2, markerOf(QStringLiteral("PC1"))));
 }
 
-void TestBoard::cardWorkingHidesExactly121Controls() {
+void TestBoard::cardWorkingHidesExactly121Controls()
+{
     // The same tree in both ways of working; the controls hidden in card
     // working and not in timed working are exactly the time-block controls.
     BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2")});
@@ -313,7 +328,8 @@ void TestBoard::cardWorkingHidesExactly121Controls() {
     QCOMPARE(f.messages.said(), QStringList());
 }
 
-void TestBoard::escPressesTheFirstReachableTimeStop() {
+void TestBoard::escPressesTheFirstReachableTimeStop()
+{
     BoardFixture f(
         {QString(), QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")});
     f.makeStation(QStringLiteral("PC2"));
@@ -340,7 +356,8 @@ void TestBoard::escPressesTheFirstReachableTimeStop() {
     QCOMPARE(cardPressed.size(), 0);
 }
 
-void TestBoard::refreshAllStartsANewCopyAndEnds() {
+void TestBoard::refreshAllStartsANewCopyAndEnds()
+{
     BoardFixture f({QStringLiteral("PC1")});
     auto app = f.makeApp(nullptr, 1234);
     QSignalSpy quit(app.get(), &ServerApp::quitRequested);
@@ -360,7 +377,8 @@ void TestBoard::refreshAllStartsANewCopyAndEnds() {
     QCOMPARE(again.stationTimeoutMs, 1234);
 }
 
-void TestBoard::closingTheWindows() {
+void TestBoard::closingTheWindows()
+{
     BoardFixture f;
     // Before a choice the mode chooser's close box ends the program, board unseen.
     auto first = f.makeApp();
@@ -380,7 +398,8 @@ void TestBoard::closingTheWindows() {
     QCOMPARE(quitSecond.size(), 0);
 }
 
-void TestBoard::showHandlerFailures_data() {
+void TestBoard::showHandlerFailures_data()
+{
     QTest::addColumn<QString>("breakIt");
     QTest::addColumn<QString>("expectedError");
     // Empty: the tariffs were not loaded.
@@ -405,7 +424,8 @@ void TestBoard::showHandlerFailures_data() {
         << QStringLiteral("elsewhere") << QString() << QStringLiteral("0.7");
 }
 
-void TestBoard::showHandlerFailures() {
+void TestBoard::showHandlerFailures()
+{
     QFETCH(QString, breakIt);
     QFETCH(QString, expectedError);
     QFETCH(QString, gamesTariff);

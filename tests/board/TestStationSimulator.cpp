@@ -14,7 +14,8 @@ private slots:
     void keepsTheMarkerAndReportsChanges();
 };
 
-void TestStationSimulator::keepsTheMarkerAndReportsChanges() {
+void TestStationSimulator::keepsTheMarkerAndReportsChanges()
+{
     QTemporaryDir dir;
     StationSimulator sim(dir.path(), QStringLiteral("PC1"));
     QCOMPARE(sim.start(), QString());

@@ -18,12 +18,14 @@ struct CardTree {
     QTemporaryDir dir;
     DrivePaths drive{dir.path()};
 
-    CardTree() {
+    CardTree()
+    {
         QDir().mkpath(drive.toLocal(win::serverFolder + QStringLiteral("\\commandServer")));
         const QString err = CardDatabase::createBoth(drive);
         Q_ASSERT(err.isEmpty());
     }
-    QString cardFile(CardDatabase::Which which = CardDatabase::Which::Cards) const {
+    QString cardFile(CardDatabase::Which which = CardDatabase::Which::Cards) const
+    {
         return CardDatabase::localFile(drive, which);
     }
 };
@@ -32,8 +34,11 @@ struct CardTree {
 class FixedRandom : public RandomSource {
 public:
     explicit FixedRandom(QList<quint32> values)
-        : m_values(std::move(values)) {}
-    quint32 bounded(quint32 highest) override {
+        : m_values(std::move(values))
+    {
+    }
+    quint32 bounded(quint32 highest) override
+    {
         return m_values.at(m_next++ % m_values.size()) % highest;
     }
 
@@ -49,7 +54,8 @@ struct CardRow {
 };
 
 // Every row of a card table in Auto order, through a connection of its own.
-inline QList<CardRow> readCards(const QString& file) {
+inline QList<CardRow> readCards(const QString& file)
+{
     QList<CardRow> rows;
     const QString name = QStringLiteral("test-read-%1").arg(quintptr(&rows));
     {
@@ -72,7 +78,8 @@ inline QList<CardRow> readCards(const QString& file) {
 
 // A card number: its Auto, two letters, 0 to 9999, a letter, the category
 // digit and the kind letter.
-inline const QRegularExpression& cardNumberPattern() {
+inline const QRegularExpression& cardNumberPattern()
+{
     static const QRegularExpression re(
         QStringLiteral("^([1-9][0-9]*)[A-Z]{2}(0|[1-9][0-9]{0,3})[A-Z][4213][GI]$"));
     return re;

@@ -13,7 +13,8 @@ private slots:
     void killedRunKeepsEveryFinishedCardWhole();
 };
 
-void TestCardDurability::killedRunKeepsEveryFinishedCardWhole() {
+void TestCardDurability::killedRunKeepsEveryFinishedCardWhole()
+{
     CardTree tree;
     QProcess child;
     child.start(QStringLiteral(CARD_MAKER_CHILD), {tree.drive.root()});

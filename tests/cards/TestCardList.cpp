@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 namespace {
 // The text of a PDF, one string per page, with Arabic presentation forms
 // turned back into plain letters and pdftotext's direction marks taken out.
-QStringList pdfPages(const QString& file) {
+QStringList pdfPages(const QString& file)
+{
     QProcess p;
     p.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -30,7 +31,8 @@ QStringList pdfPages(const QString& file) {
 }
 
 // Makes count cards, alternating games quarter hours and internet two hours.
-void makeCards(const CardTree& tree, int count) {
+void makeCards(const CardTree& tree, int count)
+{
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::Cards), QString());
     SystemRandom random;
@@ -52,12 +54,14 @@ private slots:
     void missingTableIsAnError();
 };
 
-void TestCardList::initTestCase() {
+void TestCardList::initTestCase()
+{
     QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
              "pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
 }
 
-void TestCardList::linesOnPage() {
+void TestCardList::linesOnPage()
+{
     // Letter is 279.4 mm high; 10 mm margins leave 259.4 mm.
     QCOMPARE(CardListReport::linesOnPage(0, 259.4), 32); // 259.4 - 3.6 - 4.0 - 6.6 = 245.2
     QCOMPARE(CardListReport::linesOnPage(1, 259.4), 32); // 259.4 - 4.0 - 6.6 = 248.8
@@ -71,7 +75,8 @@ void TestCardList::linesOnPage() {
     QCOMPARE(printer.copyCount(), 1);
 }
 
-void TestCardList::hundredCardsInAutoOrderWithFooterOnEveryPage() {
+void TestCardList::hundredCardsInAutoOrderWithFooterOnEveryPage()
+{
     CardTree tree;
     makeCards(tree, 100);
     const CardListReader::Result read = CardListReader::read(tree.drive);
@@ -118,7 +123,8 @@ void TestCardList::hundredCardsInAutoOrderWithFooterOnEveryPage() {
         QVERIFY(read.rows.at(i).autoText.toLongLong() > read.rows.at(i - 1).autoText.toLongLong());
 }
 
-void TestCardList::emptyTablePrintsNothing() {
+void TestCardList::emptyTablePrintsNothing()
+{
     CardTree tree;
     const CardListReader::Result read = CardListReader::read(tree.drive);
     QCOMPARE(read.error, QString());
@@ -131,7 +137,8 @@ void TestCardList::emptyTablePrintsNothing() {
     QVERIFY(!QFile::exists(pdf));
 }
 
-void TestCardList::missingTableIsAnError() {
+void TestCardList::missingTableIsAnError()
+{
     QTemporaryDir dir;
     const CardListReader::Result read = CardListReader::read(DrivePaths(dir.path()));
     QVERIFY(read.rows.isEmpty());

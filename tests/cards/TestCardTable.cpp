@@ -30,7 +30,8 @@ private slots:
     void rowOfNum();
 };
 
-void TestCardTable::cardNumberFormat_data() {
+void TestCardTable::cardNumberFormat_data()
+{
     QTest::addColumn<qint64>("autoValue");
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("category");
@@ -47,7 +48,8 @@ void TestCardTable::cardNumberFormat_data() {
         << "2147483647AB9999D3I";
 }
 
-void TestCardTable::cardNumberFormat() {
+void TestCardTable::cardNumberFormat()
+{
     QFETCH(qint64, autoValue);
     QFETCH(int, number);
     QFETCH(int, category);
@@ -59,7 +61,8 @@ void TestCardTable::cardNumberFormat() {
     QVERIFY(cardNumberPattern().match(num).hasMatch());
 }
 
-void TestCardTable::drawOrder() {
+void TestCardTable::drawOrder()
+{
     // First letter, second letter, the number, third letter, in that order.
     FixedRandom random({25, 0, 4711, 12});
     const CardDraw d = CardDraw::draw(random);
@@ -69,7 +72,8 @@ void TestCardTable::drawOrder() {
     QCOMPARE(d.third, QLatin1Char('M'));
 }
 
-void TestCardTable::secureDrawsCoverTheirRange() {
+void TestCardTable::secureDrawsCoverTheirRange()
+{
     // The real source stays inside the ranges and reaches both ends of the alphabet.
     SystemRandom random;
     QSet<QChar> letters;
@@ -84,7 +88,8 @@ void TestCardTable::secureDrawsCoverTheirRange() {
     QCOMPARE(letters.size(), 26);
 }
 
-void TestCardTable::schema() {
+void TestCardTable::schema()
+{
     CardTree tree;
     for (auto which : {CardDatabase::Which::Cards, CardDatabase::Which::TempCards}) {
         CardDatabase db;
@@ -118,7 +123,8 @@ void TestCardTable::schema() {
     QCOMPARE(readCards(tree.cardFile()).size(), 2);
 }
 
-void TestCardTable::twoHourInternetCardFields() {
+void TestCardTable::twoHourInternetCardFields()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::Cards), QString());
@@ -140,7 +146,8 @@ void TestCardTable::twoHourInternetCardFields() {
     QVERIFY(r["UseFirstTime"].isNull() || r["UseFirstTime"].toString().isEmpty());
 }
 
-void TestCardTable::costOfEachCategory_data() {
+void TestCardTable::costOfEachCategory_data()
+{
     QTest::addColumn<int>("category");
     QTest::addColumn<int>("kind");
     QTest::addColumn<double>("price");
@@ -157,7 +164,8 @@ void TestCardTable::costOfEachCategory_data() {
                                        << 60 << double(0.1L * 60) << "1G";
 }
 
-void TestCardTable::costOfEachCategory() {
+void TestCardTable::costOfEachCategory()
+{
     QFETCH(int, category);
     QFETCH(int, kind);
     QFETCH(double, price);
@@ -176,7 +184,8 @@ void TestCardTable::costOfEachCategory() {
     QVERIFY(r["Num"].toString().endsWith(tail));
 }
 
-void TestCardTable::numbersOfManyCardsAreDistinct() {
+void TestCardTable::numbersOfManyCardsAreDistinct()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::TempCards), QString());
@@ -202,7 +211,8 @@ void TestCardTable::numbersOfManyCardsAreDistinct() {
     QVERIFY(readCards(tree.cardFile()).isEmpty());
 }
 
-void TestCardTable::closedTableStoresNothing() {
+void TestCardTable::closedTableStoresNothing()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     SystemRandom random;
@@ -213,7 +223,8 @@ void TestCardTable::closedTableStoresNothing() {
     QVERIFY(readCards(tree.cardFile()).isEmpty());
 }
 
-void TestCardTable::missingOrForeignFileIsAnError() {
+void TestCardTable::missingOrForeignFileIsAnError()
+{
     QTemporaryDir dir;
     const DrivePaths drive(dir.path());
     CardTable table(drive, 0);
@@ -239,7 +250,8 @@ void TestCardTable::missingOrForeignFileIsAnError() {
     QVERIFY(!table.isOpen());
 }
 
-void TestCardTable::lockedTableKeepsEarlierCards() {
+void TestCardTable::lockedTableKeepsEarlierCards()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::Cards), QString());
@@ -265,7 +277,8 @@ void TestCardTable::lockedTableKeepsEarlierCards() {
     QCOMPARE(readCards(tree.cardFile()).size(), 4);
 }
 
-void TestCardTable::fullDiskKeepsEarlierCards() {
+void TestCardTable::fullDiskKeepsEarlierCards()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::Cards), QString());
@@ -293,7 +306,8 @@ void TestCardTable::fullDiskKeepsEarlierCards() {
     }
 }
 
-void TestCardTable::rowOfNum() {
+void TestCardTable::rowOfNum()
+{
     CardTree tree;
     CardTable table(tree.drive, 0);
     QCOMPARE(table.open(CardDatabase::Which::Cards), QString());

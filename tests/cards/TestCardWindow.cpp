@@ -37,13 +37,15 @@ struct Window {
     TForm2 form{tree.drive, messages, clock, random};
     int beeps = 0;
 
-    explicit Window(bool shown = true) {
+    explicit Window(bool shown = true)
+    {
         form.setBeep([this] { ++beeps; });
         form.setBusyTimeoutMs(0);
         if (shown)
             form.show();
     }
-    template <typename T = QWidget> T* get(const char* name) {
+    template <typename T = QWidget> T* get(const char* name)
+    {
         T* w = form.findChild<T*>(QLatin1String(name));
         if (!w)
             qFatal("no control %s", name);
@@ -52,14 +54,16 @@ struct Window {
     QLineEdit* edit(const char* name) { return get<QLineEdit>(name); }
     void click(const char* name) { QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton); }
     // Presses the create button and waits for the run, if one starts, to end.
-    bool createAndWait() {
+    bool createAndWait()
+    {
         QSignalSpy finished(&form, &TForm2::runFinished);
         click("BitBtn1");
         if (!form.isRunning())
             return finished.isEmpty();
         return finished.wait(300000);
     }
-    QList<CardRow> cards(CardDatabase::Which w = CardDatabase::Which::Cards) {
+    QList<CardRow> cards(CardDatabase::Which w = CardDatabase::Which::Cards)
+    {
         return readCards(tree.cardFile(w));
     }
 };
@@ -90,7 +94,8 @@ private slots:
     void closeHides();
 };
 
-void TestCardWindow::controlsAsDesigned() {
+void TestCardWindow::controlsAsDesigned()
+{
     Window w;
     QCOMPARE(w.form.windowTitle(), u"منشئ البطاقات"_s);
     QCOMPARE(w.form.layoutDirection(), Qt::RightToLeft);
@@ -126,7 +131,8 @@ void TestCardWindow::controlsAsDesigned() {
     QVERIFY(w.get<QProgressBar>("ProgressBar1"));
 }
 
-void TestCardWindow::gridColumns() {
+void TestCardWindow::gridColumns()
+{
     // As the Card program does it: the table chosen before the window shows.
     Window w(false);
     w.form.Button2Click();
@@ -158,7 +164,8 @@ void TestCardWindow::gridColumns() {
     QCOMPARE(grid->currentIndex().row(), 9);
 }
 
-void TestCardWindow::createChecks_data() {
+void TestCardWindow::createChecks_data()
+{
     QTest::addColumn<QString>("games");
     QTest::addColumn<QString>("internet");
     QTest::addColumn<QString>("count");
@@ -220,7 +227,8 @@ void TestCardWindow::createChecks_data() {
         << "0" << false << false << QStringList{countError} << none << 0 << "10";
 }
 
-void TestCardWindow::createChecks() {
+void TestCardWindow::createChecks()
+{
     QFETCH(QString, games);
     QFETCH(QString, internet);
     QFETCH(QString, count);
@@ -248,7 +256,8 @@ void TestCardWindow::createChecks() {
     QCOMPARE(w.edit("Edit2")->text(), games);
 }
 
-void TestCardWindow::internetPrice50() {
+void TestCardWindow::internetPrice50()
+{
     Window w;
     w.click("Button2");
     w.click("RadioButton3");
@@ -264,7 +273,8 @@ void TestCardWindow::internetPrice50() {
     QVERIFY(rows[0]["Num"].toString().endsWith(u"1I"_s));
 }
 
-void TestCardWindow::runMakesDistinctCardsAndShowsEach() {
+void TestCardWindow::runMakesDistinctCardsAndShowsEach()
+{
     Window w;
     w.click("Button2");
     w.click("RadioButton4");
@@ -299,7 +309,8 @@ void TestCardWindow::runMakesDistinctCardsAndShowsEach() {
     QVERIFY(w.messages.said().isEmpty() && w.messages.errors().isEmpty());
 }
 
-void TestCardWindow::runLeavesWindowResponsiveAndRefusesSecondRun() {
+void TestCardWindow::runLeavesWindowResponsiveAndRefusesSecondRun()
+{
     Window w;
     w.click("Button2");
     w.edit("Edit1")->setText(u"40"_s);
@@ -320,7 +331,8 @@ void TestCardWindow::runLeavesWindowResponsiveAndRefusesSecondRun() {
     QVERIFY(w.cards(CardDatabase::Which::TempCards).isEmpty());
 }
 
-void TestCardWindow::lockedTableStopsRunKeepingEarlierCards() {
+void TestCardWindow::lockedTableStopsRunKeepingEarlierCards()
+{
     Window w;
     w.click("Button2");
     w.edit("Edit1")->setText(u"50"_s);
@@ -348,7 +360,8 @@ void TestCardWindow::lockedTableStopsRunKeepingEarlierCards() {
     QCOMPARE(w.get<QAbstractButton>("BitBtn1")->text(), createCaption);
 }
 
-void TestCardWindow::countBoxFilter_data() {
+void TestCardWindow::countBoxFilter_data()
+{
     // Keys: a character is typed as itself; < Left, ~ Delete, ^ Backspace, # Shift.
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("text");
@@ -375,7 +388,8 @@ void TestCardWindow::countBoxFilter_data() {
                                                         << "7" << 1;
 }
 
-void TestCardWindow::countBoxFilter() {
+void TestCardWindow::countBoxFilter()
+{
     QFETCH(QString, keys);
     QFETCH(QString, text);
     QFETCH(int, beeps);
@@ -404,7 +418,8 @@ void TestCardWindow::countBoxFilter() {
     QCOMPARE(w.beeps, beeps);
 }
 
-void TestCardWindow::search() {
+void TestCardWindow::search()
+{
     Window w;
     // No table: the search does nothing and says nothing.
     w.edit("Edit4")->setText(u"1AB0C4G"_s);
@@ -430,7 +445,8 @@ void TestCardWindow::search() {
     QVERIFY(w.messages.said().isEmpty() && w.messages.errors().isEmpty());
 }
 
-void TestCardWindow::buttonsChooseTheTable() {
+void TestCardWindow::buttonsChooseTheTable()
+{
     Window w;
     auto* grid = w.get<QTableView>("DBGrid1");
     w.click("Button1");
@@ -450,7 +466,8 @@ void TestCardWindow::buttonsChooseTheTable() {
     QCOMPARE(grid->model()->rowCount(), 2);
 }
 
-void TestCardWindow::cardListAlwaysReadsCardTable() {
+void TestCardWindow::cardListAlwaysReadsCardTable()
+{
     Window w;
     w.click("Button2");
     w.edit("Edit1")->setText(u"3"_s);
@@ -479,7 +496,8 @@ void TestCardWindow::cardListAlwaysReadsCardTable() {
     QVERIFY(w.messages.errors().isEmpty());
 }
 
-void TestCardWindow::prices_data() {
+void TestCardWindow::prices_data()
+{
     QTest::addColumn<QString>("games");
     QTest::addColumn<QString>("internet");
     QTest::addColumn<QStringList>("said");
@@ -509,7 +527,8 @@ void TestCardWindow::prices_data() {
                            << QStringList{u"'' is not a valid floating point value"_s} << old;
 }
 
-void TestCardWindow::prices() {
+void TestCardWindow::prices()
+{
     QFETCH(QString, games);
     QFETCH(QString, internet);
     QFETCH(QStringList, said);
@@ -529,7 +548,8 @@ void TestCardWindow::prices() {
     QCOMPARE(f.readAll(), file);
 }
 
-void TestCardWindow::pricesSavedTwiceKeepSecondPair() {
+void TestCardWindow::pricesSavedTwiceKeepSecondPair()
+{
     Window w;
     w.edit("Edit2")->setText(u"1"_s);
     w.edit("Edit3")->setText(u"2"_s);
@@ -543,7 +563,8 @@ void TestCardWindow::pricesSavedTwiceKeepSecondPair() {
     QCOMPARE(w.messages.said(), QStringList({saved, saved}));
 }
 
-void TestCardWindow::pricesFileThatCannotBeWritten() {
+void TestCardWindow::pricesFileThatCannotBeWritten()
+{
     Window w;
     QVERIFY(
         QDir(w.tree.drive.toLocal(win::serverFolder + u"\\commandServer"_s)).removeRecursively());
@@ -554,7 +575,8 @@ void TestCardWindow::pricesFileThatCannotBeWritten() {
         u"Cannot create file \"C:\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\costCard.inf\""_s));
 }
 
-void TestCardWindow::closeHides() {
+void TestCardWindow::closeHides()
+{
     Window w;
     w.click("Button2");
     w.edit("Edit1")->setText(u"7"_s);

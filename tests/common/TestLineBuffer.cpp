@@ -19,8 +19,10 @@ void TestLineBuffer::load_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("count");
-    QTest::addRow("two names, no final break") << QByteArray("PC1\r\nPC2") << QByteArray("PC1\r\nPC2") << 2;
-    QTest::addRow("two names, final break") << QByteArray("PC1\r\nPC2\r\n") << QByteArray("PC1\r\nPC2\r\n") << 2;
+    QTest::addRow("two names, no final break")
+        << QByteArray("PC1\r\nPC2") << QByteArray("PC1\r\nPC2") << 2;
+    QTest::addRow("two names, final break")
+        << QByteArray("PC1\r\nPC2\r\n") << QByteArray("PC1\r\nPC2\r\n") << 2;
     QTest::addRow("LF only") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << 2;
     QTest::addRow("lone CR") << QByteArray("a\rb") << QByteArray("a\r\nb") << 2;
     QTest::addRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb") << 3;
@@ -46,15 +48,21 @@ void TestLineBuffer::edits_data()
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QString>("op");
     QTest::addColumn<QByteArray>("expected");
-    QTest::addRow("add after no final break") << QByteArray("PC1\r\nPC2") << "add:PC3" << QByteArray("PC1\r\nPC2\r\nPC3");
-    QTest::addRow("add after final break") << QByteArray("PC1\r\nPC2\r\n") << "add:PC3" << QByteArray("PC1\r\nPC2\r\nPC3\r\n");
+    QTest::addRow("add after no final break")
+        << QByteArray("PC1\r\nPC2") << "add:PC3" << QByteArray("PC1\r\nPC2\r\nPC3");
+    QTest::addRow("add after final break")
+        << QByteArray("PC1\r\nPC2\r\n") << "add:PC3" << QByteArray("PC1\r\nPC2\r\nPC3\r\n");
     QTest::addRow("add to empty") << QByteArray() << "add:PC1" << QByteArray("PC1\r\n");
     QTest::addRow("put remainder") << QByteArray("0\r\n") << "put:1:5" << QByteArray("0\r\n5");
-    QTest::addRow("put beyond remainder") << QByteArray("0\r\n") << "put:2:5" << QByteArray("0\r\n");
-    QTest::addRow("put beyond last, no break") << QByteArray("0\r\n0") << "put:2:5" << QByteArray("0\r\n0");
+    QTest::addRow("put beyond remainder")
+        << QByteArray("0\r\n") << "put:2:5" << QByteArray("0\r\n");
+    QTest::addRow("put beyond last, no break")
+        << QByteArray("0\r\n0") << "put:2:5" << QByteArray("0\r\n0");
     QTest::addRow("put into empty") << QByteArray() << "put:0:x" << QByteArray("x");
-    QTest::addRow("put middle keeps others") << QByteArray("a\r\nbb\r\nc\r\n") << "put:1:X" << QByteArray("a\r\nX\r\nc\r\n");
-    QTest::addRow("put empty line") << QByteArray("a\r\n\r\nc") << "put:1:b" << QByteArray("a\r\nb\r\nc");
+    QTest::addRow("put middle keeps others")
+        << QByteArray("a\r\nbb\r\nc\r\n") << "put:1:X" << QByteArray("a\r\nX\r\nc\r\n");
+    QTest::addRow("put empty line")
+        << QByteArray("a\r\n\r\nc") << "put:1:b" << QByteArray("a\r\nb\r\nc");
     QTest::addRow("put negative") << QByteArray("a\r\n") << "put:-1:b" << QByteArray("a\r\n");
 }
 

@@ -1,6 +1,6 @@
 #include "Paths.h"
-#include "SetupTree.h"
 #include "Settings.h"
+#include "SetupTree.h"
 #include "Share.h"
 
 #include <QFile>
@@ -22,12 +22,16 @@ private slots:
 
 void TestPaths::stationPathRule()
 {
-    QCOMPARE(stationPath(QStringLiteral("PC3"), win::markerFileTail),
-             QStringLiteral("\\\\PC3\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\conect.inf"));
+    QCOMPARE(
+        stationPath(QStringLiteral("PC3"), win::markerFileTail),
+        QStringLiteral("\\\\PC3\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\conect.inf"));
     // Nothing trimmed or changed in case.
-    QCOMPARE(stationPath(QStringLiteral(" pc3"), QStringLiteral("\\x")), QStringLiteral("\\\\ pc3\\x"));
-    QCOMPARE(serverRegistryPath(QStringLiteral("\\\\PC0")),
-             QStringLiteral("\\\\PC0\\C\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf"));
+    QCOMPARE(stationPath(QStringLiteral(" pc3"), QStringLiteral("\\x")),
+             QStringLiteral("\\\\ pc3\\x"));
+    QCOMPARE(
+        serverRegistryPath(QStringLiteral("\\\\PC0")),
+        QStringLiteral("\\\\PC0\\C\\Program "
+                       "Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf"));
 }
 
 void TestPaths::safeNames_data()
@@ -58,8 +62,10 @@ void TestPaths::drivePaths()
 {
     const DrivePaths d(QStringLiteral("/tmp/cafe/"));
     QCOMPARE(d.toLocal(win::tariffFile),
-             QStringLiteral("/tmp/cafe/Program Files/Vorlandix/QuendrixServer/commandServer/costControl.inf"));
-    QCOMPARE(d.toWindows(QStringLiteral("/tmp/cafe/Program Files/Vorlandix/QuendrixServer/commandServer")),
+             QStringLiteral(
+                 "/tmp/cafe/Program Files/Vorlandix/QuendrixServer/commandServer/costControl.inf"));
+    QCOMPARE(d.toWindows(
+                 QStringLiteral("/tmp/cafe/Program Files/Vorlandix/QuendrixServer/commandServer")),
              QStringLiteral("C:\\Program Files\\Vorlandix\\QuendrixServer\\commandServer"));
     QCOMPARE(d.toWindows(QStringLiteral("/elsewhere/x")), QStringLiteral("/elsewhere/x"));
     QCOMPARE(DrivePaths().toLocal(QStringLiteral("C:\\a\\b")), QStringLiteral("/a/b"));
@@ -81,7 +87,8 @@ void TestPaths::localShare()
     const QString missing = stationPath(QStringLiteral("PC9"), win::markerFileTail);
     r = share.read(missing);
     QVERIFY(!r.ok());
-    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"") + missing + QStringLiteral("\". ")),
+    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"") + missing +
+                                QStringLiteral("\". ")),
              qPrintable(r.error));
     QVERIFY(!share.write(missing, "x").ok());
     QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/PC9")));

@@ -9,7 +9,8 @@ using namespace quendrix;
 
 namespace {
 // A job that appends its tag to a shared log on the worker thread.
-StationQueue::Job record(std::shared_ptr<QStringList> log, std::shared_ptr<std::mutex> m, QString tag)
+StationQueue::Job record(std::shared_ptr<QStringList> log, std::shared_ptr<std::mutex> m,
+                         QString tag)
 {
     return [=](Share& share) {
         share.read(QStringLiteral("\\\\PC1\\C\\x"));
@@ -46,11 +47,15 @@ void TestStationQueue::runsInOrderAndReplacesWaitingTicks()
     StationQueue& q = pool.queue(QStringLiteral("PC1"));
     q.submit(record(log, m, QStringLiteral("open")), done(QStringLiteral("open")));
     QTRY_COMPARE(blocking->callsWaiting(), 1);
-    q.submit(record(log, m, QStringLiteral("tick1")), done(QStringLiteral("tick1")), QStringLiteral("tick"));
-    q.submit(record(log, m, QStringLiteral("tick2")), done(QStringLiteral("tick2")), QStringLiteral("tick"));
+    q.submit(record(log, m, QStringLiteral("tick1")), done(QStringLiteral("tick1")),
+             QStringLiteral("tick"));
+    q.submit(record(log, m, QStringLiteral("tick2")), done(QStringLiteral("tick2")),
+             QStringLiteral("tick"));
     q.submit(record(log, m, QStringLiteral("order")), done(QStringLiteral("order")));
-    q.submit(record(log, m, QStringLiteral("tick3")), done(QStringLiteral("tick3")), QStringLiteral("tick"));
-    q.submit(record(log, m, QStringLiteral("tick4")), done(QStringLiteral("tick4")), QStringLiteral("tick"));
+    q.submit(record(log, m, QStringLiteral("tick3")), done(QStringLiteral("tick3")),
+             QStringLiteral("tick"));
+    q.submit(record(log, m, QStringLiteral("tick4")), done(QStringLiteral("tick4")),
+             QStringLiteral("tick"));
     // A waiting tick replaced by a newer one learns it at once.
     QCOMPARE(outcomes, (QStringList{QStringLiteral("tick1=3"), QStringLiteral("tick3=3")}));
     blocking->release();
@@ -71,12 +76,12 @@ void TestStationQueue::silentStationTimesOutAndHoldsUpNoOther()
     bool deadDone = false, liveDone = false;
     QElapsedTimer clock;
     clock.start();
-    pool.queue(QStringLiteral("PC1")).submit(
-        [](Share& s) { return s.read(QStringLiteral("\\\\PC1\\C\\x\\y")); },
-        [&](const IoResult& r) { dead = r, deadDone = true; });
-    pool.queue(QStringLiteral("PC2")).submit(
-        [](Share& s) { return s.read(QStringLiteral("\\\\PC2\\C\\x\\y")); },
-        [&](const IoResult& r) { live = r, liveDone = true; });
+    pool.queue(QStringLiteral("PC1"))
+        .submit([](Share& s) { return s.read(QStringLiteral("\\\\PC1\\C\\x\\y")); },
+                [&](const IoResult& r) { dead = r, deadDone = true; });
+    pool.queue(QStringLiteral("PC2"))
+        .submit([](Share& s) { return s.read(QStringLiteral("\\\\PC2\\C\\x\\y")); },
+                [&](const IoResult& r) { live = r, liveDone = true; });
     QTRY_VERIFY(liveDone);
     QVERIFY(!deadDone); // the other station answered while PC1 still hangs
     QCOMPARE(live.status, IoResult::Status::Failed); // no such file: a real answer

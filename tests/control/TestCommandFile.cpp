@@ -23,22 +23,28 @@ const QString kCommandTail = QStringLiteral("/C/Program Files/Vorlandix/Quendrix
 class RecordingShare : public Share {
 public:
     explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner)) {}
-    IoResult read(const QString& path) override {
+        : m_inner(std::move(inner))
+    {
+    }
+    IoResult read(const QString& path) override
+    {
         note(path);
         return m_inner->read(path);
     }
-    IoResult write(const QString& path, const QByteArray& bytes) override {
+    IoResult write(const QString& path, const QByteArray& bytes) override
+    {
         note(path);
         return m_inner->write(path, bytes);
     }
-    QStringList touched() const {
+    QStringList touched() const
+    {
         std::lock_guard lock(m_mutex);
         return m_touched;
     }
 
 private:
-    void note(const QString& path) {
+    void note(const QString& path)
+    {
         std::lock_guard lock(m_mutex);
         m_touched << path;
     }
@@ -47,24 +53,28 @@ private:
     QStringList m_touched;
 };
 
-QString commandFolder(const QTemporaryDir& root, const QString& station) {
+QString commandFolder(const QTemporaryDir& root, const QString& station)
+{
     return root.path() + QLatin1Char('/') + station + kCommandTail;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Runs one update through the station's queue and waits for its answer.
-IoResult updateAndWait(CommandFile& file, const QString& station, const QList<LinePut>& puts) {
+IoResult updateAndWait(CommandFile& file, const QString& station, const QList<LinePut>& puts)
+{
     std::optional<IoResult> answer;
     file.update(station, puts, [&](const IoResult& r) { answer = r; });
     if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
@@ -72,7 +82,8 @@ IoResult updateAndWait(CommandFile& file, const QString& station, const QList<Li
     return *answer;
 }
 
-QList<LinePut> puts(std::initializer_list<LinePut> list) {
+QList<LinePut> puts(std::initializer_list<LinePut> list)
+{
     return QList<LinePut>(list);
 }
 } // namespace
@@ -90,7 +101,8 @@ private slots:
     void waitingTickGivesWayButOrdersStay();
 };
 
-void TestCommandFile::updatesFollowTheLineRules_data() {
+void TestCommandFile::updatesFollowTheLineRules_data()
+{
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QList<QList<LinePut>>>("updates");
     QTest::addColumn<QByteArray>("after");
@@ -138,7 +150,8 @@ void TestCommandFile::updatesFollowTheLineRules_data() {
                       "\r\nlast");
 }
 
-void TestCommandFile::updatesFollowTheLineRules() {
+void TestCommandFile::updatesFollowTheLineRules()
+{
     QFETCH(QByteArray, before);
     QFETCH(QList<QList<LinePut>>, updates);
     QFETCH(QByteArray, after);
@@ -159,13 +172,15 @@ void TestCommandFile::updatesFollowTheLineRules() {
              QStringList{QStringLiteral("command.inf")});
 }
 
-void TestCommandFile::missingFileIsNotCreated_data() {
+void TestCommandFile::missingFileIsNotCreated_data()
+{
     QTest::addColumn<bool>("folderExists");
     QTest::newRow("command folder there, file missing") << true;
     QTest::newRow("no client folder at all") << false;
 }
 
-void TestCommandFile::missingFileIsNotCreated() {
+void TestCommandFile::missingFileIsNotCreated()
+{
     QFETCH(bool, folderExists);
     QTemporaryDir root;
     const QString folder = commandFolder(root, QStringLiteral("PC3"));
@@ -186,7 +201,8 @@ void TestCommandFile::missingFileIsNotCreated() {
         QVERIFY(QDir(folder).isEmpty());
 }
 
-void TestCommandFile::unsafeNameFormsNoPath_data() {
+void TestCommandFile::unsafeNameFormsNoPath_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("climbs to a sibling") << QStringLiteral("PC1\\..\\PC2");
     QTest::newRow("dot dot") << QStringLiteral("..");
@@ -196,7 +212,8 @@ void TestCommandFile::unsafeNameFormsNoPath_data() {
     QTest::newRow("control character") << QStringLiteral("PC2\r");
 }
 
-void TestCommandFile::unsafeNameFormsNoPath() {
+void TestCommandFile::unsafeNameFormsNoPath()
+{
     QFETCH(QString, name);
     QTemporaryDir root;
     const QString other =
@@ -217,7 +234,8 @@ void TestCommandFile::unsafeNameFormsNoPath() {
     QCOMPARE(readFile(other), eight);
 }
 
-void TestCommandFile::saveThatBreaksOffLeavesOldFile() {
+void TestCommandFile::saveThatBreaksOffLeavesOldFile()
+{
     QTemporaryDir root;
     const QString file =
         commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
@@ -246,7 +264,8 @@ void TestCommandFile::saveThatBreaksOffLeavesOldFile() {
     QCOMPARE(readFile(file).left(18), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"));
 }
 
-void TestCommandFile::waitingTickGivesWayButOrdersStay() {
+void TestCommandFile::waitingTickGivesWayButOrdersStay()
+{
     QTemporaryDir root;
     const QString file =
         commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");

@@ -8,7 +8,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     using namespace quendrix;
     QCoreApplication app(argc, argv);
     if (argc < 2)

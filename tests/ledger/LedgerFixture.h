@@ -21,14 +21,16 @@ struct LedgerFixture {
     Ledger ledger{path, QStringLiteral("C:\\Data\\Ledger.db"), 100};
     ChargeBooking booking{ledger, clock, regional};
 
-    LedgerFixture() {
+    LedgerFixture()
+    {
         regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
         regional.setLongTimeFormat(QStringLiteral("hh:mm:ss"));
         createError = createLedgerDatabase(path);
     }
 
     // Runs SQL on a second connection of its own, as another program would.
-    QString sideSql(const QStringList& statements) {
+    QString sideSql(const QStringList& statements)
+    {
         const QString name = QStringLiteral("side-%1").arg(quintptr(this));
         QString error;
         {

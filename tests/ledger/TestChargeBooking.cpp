@@ -26,7 +26,8 @@ private slots:
     void timeOfDayHasNoZone();
 };
 
-void TestChargeBooking::firstBookingOfADayAddsItsRow() {
+void TestChargeBooking::firstBookingOfADayAddsItsRow()
+{
     LedgerFixture f;
     QVERIFY2(f.createError.isEmpty(), qPrintable(f.createError));
     QSignalSpy booked(&f.ledger, &Ledger::booked);
@@ -64,7 +65,8 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow() {
     QCOMPARE(booked[0][0].toString(), QStringLiteral("15/01/2026"));
 }
 
-void TestChargeBooking::costIsMinutesTimesTariff_data() {
+void TestChargeBooking::costIsMinutesTimesTariff_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("minutes");
     QTest::addColumn<QString>("tariff");
@@ -90,7 +92,8 @@ void TestChargeBooking::costIsMinutesTimesTariff_data() {
                                   << QStringLiteral("0.5") << 16383.5;
 }
 
-void TestChargeBooking::costIsMinutesTimesTariff() {
+void TestChargeBooking::costIsMinutesTimesTariff()
+{
     QFETCH(QString, locale);
     QFETCH(QString, minutes);
     QFETCH(QString, tariff);
@@ -108,7 +111,8 @@ void TestChargeBooking::costIsMinutesTimesTariff() {
     QVERIFY2(*rows[0].cost == cost, qPrintable(QString::number(*rows[0].cost, 'g', 17)));
 }
 
-void TestChargeBooking::refusedBookingStoresNothing_data() {
+void TestChargeBooking::refusedBookingStoresNothing_data()
+{
     QTest::addColumn<QString>("minutes");
     QTest::addColumn<QString>("tariff");
     QTest::addColumn<QString>("error");
@@ -138,7 +142,8 @@ void TestChargeBooking::refusedBookingStoresNothing_data() {
                                         << notValidIntegerText(QStringLiteral("1.5"));
 }
 
-void TestChargeBooking::refusedBookingStoresNothing() {
+void TestChargeBooking::refusedBookingStoresNothing()
+{
     QFETCH(QString, minutes);
     QFETCH(QString, tariff);
     QFETCH(QString, error);
@@ -157,7 +162,8 @@ void TestChargeBooking::refusedBookingStoresNothing() {
     QCOMPARE(rows[0].kandOperation, kInternet);
 }
 
-void TestChargeBooking::textsAreCutToTheirFields() {
+void TestChargeBooking::textsAreCutToTheirFields()
+{
     LedgerFixture f;
     // A day key longer than its field: both bookings of the day must meet the
     // same cut key, or the second would add a second day row.
@@ -181,7 +187,8 @@ void TestChargeBooking::textsAreCutToTheirFields() {
     QCOMPARE(rows[1].dateDay2, QStringLiteral("Thursday 15 Jan"));
 }
 
-void TestChargeBooking::changedDateFormatStartsASecondDayRow() {
+void TestChargeBooking::changedDateFormatStartsASecondDayRow()
+{
     LedgerFixture f;
     QVERIFY(f.booking
                 .book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Games,
@@ -210,7 +217,8 @@ void TestChargeBooking::changedDateFormatStartsASecondDayRow() {
     QCOMPARE(second[1].computer, QStringLiteral("PC3"));
 }
 
-void TestChargeBooking::timeOfDayHasNoZone_data() {
+void TestChargeBooking::timeOfDayHasNoZone_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("stored");
     // The locale's long time format names a time zone, which the field has
@@ -220,7 +228,8 @@ void TestChargeBooking::timeOfDayHasNoZone_data() {
     QTest::newRow("fi_FI") << QStringLiteral("fi_FI") << QStringLiteral("22.05.09");
 }
 
-void TestChargeBooking::timeOfDayHasNoZone() {
+void TestChargeBooking::timeOfDayHasNoZone()
+{
     QFETCH(QString, locale);
     QFETCH(QString, stored);
     LedgerFixture f;

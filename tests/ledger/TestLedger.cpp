@@ -9,16 +9,19 @@ using namespace quendrix;
 using test::LedgerFixture;
 
 namespace {
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-LedgerResult bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1")) {
+LedgerResult bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1"))
+{
     return f.booking.book(station, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"));
 }
 
-int detailCount(LedgerFixture& f) {
+int detailCount(LedgerFixture& f)
+{
     int n = 0;
     for (const DayRow& day : f.ledger.days())
         n += int(f.ledger.details(day.dateDay).size());
@@ -37,7 +40,8 @@ private slots:
     void bookingIsOnDiskWhenItReturns();
 };
 
-void TestLedger::setupCreatesAnEmptyLedgerOnce() {
+void TestLedger::setupCreatesAnEmptyLedgerOnce()
+{
     QTemporaryDir drive;
     QVERIFY(setup::createServerTree(drive.path()).isEmpty());
     const DrivePaths paths(drive.path());
@@ -79,7 +83,8 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce() {
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
 }
 
-void TestLedger::fileThatIsNoLedgerIsRefused_data() {
+void TestLedger::fileThatIsNoLedgerIsRefused_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("sideSql");
     QTest::addColumn<QString>("reason");
@@ -96,7 +101,8 @@ void TestLedger::fileThatIsNoLedgerIsRefused_data() {
         << QStringLiteral("has version 7");
 }
 
-void TestLedger::fileThatIsNoLedgerIsRefused() {
+void TestLedger::fileThatIsNoLedgerIsRefused()
+{
     QFETCH(QByteArray, content);
     QFETCH(QStringList, sideSql);
     QFETCH(QString, reason);
@@ -122,7 +128,8 @@ void TestLedger::fileThatIsNoLedgerIsRefused() {
     QCOMPARE(readFile(f.path), before);
 }
 
-void TestLedger::failedBookingLeavesNothingPending() {
+void TestLedger::failedBookingLeavesNothingPending()
+{
     LedgerFixture f;
     // The disk gives out when the day row is stored, after the detail row.
     QCOMPARE(f.sideSql({QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON SumDays "
@@ -142,7 +149,8 @@ void TestLedger::failedBookingLeavesNothingPending() {
     QCOMPARE(f.ledger.days().size(), 1);
 }
 
-void TestLedger::lockedLedgerFailsAndRecovers() {
+void TestLedger::lockedLedgerFailsAndRecovers()
+{
     LedgerFixture f;
     QVERIFY(bookOne(f).ok());
     const QString name = QStringLiteral("holder");
@@ -164,7 +172,8 @@ void TestLedger::lockedLedgerFailsAndRecovers() {
     QCOMPARE(detailCount(f), 2);
 }
 
-void TestLedger::bookingIsOnDiskWhenItReturns() {
+void TestLedger::bookingIsOnDiskWhenItReturns()
+{
     LedgerFixture f;
     QVERIFY(f.createError.isEmpty());
     f.ledger.close();

@@ -14,14 +14,16 @@ namespace {
 const QString kTariffTail =
     QStringLiteral("/Program Files/Vorlandix/QuendrixServer/commandServer/costControl.inf");
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -36,7 +38,8 @@ private slots:
     void saveThatBreaksOffLeavesOldFile();
 };
 
-void TestTariffs::loadAndSaveFollowTheLineRules_data() {
+void TestTariffs::loadAndSaveFollowTheLineRules_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("games");
     QTest::addColumn<QString>("internet");
@@ -56,7 +59,8 @@ void TestTariffs::loadAndSaveFollowTheLineRules_data() {
     QTest::newRow("empty file") << QByteArray() << QString() << QString() << QByteArray("0.75");
 }
 
-void TestTariffs::loadAndSaveFollowTheLineRules() {
+void TestTariffs::loadAndSaveFollowTheLineRules()
+{
     QFETCH(QByteArray, file);
     QFETCH(QString, games);
     QFETCH(QString, internet);
@@ -83,7 +87,8 @@ void TestTariffs::loadAndSaveFollowTheLineRules() {
     QCOMPARE(readFile(drive.path() + kTariffTail), saved);
 }
 
-void TestTariffs::missingFileFailsAndChangesNothing() {
+void TestTariffs::missingFileFailsAndChangesNothing()
+{
     QTemporaryDir drive;
     QVERIFY(QDir().mkpath(QFileInfo(drive.path() + kTariffTail).path()));
     TFormControl form{DrivePaths(drive.path())};
@@ -105,7 +110,8 @@ void TestTariffs::missingFileFailsAndChangesNothing() {
     QCOMPARE(readFile(drive.path() + kTariffTail), QByteArray("0.4\r\n0.5"));
 }
 
-void TestTariffs::saveThatBreaksOffLeavesOldFile() {
+void TestTariffs::saveThatBreaksOffLeavesOldFile()
+{
     QTemporaryDir drive;
     const QByteArray old = "0.5\r\n0.5\r\n" + QByteArray(300, '#') + "\r\n";
     writeFile(drive.path() + kTariffTail, old);

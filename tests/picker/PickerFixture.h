@@ -17,35 +17,43 @@ class PickerCafe {
 public:
     bool isValid() const { return m_dir.isValid(); }
     QString netRoot() const { return m_dir.path() + QStringLiteral("/net"); }
-    QString driveC(const QString& computer) const {
+    QString driveC(const QString& computer) const
+    {
         return netRoot() + QLatin1Char('/') + computer + QStringLiteral("/C");
     }
-    QString registryFile(const QString& server = QStringLiteral("PC0")) const {
+    QString registryFile(const QString& server = QStringLiteral("PC0")) const
+    {
         return DrivePaths(driveC(server)).toLocal(win::serverFolder) +
                QStringLiteral("/commandServer/ComputersConect.inf");
     }
-    QString lockFile(const QString& server = QStringLiteral("PC0")) const {
+    QString lockFile(const QString& server = QStringLiteral("PC0")) const
+    {
         return registryFile(server) + QStringLiteral(".lock");
     }
-    QString choiceFile(const QString& station) const {
+    QString choiceFile(const QString& station) const
+    {
         return DrivePaths(driveC(station)).toLocal(win::serverChoiceFile);
     }
 
     // A server installation whose registry holds exactly these bytes.
-    bool addServer(const QString& name, const QByteArray& registry) {
+    bool addServer(const QString& name, const QByteArray& registry)
+    {
         return setup::createServerTree(driveC(name)).isEmpty() &&
                writeFile(registryFile(name), registry);
     }
     // A station with its client folder.
-    bool addStation(const QString& name) {
+    bool addStation(const QString& name)
+    {
         return setup::createStationFolder(netRoot(), name).isEmpty();
     }
 
-    static QByteArray readFile(const QString& path) {
+    static QByteArray readFile(const QString& path)
+    {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static bool writeFile(const QString& path, const QByteArray& bytes) {
+    static bool writeFile(const QString& path, const QByteArray& bytes)
+    {
         QFile f(path);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     }
@@ -59,7 +67,8 @@ private:
 class FakeWaitClock : public picker::WaitClock {
 public:
     qint64 elapsedMs() const override { return m_elapsed; }
-    void pause(int ms) override {
+    void pause(int ms) override
+    {
         m_elapsed += ms;
         ++m_pauses;
         if (onPause)

@@ -13,7 +13,8 @@ private slots:
     void twentyStationsAtOnceAllLand();
 };
 
-void TestConcurrentRegister::twentyStationsAtOnceAllLand() {
+void TestConcurrentRegister::twentyStationsAtOnceAllLand()
+{
     PickerCafe cafe;
     QVERIFY(cafe.addServer(QStringLiteral("PC0"), "PC1\r\nPC2\r\n"));
     QStringList stations;

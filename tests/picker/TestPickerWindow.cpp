@@ -24,7 +24,8 @@ namespace {
 // Answers the browse with the next prepared choice ("" = cancelled).
 class ScriptedChooser : public ComputerChooser {
 public:
-    QString choose(QWidget*) override {
+    QString choose(QWidget*) override
+    {
         return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     }
     QStringList m_answers;
@@ -32,7 +33,8 @@ public:
 
 class RecordingLauncher : public ProgramLauncher {
 public:
-    bool start(const QString& program, const QStringList& args, const QString& dir) override {
+    bool start(const QString& program, const QStringList& args, const QString& dir) override
+    {
         m_started << program;
         m_args << args;
         m_dirs << dir;
@@ -72,7 +74,8 @@ private:
     std::unique_ptr<TForm1> m_form;
 };
 
-void TestPickerWindow::init() {
+void TestPickerWindow::init()
+{
     m_cafe = std::make_unique<PickerCafe>();
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\nPC2\r\n"));
     QVERIFY(m_cafe->addStation(QStringLiteral("PC7")));
@@ -88,12 +91,14 @@ void TestPickerWindow::init() {
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void TestPickerWindow::cleanup() {
+void TestPickerWindow::cleanup()
+{
     m_form.reset();
     m_registrar.reset();
 }
 
-bool TestPickerWindow::clickRegister() {
+bool TestPickerWindow::clickRegister()
+{
     QSignalSpy finished(m_form.get(), &TForm1::registerFinished);
     QTest::mouseClick(m_form->Button1, Qt::LeftButton);
     if (!finished.wait(10000))
@@ -101,7 +106,8 @@ bool TestPickerWindow::clickRegister() {
     return finished.first().first().toBool();
 }
 
-void TestPickerWindow::windowAsDesigned() {
+void TestPickerWindow::windowAsDesigned()
+{
     QCOMPARE(m_form->windowTitle(), QStringLiteral("اختيار المخدم"));
     QCOMPARE(m_form->size(), QSize(288, 229));
     QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
@@ -126,7 +132,8 @@ void TestPickerWindow::windowAsDesigned() {
     QVERIFY(m_launcher.m_started.isEmpty());
 }
 
-void TestPickerWindow::cancelledBrowseKeepsTheEarlierChoice() {
+void TestPickerWindow::cancelledBrowseKeepsTheEarlierChoice()
+{
     m_chooser.m_answers = {QStringLiteral("\\\\PC0"), QString(), QStringLiteral("\\\\PC3")};
     QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
     QCOMPARE(m_form->Label2->text(), QStringLiteral("\\\\PC0"));
@@ -140,7 +147,8 @@ void TestPickerWindow::cancelledBrowseKeepsTheEarlierChoice() {
     QCOMPARE(m_form->Label2->text(), QStringLiteral("\\\\PC3"));
 }
 
-void TestPickerWindow::registerClosesAndStartsTheClient() {
+void TestPickerWindow::registerClosesAndStartsTheClient()
+{
     m_chooser.m_answers = {QStringLiteral("\\\\PC0")};
     QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
     QVERIFY(clickRegister());
@@ -155,7 +163,8 @@ void TestPickerWindow::registerClosesAndStartsTheClient() {
              QByteArray("\\\\PC0\r\n"));
 }
 
-void TestPickerWindow::failedRegisterKeepsTheWindowOpen() {
+void TestPickerWindow::failedRegisterKeepsTheWindowOpen()
+{
     // No server chosen.
     QVERIFY(!clickRegister());
     QCOMPARE(m_messages.said(),
@@ -174,7 +183,8 @@ void TestPickerWindow::failedRegisterKeepsTheWindowOpen() {
     QCOMPARE(m_launcher.m_started.size(), 1);
 }
 
-void TestPickerWindow::browserListsTheNetworksComputers() {
+void TestPickerWindow::browserListsTheNetworksComputers()
+{
     QVERIFY(QDir().mkpath(m_cafe->netRoot() + QStringLiteral("/LONGERTHANFIFTEEN")));
     ComputerBrowser browser(m_share->listComputers());
     QStringList listed;
@@ -189,7 +199,8 @@ void TestPickerWindow::browserListsTheNetworksComputers() {
     QCOMPARE(browser.chosenName(), QStringLiteral("\\\\PC7"));
 }
 
-void TestPickerWindow::browserRefusesNamesThatDoNotFit_data() {
+void TestPickerWindow::browserRefusesNamesThatDoNotFit_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addRow("sixteen characters") << QStringLiteral("ABCDEFGHIJKLMNOP");
     QTest::addRow("nothing") << QString();
@@ -200,7 +211,8 @@ void TestPickerWindow::browserRefusesNamesThatDoNotFit_data() {
     QTest::addRow("wildcard") << QStringLiteral("PC*");
 }
 
-void TestPickerWindow::browserRefusesNamesThatDoNotFit() {
+void TestPickerWindow::browserRefusesNamesThatDoNotFit()
+{
     QFETCH(QString, typed);
     ComputerBrowser browser({});
     browser.show();
@@ -217,7 +229,8 @@ void TestPickerWindow::browserRefusesNamesThatDoNotFit() {
     QVERIFY(browser.chosenName().isEmpty());
 }
 
-void TestPickerWindow::browserGivesTheUncForm_data() {
+void TestPickerWindow::browserGivesTheUncForm_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
     QTest::addRow("plain") << QStringLiteral("PC0") << QStringLiteral("\\\\PC0");
@@ -227,7 +240,8 @@ void TestPickerWindow::browserGivesTheUncForm_data() {
     QTest::addRow("blanks around") << QStringLiteral(" pc0 ") << QStringLiteral("\\\\pc0");
 }
 
-void TestPickerWindow::browserGivesTheUncForm() {
+void TestPickerWindow::browserGivesTheUncForm()
+{
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
     ComputerBrowser browser({});

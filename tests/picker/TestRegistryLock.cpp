@@ -33,13 +33,15 @@ private:
     std::unique_ptr<LocalShare> m_share;
 };
 
-void TestRegistryLock::init() {
+void TestRegistryLock::init()
+{
     m_cafe = std::make_unique<PickerCafe>();
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\n"));
     m_share = std::make_unique<LocalShare>(m_cafe->netRoot());
 }
 
-void TestRegistryLock::exclusiveCreateOnLocalFolders() {
+void TestRegistryLock::exclusiveCreateOnLocalFolders()
+{
     bool taken = true;
     QVERIFY(m_share->createExclusive(kLock, "first\r\n", &taken).ok());
     QVERIFY(!taken);
@@ -62,7 +64,8 @@ void TestRegistryLock::exclusiveCreateOnLocalFolders() {
     QVERIFY(!taken);
 }
 
-void TestRegistryLock::waitsForTheHolderThenTakesOver() {
+void TestRegistryLock::waitsForTheHolderThenTakesOver()
+{
     FakeWaitClock clock;
     RegistryLock first(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
     QVERIFY(first.acquire());
@@ -84,7 +87,8 @@ void TestRegistryLock::waitsForTheHolderThenTakesOver() {
     QVERIFY(!QFileInfo::exists(m_cafe->lockFile()));
 }
 
-void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound() {
+void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound()
+{
     // One station after another holds the lock: its content keeps changing,
     // so it is never taken for stale, and the wait ends at its bound.
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC1 1 a\r\n"));
@@ -104,7 +108,8 @@ void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound() {
     QVERIFY(QFileInfo::exists(m_cafe->lockFile()));
 }
 
-void TestRegistryLock::deadHoldersLockIsBroken() {
+void TestRegistryLock::deadHoldersLockIsBroken()
+{
     // Left by a station that stopped between its lock and its save.
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
     FakeWaitClock clock;
@@ -115,7 +120,8 @@ void TestRegistryLock::deadHoldersLockIsBroken() {
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), lock.token());
 }
 
-void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock() {
+void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock()
+{
     FakeWaitClock clock;
     RegistryLock slow(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
     QVERIFY(slow.acquire());
@@ -127,7 +133,8 @@ void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock() {
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), next.token());
 }
 
-void TestRegistryLock::unreachableShareFailsAtOnce() {
+void TestRegistryLock::unreachableShareFailsAtOnce()
+{
     FakeWaitClock clock;
     RegistryLock lock(*m_share,
                       QStringLiteral("\\\\PC9\\C\\Program "

@@ -17,7 +17,8 @@ const LockTiming kTiming{/*waitMs*/ 1000, /*staleMs*/ 300, /*retryMs*/ 10};
 class ReadOnlyRegistryShare : public LocalShare {
 public:
     using LocalShare::LocalShare;
-    IoResult write(const QString& uncPath, const QByteArray& bytes) override {
+    IoResult write(const QString& uncPath, const QByteArray& bytes) override
+    {
         if (uncPath.endsWith(QLatin1String("ComputersConect.inf")))
             return IoResult::failure(fileCreateError(uncPath, QStringLiteral("Access is denied")));
         return LocalShare::write(uncPath, bytes);
@@ -39,7 +40,8 @@ private slots:
 
 private:
     // A station PC7 registering through its own registrar.
-    StationRegistrar registrar(Share& share, const QString& station = QStringLiteral("PC7")) {
+    StationRegistrar registrar(Share& share, const QString& station = QStringLiteral("PC7"))
+    {
         return StationRegistrar(
             share, DrivePaths(m_cafe->driveC(station)), [station] { return station; }, m_clock,
             kTiming);
@@ -49,13 +51,15 @@ private:
     FakeWaitClock m_clock;
 };
 
-void TestStationRegistrar::init() {
+void TestStationRegistrar::init()
+{
     m_cafe = std::make_unique<PickerCafe>();
     QVERIFY(m_cafe->isValid());
     QVERIFY(m_cafe->addStation(QStringLiteral("PC7")));
 }
 
-void TestStationRegistrar::appendsTheStationAndRecordsTheServer_data() {
+void TestStationRegistrar::appendsTheStationAndRecordsTheServer_data()
+{
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::addRow("each name with CR LF")
@@ -68,7 +72,8 @@ void TestStationRegistrar::appendsTheStationAndRecordsTheServer_data() {
                                  << QByteArray("\xE3\xCE\xCF\xE3\r\nPC7\r\n");
 }
 
-void TestStationRegistrar::appendsTheStationAndRecordsTheServer() {
+void TestStationRegistrar::appendsTheStationAndRecordsTheServer()
+{
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), before));
@@ -86,7 +91,8 @@ void TestStationRegistrar::appendsTheStationAndRecordsTheServer() {
 enum class Bad { Nothing, RegistryMissing, RegistryReadOnly, StationNameUnsafe };
 Q_DECLARE_METATYPE(Bad)
 
-void TestStationRegistrar::badInputWritesNothing_data() {
+void TestStationRegistrar::badInputWritesNothing_data()
+{
     QTest::addColumn<QString>("server");
     QTest::addColumn<Bad>("bad");
     QTest::addRow("no server chosen") << QString() << Bad::Nothing;
@@ -102,7 +108,8 @@ void TestStationRegistrar::badInputWritesNothing_data() {
     QTest::addRow("server name without backslashes") << QStringLiteral("PC0") << Bad::Nothing;
 }
 
-void TestStationRegistrar::badInputWritesNothing() {
+void TestStationRegistrar::badInputWritesNothing()
+{
     QFETCH(QString, server);
     QFETCH(Bad, bad);
     const QByteArray registry("PC1\r\nPC2\r\n");
@@ -131,7 +138,8 @@ void TestStationRegistrar::badInputWritesNothing() {
     QVERIFY(!QFileInfo::exists(m_cafe->driveC(QStringLiteral("PC7")) + QStringLiteral("/C")));
 }
 
-void TestStationRegistrar::missingClientFolderThenSecondPressAppendsOnce() {
+void TestStationRegistrar::missingClientFolderThenSecondPressAppendsOnce()
+{
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\n"));
     QVERIFY(QDir().mkpath(m_cafe->driveC(QStringLiteral("PC8"))));
     LocalShare share(m_cafe->netRoot());
@@ -158,7 +166,8 @@ void TestStationRegistrar::missingClientFolderThenSecondPressAppendsOnce() {
              QByteArray("\\\\PC20\r\n"));
 }
 
-void TestStationRegistrar::runningTwiceListsTwice() {
+void TestStationRegistrar::runningTwiceListsTwice()
+{
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\nPC2\r\n"));
     LocalShare share(m_cafe->netRoot());
     for (int run = 0; run < 2; ++run) {
@@ -169,7 +178,8 @@ void TestStationRegistrar::runningTwiceListsTwice() {
              QByteArray("PC1\r\nPC2\r\nPC7\r\nPC7\r\n"));
 }
 
-void TestStationRegistrar::lockLeftByADeadStationIsOvercome() {
+void TestStationRegistrar::lockLeftByADeadStationIsOvercome()
+{
     QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\n"));
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
     LocalShare share(m_cafe->netRoot());

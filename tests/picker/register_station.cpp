@@ -11,7 +11,8 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     using namespace quendrix;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

@@ -3,7 +3,6 @@
 #include "Share.h"
 
 #include <QSet>
-
 #include <condition_variable>
 #include <mutex>
 

@@ -9,7 +9,8 @@
 namespace quendrix::setup {
 
 namespace {
-QString lineMeaning(int line) {
+QString lineMeaning(int line)
+{
     switch (line) {
     case 0:
         return QStringLiteral("close order");
@@ -31,24 +32,30 @@ QString lineMeaning(int line) {
 
 StationSimulator::StationSimulator(QString netRoot, QString stationName)
     : m_netRoot(std::move(netRoot))
-    , m_name(std::move(stationName)) {}
+    , m_name(std::move(stationName))
+{
+}
 
-QString StationSimulator::markerPath() const {
+QString StationSimulator::markerPath() const
+{
     return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/conect.inf");
 }
 
-QString StationSimulator::commandPath() const {
+QString StationSimulator::commandPath() const
+{
     return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/command.inf");
 }
 
-QString StationSimulator::start() {
+QString StationSimulator::start()
+{
     if (QString err = createStationFolder(m_netRoot, m_name); !err.isEmpty())
         return err;
     const IoResult r = saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
     return r.ok() ? QString() : r.error;
 }
 
-QStringList StationSimulator::poll() {
+QStringList StationSimulator::poll()
+{
     QStringList changes;
     if (!QFile::exists(markerPath())) {
         saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
@@ -85,7 +92,8 @@ QStringList StationSimulator::poll() {
     return changes;
 }
 
-void StationSimulator::stop() {
+void StationSimulator::stop()
+{
     QFile::remove(markerPath());
 }
 

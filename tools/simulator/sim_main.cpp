@@ -12,12 +12,14 @@
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
-void requestStop(int) {
+void requestStop(int)
+{
     stopRequested = 1;
 }
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const auto settings = quendrix::Settings::fromEnvironmentAndArguments(args);
