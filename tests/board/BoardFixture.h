@@ -4,6 +4,7 @@
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "Share.h"
+#include "support/RecordingShare.h"
 
 #include <QTemporaryDir>
 #include <mutex>
@@ -25,40 +26,6 @@ public:
         return false;
     }
     std::vector<Call> calls;
-};
-
-// Passes every access on and keeps the paths asked for.
-class RecordingShare : public Share {
-public:
-    explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner))
-    {
-    }
-    IoResult read(const QString& path) override
-    {
-        note(path);
-        return m_inner->read(path);
-    }
-    IoResult write(const QString& path, const QByteArray& bytes) override
-    {
-        note(path);
-        return m_inner->write(path, bytes);
-    }
-    QStringList paths() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_paths;
-    }
-
-private:
-    void note(const QString& path)
-    {
-        std::lock_guard lock(m_mutex);
-        m_paths << path;
-    }
-    std::shared_ptr<Share> m_inner;
-    mutable std::mutex m_mutex;
-    QStringList m_paths;
 };
 
 // A server installation and a network of station folders in a temporary

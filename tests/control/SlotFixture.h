@@ -5,6 +5,7 @@
 #include "Share.h"
 #include "SlotView.h"
 #include "TickSource.h"
+#include "support/RecordingShare.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -81,40 +82,6 @@ public:
         rows.append({station, minutes, g, minutes * QLocale::system().toDouble(t)});
         return IoResult::success();
     }
-};
-
-// Passes everything on and notes each file saved, in order.
-class RecordingShare : public Share {
-public:
-    explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner))
-    {
-    }
-    IoResult read(const QString& path) override { return m_inner->read(path); }
-    IoResult write(const QString& path, const QByteArray& bytes) override
-    {
-        IoResult r = m_inner->write(path, bytes);
-        if (r.ok()) {
-            std::lock_guard lock(m_mutex);
-            m_saved.append({path.mid(2).section(QLatin1Char('\\'), 0, 0), bytes});
-        }
-        return r;
-    }
-    // Lines of every file saved for station, oldest first.
-    QList<QStringList> saved(const QString& station) const
-    {
-        std::lock_guard lock(m_mutex);
-        QList<QStringList> out;
-        for (const auto& [name, bytes] : m_saved)
-            if (name == station)
-                out.append(LineBuffer(bytes).lines());
-        return out;
-    }
-
-private:
-    std::shared_ptr<Share> m_inner;
-    mutable std::mutex m_mutex;
-    QList<std::pair<QString, QByteArray>> m_saved;
 };
 
 } // namespace quendrix::test

@@ -3,6 +3,8 @@
 #include "StationPool.h"
 #include "support/BlockingShare.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordingShare.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,63 +15,17 @@
 #include <optional>
 
 using namespace quendrix;
+using test::readFile;
+using test::writeFile;
 
 Q_DECLARE_METATYPE(QList<QList<LinePut>>)
 
 namespace {
 const QString kCommandTail = QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet/command");
 
-// Records every path a job touches, so a test can tell that none was formed.
-class RecordingShare : public Share {
-public:
-    explicit RecordingShare(std::shared_ptr<Share> inner)
-        : m_inner(std::move(inner))
-    {
-    }
-    IoResult read(const QString& path) override
-    {
-        note(path);
-        return m_inner->read(path);
-    }
-    IoResult write(const QString& path, const QByteArray& bytes) override
-    {
-        note(path);
-        return m_inner->write(path, bytes);
-    }
-    QStringList touched() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_touched;
-    }
-
-private:
-    void note(const QString& path)
-    {
-        std::lock_guard lock(m_mutex);
-        m_touched << path;
-    }
-    std::shared_ptr<Share> m_inner;
-    mutable std::mutex m_mutex;
-    QStringList m_touched;
-};
-
 QString commandFolder(const QTemporaryDir& root, const QString& station)
 {
     return root.path() + QLatin1Char('/') + station + kCommandTail;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Runs one update through the station's queue and waits for its answer.
@@ -220,7 +176,8 @@ void TestCommandFile::unsafeNameFormsNoPath()
         commandFolder(root, QStringLiteral("PC2")) + QStringLiteral("/command.inf");
     const QByteArray eight = QByteArray("0\r\n").repeated(8);
     writeFile(other, eight);
-    auto recording = std::make_shared<RecordingShare>(std::make_shared<LocalShare>(root.path()));
+    auto recording =
+        std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(root.path()));
     StationPool pool(recording, 5000);
     CommandFile commands(pool);
 
@@ -230,7 +187,7 @@ void TestCommandFile::unsafeNameFormsNoPath()
              qPrintable(queued.error));
     const IoResult direct = CommandFile::run(*recording, name, puts({{5, QStringLiteral("1")}}));
     QCOMPARE(direct.error, queued.error);
-    QCOMPARE(recording->touched(), QStringList());
+    QCOMPARE(recording->paths(), QStringList());
     QCOMPARE(readFile(other), eight);
 }
 

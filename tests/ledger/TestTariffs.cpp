@@ -1,5 +1,6 @@
 #include "TFormControl.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,24 +10,13 @@
 #include <QTest>
 
 using namespace quendrix;
+using test::readFile;
+using test::writeFile;
 
 namespace {
 const QString kTariffTail =
     QStringLiteral("/Program Files/Vorlandix/QuendrixServer/commandServer/costControl.inf");
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class TestTariffs : public QObject {
