@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "RegionalSettings.h"
 #include "TFormControl.h"
+#include "support/SideSql.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,24 +74,7 @@ struct ControlFixture {
     }
 
     // Runs SQL on a connection of its own, as another program would.
-    QString sideSql(const QStringList& statements)
-    {
-        const QString name = QStringLiteral("control-side");
-        QString error;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(ledgerPath());
-            if (!db.open())
-                error = db.lastError().text();
-            for (const QString& s : statements) {
-                QSqlQuery q(db);
-                if (error.isEmpty() && !q.exec(s))
-                    error = q.lastError().text();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return error;
-    }
+    QString sideSql(const QStringList& statements) { return runSideSql(ledgerPath(), statements); }
 
     QString createError;
 };

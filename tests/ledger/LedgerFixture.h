@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Ledger.h"
 #include "RegionalSettings.h"
+#include "support/SideSql.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,24 +30,7 @@ struct LedgerFixture {
     }
 
     // Runs SQL on a second connection of its own, as another program would.
-    QString sideSql(const QStringList& statements)
-    {
-        const QString name = QStringLiteral("side-%1").arg(quintptr(this));
-        QString error;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            if (!db.open())
-                error = db.lastError().text();
-            for (const QString& s : statements) {
-                QSqlQuery q(db);
-                if (error.isEmpty() && !q.exec(s))
-                    error = q.lastError().text();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return error;
-    }
+    QString sideSql(const QStringList& statements) { return runSideSql(path, statements); }
 
     QString createError;
 };
