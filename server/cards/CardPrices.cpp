@@ -2,6 +2,7 @@
 
 #include "CardInputs.h"
 #include "LocalFiles.h"
+#include "TariffRange.h"
 
 namespace quendrix {
 
@@ -16,7 +17,7 @@ CardPrices::Result CardPrices::save(const QString& gamesPrice, const QString& in
     const std::optional<double> games = parseDecimal(gamesPrice);
     if (!games)
         return {Outcome::NotANumber, {}};
-    if (!gamesPriceInRange(*games))
+    if (!gamesTariffInRange(*games))
         return {Outcome::OutOfRange, {}};
     m_buffer.put(0, gamesPrice);
     m_buffer.put(1, internetPrice);
