@@ -11,6 +11,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -151,9 +152,14 @@ void TestTimeBlocks::typedMinutesAreWhatIsOpened()
     QFETCH(int, minutes);
     auto* box = m_app->form1().findChild<QComboBox*>(QStringLiteral("ComboBox0"));
     QVERIFY(box && box->lineEdit());
+    // Completion works only in the box that has the keyboard, as the operator's does.
+    m_app->form1().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_app->form1()));
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), box);
     box->lineEdit()->selectAll();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
-    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, typed);
     QCOMPARE(box->currentText(), typed);
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     QCOMPARE(label(QStringLiteral("LabelM0")), QString::number(minutes - 1));
