@@ -1,7 +1,5 @@
 #include "CardListReport.h"
 
-#include "BidiText.h"
-
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
@@ -77,7 +75,7 @@ void paintFooter(QPainter& p, const Mm& mm, double top, double widthMm, const QS
     p.setPen(Qt::black);
     p.setFont(reportFont(10));
     p.drawText(mm.rect(1.0, top, widthMm - 1.0, footerBandMm), atLeft,
-               QStringLiteral("Printed ") + isolatedText(date));
+               QStringLiteral("Printed ") + date);
     p.drawText(mm.rect(0.0, top, widthMm, footerBandMm), atRight,
                QStringLiteral("Page ") + QString::number(pageNumber));
 }

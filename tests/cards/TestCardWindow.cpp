@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "TForm2.h"
 #include "TForm3.h"
+#include "support/ReadingOrder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -166,6 +167,14 @@ void TestCardWindow::gridColumns()
              int(Qt::AlignRight | Qt::AlignAbsolute));
     // The newest card is the current row after a run.
     QCOMPARE(grid->currentIndex().row(), 9);
+    // A date of use, as the program that redeems cards writes it, keeps its
+    // reading order in the right-to-left grid.
+    QSqlQuery used(w.form.table().connection());
+    QVERIFY(used.exec(u"UPDATE Card SET UseFirstTime = '17 Dec 2026' WHERE Auto = 1"_s));
+    w.form.table().refresh();
+    QCOMPARE(readingOrderError(m->index(0, 6).data().toString(), grid->font(),
+                               grid->layoutDirection(), {u"17"_s, u"Dec"_s, u"2026"_s}, true),
+             QString());
 }
 
 void TestCardWindow::createChecks_data()

@@ -1,14 +1,13 @@
 #include "ControlFixture.h"
 #include "LedgerGridModel.h"
+#include "support/ReadingOrder.h"
 
-#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-#include <QTextLayout>
 
 using namespace quendrix;
 using namespace Qt::StringLiterals;
@@ -226,33 +225,8 @@ void TestControlWindow::datesAndTimesKeepTheirReadingOrder()
 
     // Each cell's text laid out as the grid lays it out: right to left.
     const auto checkOrder = [&](const QTableView* grid, int column, const QStringList& words) {
-        const QString text = grid->model()->index(0, column).data().toString();
-        QTextLayout layout(text, grid->font());
-        QTextOption option;
-        option.setTextDirection(grid->layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1000);
-        layout.endLayout();
-        // Where each word's glyphs stand on the line.
-        QList<qreal> xs;
-        qsizetype from = 0;
-        for (const QString& word : words) {
-            const qsizetype at = text.indexOf(word, from);
-            if (at < 0)
-                return QString(u"'%1' not in '%2'"_s.arg(word, text));
-            QRectF box;
-            for (const QGlyphRun& run : line.glyphRuns(int(at), int(word.size())))
-                box |= run.boundingRect();
-            xs << box.center().x();
-            from = at + word.size();
-        }
-        for (qsizetype i = 1; i < xs.size(); ++i) {
-            if (leftToRight ? xs[i] <= xs[i - 1] : xs[i] >= xs[i - 1])
-                return QString(u"'%1' reads out of order"_s.arg(text));
-        }
-        return QString();
+        return test::readingOrderError(grid->model()->index(0, column).data().toString(),
+                                       grid->font(), grid->layoutDirection(), words, leftToRight);
     };
     QCOMPARE(checkOrder(form.DBGrid1, 0, dateWords), QString());
     QCOMPARE(checkOrder(form.DBGrid2, 2, timeWords), QString());
