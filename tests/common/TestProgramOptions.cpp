@@ -18,9 +18,14 @@ private slots:
 namespace {
 
 // CTest names the built programs, colon separated.
+QStringList programPaths()
+{
+    return qEnvironmentVariable("QUENDRIX_TEST_PROGRAMS").split(u':', Qt::SkipEmptyParts);
+}
+
 QString programPath(const QString& name)
 {
-    for (const QString& path : qEnvironmentVariable("QUENDRIX_TEST_PROGRAMS").split(u':'))
+    for (const QString& path : programPaths())
         if (QFileInfo(path).fileName() == name)
             return path;
     return {};
@@ -47,16 +52,16 @@ void TestProgramOptions::run_data()
     QTest::addColumn<QString>("err");  // what stderr starts with
     QTest::addColumn<QString>("made"); // a file the run makes; none: the folder stays empty
 
-    for (const char* name :
-         {"QuendrixServer", "Card", "ServerPicker", "quendrix-setup", "quendrix-station-sim"}) {
-        const QString program = QString::fromLatin1(name);
-        QTest::addRow("%s --help", name)
+    for (const QString& path : programPaths()) {
+        const QString program = QFileInfo(path).fileName();
+        const QByteArray name = program.toUtf8();
+        QTest::addRow("%s --help", name.constData())
             << program << QStringList{QStringLiteral("--help")} << 0
             << QStringLiteral("Usage: %1 [options]").arg(program) << QString() << QString();
-        QTest::addRow("%s --version", name)
+        QTest::addRow("%s --version", name.constData())
             << program << QStringList{QStringLiteral("--version")} << 0
             << QStringLiteral("%1 " QUENDRIX_VERSION "\n").arg(program) << QString() << QString();
-        QTest::addRow("%s typo", name)
+        QTest::addRow("%s typo", name.constData())
             << program << QStringList{QStringLiteral("--drive-C"), QStringLiteral("%tmp")} << 2
             << QString()
             << QStringLiteral("%1: Unknown option 'drive-C'.\nUsage: %1 [options]").arg(program)
