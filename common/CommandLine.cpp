@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
+#include "QtOptions.h"
 #include "Version.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
 
 namespace quendrix {
@@ -44,54 +44,6 @@ const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")
                                     QStringLiteral("Show this help and exit."));
 const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                        QStringLiteral("Show the version and exit."));
-
-// Qt's own options, which QApplication takes out of argv itself; Qt reads
-// both the -name and the --name form, and -name=value for those with a value.
-const QLatin1String qtOptionsWithValue[] = {
-    QLatin1String("platform"),
-    QLatin1String("platformpluginpath"),
-    QLatin1String("platformtheme"),
-    QLatin1String("plugin"),
-    QLatin1String("qwindowgeometry"),
-    QLatin1String("qwindowtitle"),
-    QLatin1String("qwindowicon"),
-    QLatin1String("session"),
-    QLatin1String("style"),
-    QLatin1String("stylesheet"),
-    QLatin1String("display"),
-    QLatin1String("geometry"),
-    QLatin1String("title"),
-    QLatin1String("icon"),
-    QLatin1String("name"),
-};
-const QLatin1String qtFlags[] = {QLatin1String("reverse"), QLatin1String("testability"),
-                                 QLatin1String("widgetcount"), QLatin1String("qdevel")};
-
-QStringList withoutQtOptions(const QStringList& args)
-{
-    QStringList out = args.mid(0, 1);
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--")) {
-            out += args.mid(i);
-            break;
-        }
-        const qsizetype dashes = arg.startsWith(QLatin1String("--")) ? 2 : 1;
-        const QString name = arg.mid(dashes);
-        const QString key = name.section(QLatin1Char('='), 0, 0);
-        if (!arg.startsWith(QLatin1Char('-')) || key.isEmpty()) {
-            out << arg;
-        } else if (std::ranges::find(qtFlags, name) != std::end(qtFlags)) {
-            continue;
-        } else if (std::ranges::find(qtOptionsWithValue, key) != std::end(qtOptionsWithValue)) {
-            if (key == name)
-                ++i;
-        } else {
-            out << arg;
-        }
-    }
-    return out;
-}
 
 QString badValue(const QString& value, const QString& from, const QString& why)
 {
