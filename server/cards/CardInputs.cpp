@@ -14,7 +14,7 @@ namespace {
 const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
 const QString countErrorText = QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");
 
-CardOrderRefusal platform(const QString& text)
+CardInputRefusal platform(const QString& text)
 {
     return {text, true, false};
 }
@@ -56,21 +56,29 @@ QString firstCardCount()
     return QStringLiteral("10");
 }
 
-std::variant<CardOrder, CardOrderRefusal> checkCardOrder(const CardOrderInputs& in)
+std::optional<CardInputRefusal> checkGamesPrice(const QString& text)
 {
-    const std::optional<double> games = parseDecimal(in.gamesPrice);
+    const std::optional<double> games = parseDecimal(text);
     if (!games)
-        return platform(notValidFloatText(in.gamesPrice));
+        return platform(notValidFloatText(text));
     if (!gamesTariffInRange(*games))
-        return CardOrderRefusal{dataErrorText, false, false};
+        return CardInputRefusal{dataErrorText, false, false};
+    return std::nullopt;
+}
+
+std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& in)
+{
+    if (auto refusal = checkGamesPrice(in.gamesPrice))
+        return *refusal;
+    const double games = *parseDecimal(in.gamesPrice);
     const std::optional<int> count = parseInteger(in.count);
     if (!count)
         return platform(notValidIntegerText(in.count));
     if (!cardCountInRange(*count))
-        return CardOrderRefusal{countErrorText, false, true};
+        return CardInputRefusal{countErrorText, false, true};
     if (!in.tableOpen)
         return platform(CardTable::closedError());
-    CardOrder order{{in.category, in.kind, *games}, *count};
+    CardOrder order{{in.category, in.kind, games}, *count};
     if (in.kind == CardKind::Internet) {
         // Checked before the first card, so a bad price leaves no card half made.
         const std::optional<double> internet = parseDecimal(in.internetPrice);

@@ -37,8 +37,8 @@ struct CardOrder {
     int count = 0;
 };
 
-// Why the inputs allow no run, as the operator is told.
-struct CardOrderRefusal {
+// Why inputs are refused, as the operator is told.
+struct CardInputRefusal {
     QString text;
     // The application's default error box; else a sentence of the system's own.
     bool platformError = false;
@@ -46,10 +46,13 @@ struct CardOrderRefusal {
     bool resetCount = false;
 };
 
+// The games price of new cards and of a save: a decimal number from 0 to 10.
+std::optional<CardInputRefusal> checkGamesPrice(const QString& text);
+
 // The create button's checks in their order: the games price (a number, 0 to
 // 10), the count (a number, 1 to 1000), an open table, and, for internet
 // cards, the internet price; the first that fails is the one told.
-std::variant<CardOrder, CardOrderRefusal> checkCardOrder(const CardOrderInputs& inputs);
+std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& inputs);
 
 // What the count box holds when the program starts and after a refused count.
 QString firstCardCount();

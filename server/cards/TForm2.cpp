@@ -25,7 +25,6 @@ namespace quendrix {
 
 namespace {
 const QString createCaption = QStringLiteral("إنشاء بطاقات جديدة");
-const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
 const QString savedText = QStringLiteral("تم التخزين بنجاح");
 
 // The real ones hold no state, so one each serves every window.
@@ -249,13 +248,8 @@ void TForm2::BitBtn1Click()
     if (m_run.isRunning())
         return;
     const auto checked = checkCardOrder(orderInputs());
-    if (const auto* refusal = std::get_if<CardOrderRefusal>(&checked)) {
-        if (refusal->platformError)
-            m_messages.error(this, refusal->text);
-        else
-            m_messages.say(this, refusal->text);
-        if (refusal->resetCount)
-            m_edit1->setText(firstCardCount());
+    if (const auto* refusal = std::get_if<CardInputRefusal>(&checked)) {
+        tell(*refusal);
         return;
     }
     const CardOrder& order = std::get<CardOrder>(checked);
@@ -264,6 +258,16 @@ void TForm2::BitBtn1Click()
     m_progress->setRange(0, order.count);
     m_progress->setValue(0);
     m_run.start(order.spec, order.count);
+}
+
+void TForm2::tell(const CardInputRefusal& refusal)
+{
+    if (refusal.platformError)
+        m_messages.error(this, refusal.text);
+    else
+        m_messages.say(this, refusal.text);
+    if (refusal.resetCount)
+        m_edit1->setText(firstCardCount());
 }
 
 void TForm2::setRunning(bool running)
@@ -308,20 +312,12 @@ void TForm2::moveGridTo(int row)
 void TForm2::BitBtn2Click()
 {
     const CardPrices::Result r = m_prices.save(m_edit2->text(), m_edit3->text());
-    switch (r.outcome) {
-    case CardPrices::Outcome::NotANumber:
-        m_messages.error(this, notValidFloatText(m_edit2->text()));
-        break;
-    case CardPrices::Outcome::OutOfRange:
-        m_messages.say(this, dataErrorText);
-        break;
-    case CardPrices::Outcome::FileError:
-        m_messages.error(this, r.error);
-        break;
-    case CardPrices::Outcome::Saved:
+    if (r.refusal)
+        tell(*r.refusal);
+    else if (!r.fileError.isEmpty())
+        m_messages.error(this, r.fileError);
+    else
         m_messages.say(this, savedText);
-        break;
-    }
 }
 
 void TForm2::BitBtn3Click()

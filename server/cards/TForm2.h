@@ -68,6 +68,7 @@ private:
     void applyColumnWidths();
     void countEdited(const QString& text);
     CardOrderInputs orderInputs() const;
+    void tell(const CardInputRefusal& refusal);
 
     DrivePaths m_drive;
     Messages& m_messages;
