@@ -8,6 +8,7 @@
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "SetupTree.h"
+#include "Share.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
 #include "StationBoard.h"
