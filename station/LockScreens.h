@@ -30,6 +30,7 @@ public:
 
     QList<LockWindow*> windows() const;
     bool keyboardGrabbed() const { return m_keyboard; }
+    bool mouseGrabbed() const { return m_mouse; }
 
 private:
     void cover(QScreen* screen);

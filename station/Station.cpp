@@ -59,11 +59,12 @@ void Station::keepMarker()
     if (m_finished || QFileInfo::exists(m_markerPath))
         return;
     const IoResult r = saveLocalFile(m_markerPath, m_markerWindows, QByteArrayLiteral("1\r\n"));
-    if (r.ok()) {
-        m_markerProblem.clear();
-        emit logLine(QStringLiteral("connection marker written"));
-    } else
+    if (!r.ok()) {
         report({}, QStringLiteral("connection marker not written: ") + r.error, &m_markerProblem);
+        return;
+    }
+    m_markerProblem.clear();
+    emit logLine(QStringLiteral("connection marker written"));
 }
 
 void Station::check()
@@ -117,8 +118,8 @@ Station::Clearing Station::clearOrders(const QByteArray& bytesRead)
         return Clearing::Failed;
     }
     m_orderProblem.clear();
-    emit logLine(QStringLiteral("%1 order: line set back to \"0\"")
-                     .arg(cleared.join(QStringLiteral(", "))));
+    emit logLine(
+        QStringLiteral("%1 order: line set back to \"0\"").arg(cleared.join(QStringLiteral(", "))));
     return Clearing::Cleared;
 }
 
@@ -138,10 +139,10 @@ void Station::carryOut(QList<Order> orders)
     auto done = [this, shutDown, rest = orders](const QString& error) {
         if (error.isEmpty())
             return; // the others are moot once the station goes down
-        report(shutDown ? texts::powerOffFailed : texts::logOffFailed,
-               (shutDown ? QStringLiteral("power-off failed: ")
-                         : QStringLiteral("log-off failed: ")) +
-                   error);
+        report(
+            shutDown ? texts::powerOffFailed : texts::logOffFailed,
+            (shutDown ? QStringLiteral("power-off failed: ") : QStringLiteral("log-off failed: ")) +
+                error);
         carryOut(rest);
     };
     if (shutDown)
@@ -159,8 +160,8 @@ void Station::apply(const CommandState& state)
     // Opened by the server (not a file unreadable for a moment), with the time
     // lines as they were while closed: what the last block left there (a time
     // stop keeps them) until the server's first tick a second later.
-    const bool staleTime = !first && m_state.closedByServer && state.open &&
-                           state.secondsLeft && state.secondsLeft == m_state.secondsLeft;
+    const bool staleTime = !first && m_state.closedByServer && state.open && state.secondsLeft &&
+                           state.secondsLeft == m_state.secondsLeft;
     m_state = state;
     if (first || wasLocked != locked()) {
         emit logLine(locked() ? QStringLiteral("locked: ") + state.why : QStringLiteral("open"));

@@ -5,6 +5,8 @@ namespace quendrix::station {
 StationApp::StationApp(const Options& options, SessionControl& session, Log log, QObject* parent)
     : QObject(parent)
     , m_log(std::move(log))
+    , m_windowed(options.windowed)
+    , m_name(options.stationName)
     , m_station(options.drive, session)
     , m_watcher(m_station.commandPath(), options.watch)
     , m_lock(options.stationName, options.windowed)
@@ -20,12 +22,13 @@ StationApp::StationApp(const Options& options, SessionControl& session, Log log,
     connect(&m_station, &Station::closeRequested, this, &StationApp::quitRequested);
     connect(&m_watcher, &CommandWatcher::checkDue, this, [this] {
         m_station.check();
-        m_lock.keepOnTop();
+        keepLocked();
     });
 }
 
 void StationApp::start()
 {
+    m_log(QStringLiteral("station %1, command file %2").arg(m_name, m_station.commandPath()));
     m_station.start();
     m_watcher.start();
 }
@@ -41,12 +44,30 @@ void StationApp::follow(bool locked)
         m_time.hide();
         m_lock.lock();
         m_log(QStringLiteral("shown: LockWindow"));
+        keepLocked();
     } else {
         m_lock.unlock();
         m_lock.setProblem({});
         m_time.show();
         m_log(QStringLiteral("shown: TimeWindow"));
     }
+}
+
+void StationApp::keepLocked()
+{
+    if (!m_lock.isLocked())
+        return;
+    m_lock.keepOnTop();
+    if (m_windowed)
+        return;
+    const bool grabbed = m_lock.keyboardGrabbed() && m_lock.mouseGrabbed();
+    if (m_grabTold && grabbed == m_grabbed)
+        return;
+    m_grabTold = true;
+    m_grabbed = grabbed;
+    m_log(grabbed ? QStringLiteral("keyboard and mouse grabbed")
+                  : QStringLiteral("keyboard or mouse not grabbed (another program holds it, or "
+                                   "the session does not allow it); trying again every second"));
 }
 
 } // namespace quendrix::station

@@ -27,8 +27,7 @@ public:
     };
     using Log = std::function<void(const QString& line)>;
 
-    StationApp(const Options& options, SessionControl& session, Log log,
-               QObject* parent = nullptr);
+    StationApp(const Options& options, SessionControl& session, Log log, QObject* parent = nullptr);
 
     void start();
     // A clean close: the connection marker goes.
@@ -44,8 +43,15 @@ signals:
 
 private:
     void follow(bool locked);
+    // Raises the lock and says once when the grab of keyboard and mouse
+    // takes or fails (under Wayland, or while another program holds it).
+    void keepLocked();
 
     Log m_log;
+    bool m_windowed;
+    QString m_name;
+    bool m_grabTold = false;
+    bool m_grabbed = false;
     Station m_station;
     CommandWatcher m_watcher;
     LockScreens m_lock;

@@ -46,7 +46,8 @@ TimeWindow::TimeWindow(Clock clock, QWidget* parent)
     layout->addWidget(m_value);
     m_value->setText(timeText(std::nullopt));
 
-    m_notice = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_notice =
+        new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_notice->setObjectName(QStringLiteral("TimeNotice"));
     m_notice->setLayoutDirection(Qt::RightToLeft);
     m_notice->setFont(QFont(QStringLiteral("Noto Sans Arabic"), 14));

@@ -20,10 +20,11 @@ StationOptions stationOptions(const QStringList& args)
 {
     StationOptions o;
     o.windowed = args.contains(QLatin1String("--windowed"));
-    const qsizetype at = args.indexOf(QLatin1String("--name"));
+    // Not "--name": Qt takes that one for itself.
+    const qsizetype at = args.indexOf(QLatin1String("--station-name"));
     // The name the server knows this station by: the one ServerPicker registered.
-    o.name = at >= 0 && at + 1 < args.size() ? args.at(at + 1)
-                                             : quendrix::picker::thisComputerName();
+    o.name =
+        at >= 0 && at + 1 < args.size() ? args.at(at + 1) : quendrix::picker::thisComputerName();
     return o;
 }
 } // namespace

@@ -40,7 +40,8 @@ QString set(const QString& path, uid_t owner, gid_t group, mode_t mode, bool opt
     }
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("\"%1\" is a symbolic link; the share follows none").arg(path);
-    if ((st.st_uid != owner || st.st_gid != group) && ::lchown(local.constData(), owner, group) != 0)
+    if ((st.st_uid != owner || st.st_gid != group) &&
+        ::lchown(local.constData(), owner, group) != 0)
         return systemError(QStringLiteral("Cannot give an owner to"), path);
     // chmod after chown: a change of owner clears the set-group-id bit.
     if (::chmod(local.constData(), mode) != 0)
@@ -66,8 +67,8 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
     Ids out;
     const passwd* user = ::getpwnam(s.stationUser.toLocal8Bit().constData());
     if (!user) {
-        *error = QStringLiteral("No user \"%1\" on this computer (the station user)")
-                     .arg(s.stationUser);
+        *error =
+            QStringLiteral("No user \"%1\" on this computer (the station user)").arg(s.stationUser);
         return std::nullopt;
     }
     out.user = user->pw_uid;
@@ -159,8 +160,7 @@ QString StationShare::apply() const
         return QStringLiteral("Cannot create folder \"%1\"").arg(command);
     const QString commandFile = command + QStringLiteral("/command.inf");
     if (!QFileInfo::exists(commandFile)) {
-        const IoResult r =
-            saveLocalFile(commandFile, commandFile, QByteArray("0\r\n").repeated(8));
+        const IoResult r = saveLocalFile(commandFile, commandFile, QByteArray("0\r\n").repeated(8));
         if (!r.ok())
             return r.error;
     }

@@ -31,7 +31,7 @@ trap stop_sims EXIT
 # orders must not reach this computer's logind: it gets a system bus that is
 # not there, and shows the failure instead.
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$demo/no-system-bus" \
-  "$build/station/quendrix-station" --windowed --drive-c "$demo/net/PC1/C" --name PC1 &
+  "$build/station/quendrix-station" --windowed --drive-c "$demo/net/PC1/C" --station-name PC1 &
 sims+=($!)
 for pc in PC2 PC3; do
   "$build/tools/quendrix-station-sim" --net-root "$demo/net" "$pc" &

@@ -20,17 +20,34 @@ void TestProgramLauncher::resolve_data()
     QTest::addColumn<QString>("onPath");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("found");
-    QTest::newRow("the card program beside") << "Card" << "Card" << "Card.exe" << "beside/Card";
-    QTest::newRow("the card program on the PATH") << "" << "Card" << "Card.exe" << "path/Card";
-    QTest::newRow("the client program beside")
-        << "quendrix-station" << "quendrix-station" << "SVCHOST.EXE" << "beside/quendrix-station";
-    QTest::newRow("the client program on the PATH")
-        << "" << "quendrix-station" << "SVCHOST.EXE" << "path/quendrix-station";
-    QTest::newRow("the client program, in any case")
-        << "quendrix-station" << "" << "svchost.exe" << "beside/quendrix-station";
-    QTest::newRow("never a program of that Windows name")
-        << "SVCHOST" << "SVCHOST.EXE" << "SVCHOST.EXE" << "";
-    QTest::newRow("missing everywhere") << "" << "" << "SVCHOST.EXE" << "";
+    QTest::newRow("the card program beside") << "Card"
+                                             << "Card"
+                                             << "Card.exe"
+                                             << "beside/Card";
+    QTest::newRow("the card program on the PATH") << ""
+                                                  << "Card"
+                                                  << "Card.exe"
+                                                  << "path/Card";
+    QTest::newRow("the client program beside") << "quendrix-station"
+                                               << "quendrix-station"
+                                               << "SVCHOST.EXE"
+                                               << "beside/quendrix-station";
+    QTest::newRow("the client program on the PATH") << ""
+                                                    << "quendrix-station"
+                                                    << "SVCHOST.EXE"
+                                                    << "path/quendrix-station";
+    QTest::newRow("the client program, in any case") << "quendrix-station"
+                                                     << ""
+                                                     << "svchost.exe"
+                                                     << "beside/quendrix-station";
+    QTest::newRow("never a program of that Windows name") << "SVCHOST"
+                                                          << "SVCHOST.EXE"
+                                                          << "SVCHOST.EXE"
+                                                          << "";
+    QTest::newRow("missing everywhere") << ""
+                                        << ""
+                                        << "SVCHOST.EXE"
+                                        << "";
 }
 
 void TestProgramLauncher::resolve()

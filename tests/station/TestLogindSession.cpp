@@ -82,12 +82,13 @@ void TestLogindSession::calls()
 
 void TestLogindSession::noBusIsAFailure()
 {
-    LogindSession session(
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
+    LogindSession session(QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
     QStringList answers;
     session.powerOff([&](const QString& error) { answers << error; });
     QCOMPARE(answers.size(), 1);
-    QVERIFY2(answers.first().startsWith(QStringLiteral("no system bus: ")), qPrintable(answers.first()));
+    QVERIFY2(answers.first().startsWith(QStringLiteral("no system bus: ")),
+             qPrintable(answers.first()));
 }
 
 QTEST_GUILESS_MAIN(TestLogindSession)

@@ -1,9 +1,9 @@
 // The station's side of its command file, on a real folder, with a double
 // standing in for logind.
-#include "support/FileSizeLimit.h"
 #include "RecordingSession.h"
 #include "Station.h"
 #include "StationTexts.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <QtTest>
@@ -41,7 +41,8 @@ private:
     QString commandFile() const
     {
         return DrivePaths(m_dir->path())
-            .toLocal(QStringLiteral("C:\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf"));
+            .toLocal(
+                QStringLiteral("C:\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf"));
     }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -88,12 +89,11 @@ void TestStation::ordersAreClearedBeforeTheyAreCarriedOut_data()
         << QStringList{texts::powerOffFailed, texts::logOffFailed}
         << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
     QTest::newRow("LF-only file comes back with CR LF")
-        << QByteArray("0\n0\n1\n0\n0\n1\n7\n3\n") << none
-        << strings({"power-off with orders 000"}) << false << none
-        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n7\r\n3\r\n");
-    QTest::newRow("order in a short file") << QByteArray("0\r\n0\r\n0\r\n1") << none
-                                           << strings({"log-off with orders 000"}) << false
-                                           << none << QByteArray("0\r\n0\r\n0\r\n0");
+        << QByteArray("0\n0\n1\n0\n0\n1\n7\n3\n") << none << strings({"power-off with orders 000"})
+        << false << none << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n7\r\n3\r\n");
+    QTest::newRow("order in a short file")
+        << QByteArray("0\r\n0\r\n0\r\n1") << none << strings({"log-off with orders 000"}) << false
+        << none << QByteArray("0\r\n0\r\n0\r\n0");
 }
 
 void TestStation::ordersAreClearedBeforeTheyAreCarriedOut()

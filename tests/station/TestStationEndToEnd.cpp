@@ -14,8 +14,8 @@
 #include "StationBoard.h"
 #include "StationProcess.h"
 #include "TForm1.h"
-#include "support/TestFiles.h"
 #include "TimeBlocks.h"
+#include "support/TestFiles.h"
 #ifdef STATION_OVER_SMB
 #include "SmbStations.h"
 #endif
@@ -54,10 +54,7 @@ private slots:
     void stationObeysTheBoard();
 
 private:
-    QStringList commandLines() const
-    {
-        return LineBuffer(test::readFile(m_commandFile)).lines();
-    }
+    QStringList commandLines() const { return LineBuffer(test::readFile(m_commandFile)).lines(); }
 
     QTemporaryDir m_tmp;
     Settings m_server;
@@ -111,14 +108,15 @@ void TestStationEndToEnd::stationObeysTheBoard()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("XDG_SESSION_ID"));
     env.remove(QStringLiteral("QUENDRIX_NET_ROOT"));
-    StationProcess station(
-        {QStringLiteral("--windowed"), QStringLiteral("--drive-c"), m_stationDrive,
-         QStringLiteral("--name"), m_name},
-        env);
+    StationProcess station({QStringLiteral("--windowed"), QStringLiteral("--drive-c"),
+                            m_stationDrive, QStringLiteral("--station-name"), m_name},
+                           env);
     const QString lockShown = QStringLiteral("shown: LockWindow");
     const QString timeShown = QStringLiteral("shown: TimeWindow");
     QTRY_COMPARE_WITH_TIMEOUT(station.count(lockShown), 1, waitMs);
     QVERIFY(QFile::exists(m_markerFile));
+    QVERIFY2(station.lines.first().startsWith(QStringLiteral("station PC1, ")),
+             qPrintable(station.lines.first()));
 
     RecordedMessages messages;
     NoLauncher launcher;

@@ -40,37 +40,37 @@ void TestStationLogic::commandFile_data()
     const QString none;
     QTest::newRow("fresh file") << file("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n") << false << 0
                                 << none << "line 5 is \"0\"";
-    QTest::newRow("open 14:59") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n14\r\n") << true
-                                << 899 << none << "";
-    QTest::newRow("open, last second") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n") << true
-                                       << 0 << none << "";
+    QTest::newRow("open 14:59") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n14\r\n") << true << 899
+                                << none << "";
+    QTest::newRow("open, last second")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n") << true << 0 << none << "";
     QTest::newRow("open before the first tick, time ended before")
         << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n--\r\n--\r\n") << true << -1 << none << "";
     QTest::newRow("end of time") << file("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n") << false
                                  << -1 << none << "line 5 is \"0\"";
-    QTest::newRow("LF only") << file("0\n0\n1\n0\n0\n1\n5\n2\n") << true << 125
-                             << "shut-down" << "";
-    QTest::newRow("no final break") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n10") << true << 609
-                                    << none << "";
+    QTest::newRow("LF only") << file("0\n0\n1\n0\n0\n1\n5\n2\n") << true << 125 << "shut-down"
+                             << "";
+    QTest::newRow("no final break")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n10") << true << 609 << none << "";
     QTest::newRow("lines 8 and after ignored")
         << file("0\r\n\r\n0\r\n0\r\n\xc7\r\n1\r\n1\r\n1\r\nx\r\ny\r\n") << true << 61 << none << "";
-    QTest::newRow("six lines: no minutes") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n") << true << -1
-                                           << none << "";
-    QTest::newRow("five lines: no flag") << file("0\r\n0\r\n0\r\n0\r\n0\r\n") << false << -1 << none
-                                         << "command file has no line 5";
+    QTest::newRow("six lines: no minutes")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n") << true << -1 << none << "";
+    QTest::newRow("five lines: no flag")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n") << false << -1 << none << "command file has no line 5";
     QTest::newRow("empty file") << file("") << false << -1 << none << "command file has no line 5";
     QTest::newRow("flag neither 0 nor 1")
         << file("0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n59\r\n14\r\n") << false << 899 << none
         << "line 5 is \"2\", neither \"0\" nor \"1\"";
-    QTest::newRow("flag with a blank") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1 \r\n59\r\n14\r\n")
-                                       << false << 899 << none
-                                       << "line 5 is \"1 \", neither \"0\" nor \"1\"";
-    QTest::newRow("garbage seconds") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\nab\r\n14\r\n") << true
-                                     << -1 << none << "";
-    QTest::newRow("negative minutes") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n5\r\n-3\r\n") << true
-                                      << -1 << none << "";
-    QTest::newRow("seconds past 59") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n60\r\n3\r\n") << true
-                                     << -1 << none << "";
+    QTest::newRow("flag with a blank")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1 \r\n59\r\n14\r\n") << false << 899 << none
+        << "line 5 is \"1 \", neither \"0\" nor \"1\"";
+    QTest::newRow("garbage seconds")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\nab\r\n14\r\n") << true << -1 << none << "";
+    QTest::newRow("negative minutes")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n5\r\n-3\r\n") << true << -1 << none << "";
+    QTest::newRow("seconds past 59")
+        << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n60\r\n3\r\n") << true << -1 << none << "";
     QTest::newRow("leading zero") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n05\r\n3\r\n") << true << -1
                                   << none << "";
     QTest::newRow("largest block") << file("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n32766\r\n") << true
@@ -79,11 +79,13 @@ void TestStationLogic::commandFile_data()
                                   << true << -1 << none << "";
     QTest::newRow("all three orders, during a block")
         << file("1\r\n0\r\n1\r\n1\r\n0\r\n1\r\n30\r\n2\r\n") << true << 150
-        << "close shut-down log-off" << "";
+        << "close shut-down log-off"
+        << "";
     QTest::newRow("orders are whole lines") << file("11\r\n0\r\n1x\r\n 1\r\n0\r\n0\r\n0\r\n0\r\n")
                                             << false << 0 << none << "line 5 is \"0\"";
-    QTest::newRow("order in a file cut short") << file("0\r\n0\r\n0\r\n1") << false << -1
-                                               << "log-off" << "command file has no line 5";
+    QTest::newRow("order in a file cut short")
+        << file("0\r\n0\r\n0\r\n1") << false << -1 << "log-off"
+        << "command file has no line 5";
     QTest::newRow("missing file")
         << IoResult::failure(QStringLiteral("Cannot open file \"x\". No such file")) << false << -1
         << none << "command file unreadable: Cannot open file \"x\". No such file";
@@ -135,17 +137,23 @@ void TestStationLogic::timeLeft_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("shown");
     QTest::newRow("writes a second apart: each shown as it comes")
-        << "w0=600 w1000=599 w2001=598 w3000=597" << "600 599 598 597";
-    QTest::newRow("a server that stops is never overtaken")
-        << "w0=600 a1000 a5000 a60000" << "600 600 600 600";
+        << "w0=600 w1000=599 w2001=598 w3000=597"
+        << "600 599 598 597";
+    QTest::newRow("a server that stops is never overtaken") << "w0=600 a1000 a5000 a60000"
+                                                            << "600 600 600 600";
     QTest::newRow("two writes seen at once: the second a step later")
-        << "w0=600 w1000=599 w2100=597 a2500 a3000 a9000" << "600 599 598 598 597 597";
-    QTest::newRow("a write just early waits for the step")
-        << "w0=600 w700=599 a899 a900" << "600 600 600 599";
-    QTest::newRow("far below: taken at once") << "w0=600 w1000=400" << "600 400";
-    QTest::newRow("a new, longer block: taken at once") << "w0=30 w500=3600" << "30 3600";
-    QTest::newRow("unknown, then known") << "w0=- w300=59 w1300=58" << "- 59 58";
-    QTest::newRow("known, then unknown") << "w0=120 w1000=-" << "120 -";
+        << "w0=600 w1000=599 w2100=597 a2500 a3000 a9000"
+        << "600 599 598 598 597 597";
+    QTest::newRow("a write just early waits for the step") << "w0=600 w700=599 a899 a900"
+                                                           << "600 600 600 599";
+    QTest::newRow("far below: taken at once") << "w0=600 w1000=400"
+                                              << "600 400";
+    QTest::newRow("a new, longer block: taken at once") << "w0=30 w500=3600"
+                                                        << "30 3600";
+    QTest::newRow("unknown, then known") << "w0=- w300=59 w1300=58"
+                                         << "- 59 58";
+    QTest::newRow("known, then unknown") << "w0=120 w1000=-"
+                                         << "120 -";
 }
 
 void TestStationLogic::timeLeft()

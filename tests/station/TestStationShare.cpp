@@ -83,10 +83,9 @@ void TestStationShare::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The accounts must reach the tree.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadGroup |
-                                                     QFile::ExeGroup | QFile::ReadOther |
-                                                     QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
 void TestStationShare::sectionIsValidSamba()
@@ -116,13 +115,30 @@ void TestStationShare::refusals_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("error");
-    QTest::newRow("the system's root") << "/" << "nobody" << "daemon" << "never the root";
-    QTest::newRow("relative folder") << "C" << "nobody" << "daemon" << "absolute path";
-    QTest::newRow("no account") << "" << "" << "daemon" << "No account";
-    QTest::newRow("the same user twice") << "" << "daemon" << "daemon" << "must differ";
-    QTest::newRow("unknown account") << "" << "qx-no-such-user" << "daemon" << "adduser";
-    QTest::newRow("a name that is not one") << "" << "nobody\nwrite list = x" << "daemon"
-                                           << "Not a user or group name";
+    QTest::newRow("the system's root") << "/"
+                                       << "nobody"
+                                       << "daemon"
+                                       << "never the root";
+    QTest::newRow("relative folder") << "C"
+                                     << "nobody"
+                                     << "daemon"
+                                     << "absolute path";
+    QTest::newRow("no account") << ""
+                                << ""
+                                << "daemon"
+                                << "No account";
+    QTest::newRow("the same user twice") << ""
+                                         << "daemon"
+                                         << "daemon"
+                                         << "must differ";
+    QTest::newRow("unknown account") << ""
+                                     << "qx-no-such-user"
+                                     << "daemon"
+                                     << "adduser";
+    QTest::newRow("a name that is not one") << ""
+                                            << "nobody\nwrite list = x"
+                                            << "daemon"
+                                            << "Not a user or group name";
 }
 
 void TestStationShare::refusals()
@@ -153,11 +169,10 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     // As the server's account (what smbd does for it): the command file is
     // read and rewritten in place; nothing is made, removed or changed elsewhere.
     const QByteArray open("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
-    QCOMPARE(runAs(serverAccount,
-                   QStringLiteral("cat %1 >/dev/null && printf '%2' 1<> %1")
-                       .arg(quoted(commandFile),
-                            QString::fromLatin1(open).replace(QLatin1String("\r\n"),
-                                                              QLatin1String("\\r\\n")))),
+    QCOMPARE(runAs(serverAccount, QStringLiteral("cat %1 >/dev/null && printf '%2' 1<> %1")
+                                      .arg(quoted(commandFile),
+                                           QString::fromLatin1(open).replace(
+                                               QLatin1String("\r\n"), QLatin1String("\\r\\n")))),
              0);
     QCOMPARE(test::readFile(commandFile), open);
     const struct {
@@ -183,15 +198,14 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     // the file; the new file keeps the mode and gets the group again.
     test::writeFile(m_dir->filePath(QStringLiteral("order")),
                     "1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
-    QCOMPARE(runAs(kioskUser, QStringLiteral("cat %1 > %2")
-                                  .arg(quoted(m_dir->filePath(QStringLiteral("order"))),
-                                       quoted(commandFile))),
+    QCOMPARE(runAs(kioskUser,
+                   QStringLiteral("cat %1 > %2")
+                       .arg(quoted(m_dir->filePath(QStringLiteral("order"))), quoted(commandFile))),
              0);
     QCOMPARE(runAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
                                              "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
                                   .arg(quoted(m_dir->path()),
-                                       QStringLiteral(QUENDRIX_STATION_PROGRAM),
-                                       quoted(drive()))),
+                                       QStringLiteral(QUENDRIX_STATION_PROGRAM), quoted(drive()))),
              0);
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
