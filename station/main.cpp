@@ -1,51 +1,49 @@
 // quendrix-station: makes this station obey the counter through its command file.
+#include "CommandLine.h"
 #include "ComputerName.h"
 #include "LogindSession.h"
 #include "QuitOnSignals.h"
-#include "Settings.h"
 #include "StationApp.h"
 
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
 
-namespace {
-// The program's own options besides the common settings.
-struct StationOptions {
-    bool windowed = false;
-    QString name;
-};
-
-StationOptions stationOptions(const QStringList& args)
-{
-    StationOptions o;
-    o.windowed = args.contains(QLatin1String("--windowed"));
-    // Not "--name": Qt takes that one for itself.
-    const qsizetype at = args.indexOf(QLatin1String("--station-name"));
-    // The name the server knows this station by: the one ServerPicker registered.
-    o.name =
-        at >= 0 && at + 1 < args.size() ? args.at(at + 1) : quendrix::picker::thisComputerName();
-    return o;
-}
-} // namespace
-
 int main(int argc, char* argv[])
 {
     using namespace quendrix;
+    CommandLine cli(QStringLiteral("quendrix-station"),
+                    QStringLiteral("The station program: locks this station while no time runs, "
+                                   "shows the time left while it does, and carries out the "
+                                   "counter's shut-down, log-off and close orders, all read from "
+                                   "its command file under drive C. ServerPicker starts it."),
+                    CommandLine::Kind::Windowed);
+    const QCommandLineOption windowed(
+        QStringLiteral("windowed"),
+        QStringLiteral("For demos: the lock screen is an ordinary window, nothing grabbed"));
+    // Not "--name": Qt takes that one for itself.
+    const QCommandLineOption stationName(
+        QStringLiteral("station-name"),
+        QStringLiteral("The name the lock screen shows [default: this computer's name, as "
+                       "ServerPicker registers it]"),
+        QStringLiteral("NAME"));
+    cli.addOption(windowed);
+    cli.addOption(stationName);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fputs("quendrix-station: no display; start it with the desktop session.\n", stderr);
         return 1;
     }
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const Settings settings = Settings::fromEnvironmentAndArguments(args);
-    const StationOptions options = stationOptions(args);
+    const QString name =
+        cli.isSet(stationName) ? cli.value(stationName) : picker::thisComputerName();
 
     QTextStream out(stdout);
     auto log = [&out](const QString& line) { out << "quendrix-station: " << line << Qt::endl; };
     station::LogindSession session;
-    station::StationApp program({DrivePaths(settings.driveC), options.name, options.windowed},
+    station::StationApp program({DrivePaths(cli.settings().driveC), name, cli.isSet(windowed)},
                                 session, log);
     // exit(), not quit(): the lock refuses to close, and quit() asks it first.
     auto close = [] { QCoreApplication::exit(0); };
