@@ -1,6 +1,7 @@
 #include "ChargeBooking.h"
 
 #include "Clock.h"
+#include "EventLog.h"
 #include "PlatformTexts.h"
 #include "RegionalSettings.h"
 
@@ -13,10 +14,12 @@ QString usageKindText(UsageKind kind)
     return kind == UsageKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
 }
 
-ChargeBooking::ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional)
+ChargeBooking::ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional,
+                             EventLog* events)
     : m_ledger(ledger)
     , m_clock(clock)
     , m_regional(regional)
+    , m_events(events)
 {
 }
 
@@ -29,6 +32,15 @@ double ChargeBooking::cost(int minutes, long double tariff)
 std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationName,
                                                         const QString& minutesText, UsageKind kind,
                                                         const QString& tariffText) const
+{
+    return prepareAt(m_clock.now(), stationName, minutesText, kind, tariffText);
+}
+
+std::variant<DetailRow, QString> ChargeBooking::prepareAt(const QDateTime& now,
+                                                          const QString& stationName,
+                                                          const QString& minutesText,
+                                                          UsageKind kind,
+                                                          const QString& tariffText) const
 {
     bool isInteger = false;
     const int minutes = minutesText.trimmed().toInt(&isInteger);
@@ -44,7 +56,6 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
         return notValidFloatText(tariffText);
 
     // One reading of the clock, so the day key and the time agree at midnight.
-    const QDateTime now = m_clock.now();
     DetailRow row;
     row.dateDay2 = m_regional.shortDate(now.date());
     row.startOperation = m_regional.longTime(now.time());
@@ -56,12 +67,33 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
 }
 
 LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText)
+                                 UsageKind kind, const QString& tariffText, std::optional<int> slot)
 {
-    auto prepared = prepare(stationName, minutesText, kind, tariffText);
+    // The row's day key and time and the event's time are one reading of the clock.
+    const QDateTime now = m_clock.now();
+    auto prepared = prepareAt(now, stationName, minutesText, kind, tariffText);
     if (const QString* error = std::get_if<QString>(&prepared))
-        return {*error, 0};
-    return m_ledger.book(std::get<DetailRow>(prepared));
+        return failed(*error, stationName, minutesText, slot);
+    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {now, slot});
+    if (!r.ok())
+        return failed(r.error, stationName, minutesText, slot);
+    return r;
+}
+
+LedgerResult ChargeBooking::failed(const QString& error, const QString& stationName,
+                                   const QString& minutesText, std::optional<int> slot) const
+{
+    if (m_events) {
+        LedgerEvent event = m_events->stamped(EventKind::BookingFailed);
+        event.station = stationName;
+        event.slot = slot;
+        bool whole = false;
+        if (const int minutes = minutesText.trimmed().toInt(&whole); whole)
+            event.minutes = minutes;
+        event.text = error;
+        m_events->record(std::move(event));
+    }
+    return {error, 0};
 }
 
 } // namespace quendrix

@@ -7,6 +7,7 @@
 namespace quendrix {
 
 class Clock;
+class EventLog;
 class RegionalSettings;
 
 enum class UsageKind { Games, Internet };
@@ -15,16 +16,20 @@ enum class UsageKind { Games, Internet };
 QString usageKindText(UsageKind kind);
 
 // Charges a block in advance and in full: minutes × the tariff of its kind,
-// one detail row, and the day row on the day's first booking.
+// one detail row, and the day row on the day's first booking; the event
+// Booked goes with them.
 class ChargeBooking {
 public:
-    ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional);
+    // events, when given, hears of every booking that fails.
+    ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional,
+                  EventLog* events = nullptr);
 
-    // stationName, minutesText and kind come from one slot; tariffText is the
-    // tariff in force for that kind. On failure nothing is stored and the
-    // error is the platform's text (conversion or database).
+    // stationName, minutesText and kind come from one slot (slot, when
+    // known); tariffText is the tariff in force for that kind. On failure
+    // nothing is stored and the error is the platform's text (conversion or
+    // database).
     LedgerResult book(const QString& stationName, const QString& minutesText, UsageKind kind,
-                      const QString& tariffText);
+                      const QString& tariffText, std::optional<int> slot = {});
 
     // The row a booking stores now, or the conversion error; stores nothing.
     std::variant<DetailRow, QString> prepare(const QString& stationName, const QString& minutesText,
@@ -34,9 +39,16 @@ public:
     static double cost(int minutes, long double tariff);
 
 private:
+    std::variant<DetailRow, QString> prepareAt(const QDateTime& now, const QString& stationName,
+                                               const QString& minutesText, UsageKind kind,
+                                               const QString& tariffText) const;
+    LedgerResult failed(const QString& error, const QString& stationName,
+                        const QString& minutesText, std::optional<int> slot) const;
+
     Ledger& m_ledger;
     const Clock& m_clock;
     const RegionalSettings& m_regional;
+    EventLog* m_events;
 };
 
 } // namespace quendrix
