@@ -226,6 +226,7 @@ void SlotControl::order(int slot, int line)
 {
     guarded(m_messages, m_view.messageParent(), [&] {
         const QString station = m_view.stationName(slot);
+        emit orderGiven(slot, station, line);
         submit(
             slot, station,
             [station, line](Share& share) {

@@ -74,9 +74,14 @@ LedgerResult ChargeBooking::book(const QString& stationName, const QString& minu
     auto prepared = prepareAt(now, stationName, minutesText, kind, tariffText);
     if (const QString* error = std::get_if<QString>(&prepared))
         return failed(*error, stationName, minutesText, slot);
-    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {now, slot});
-    if (!r.ok())
+    // What the log holds from before goes in the same commit, ahead of it.
+    QList<LedgerEvent> earlier = m_events ? m_events->takePending() : QList<LedgerEvent>();
+    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {now, slot}, earlier);
+    if (!r.ok()) {
+        if (m_events)
+            m_events->putBack(std::move(earlier));
         return failed(r.error, stationName, minutesText, slot);
+    }
     return r;
 }
 

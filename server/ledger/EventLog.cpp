@@ -5,6 +5,7 @@
 #include "RegionalSettings.h"
 
 #include <QDebug>
+#include <utility>
 
 namespace quendrix {
 
@@ -45,6 +46,24 @@ void EventLog::record(LedgerEvent event)
     if (m_pending.size() >= maxPending)
         m_pending.removeFirst();
     m_pending.append(std::move(event));
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+QList<LedgerEvent> EventLog::takePending()
+{
+    m_timer.stop();
+    return std::exchange(m_pending, {});
+}
+
+void EventLog::putBack(QList<LedgerEvent> events)
+{
+    if (events.isEmpty())
+        return;
+    events.append(m_pending);
+    m_pending = std::move(events);
+    while (m_pending.size() > maxPending)
+        m_pending.removeFirst();
     if (!m_timer.isActive())
         m_timer.start();
 }

@@ -37,6 +37,11 @@ public:
     // for the next write.
     QString flush();
     int pending() const { return int(m_pending.size()); }
+    // Hands what waits to a transaction of someone else's (a booking's);
+    // putBack returns them, in front of anything recorded since, when that
+    // transaction failed.
+    QList<LedgerEvent> takePending();
+    void putBack(QList<LedgerEvent> events);
 
 signals:
     void written(int count);

@@ -301,7 +301,8 @@ LedgerResult Ledger::rollBack(const QString& error)
     return fail(error);
 }
 
-LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp)
+LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
+                          const QList<LedgerEvent>& before)
 {
     if (LedgerResult opened = open(); !opened.ok())
         return opened;
@@ -310,6 +311,10 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp)
     const QDateTime at = stamp.at.isValid() ? stamp.at : QDateTime::currentDateTime();
     if (!s.begin.exec())
         return fail(errorText(s.begin.lastError()));
+    for (const LedgerEvent& earlier : before) {
+        if (!s.insertEvent(earlier))
+            return rollBack(errorText(s.event.lastError()));
+    }
 
     s.detail.bindValue(0, day);
     s.detail.bindValue(1, cutToField(row.startOperation, startWidth));

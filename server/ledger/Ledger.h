@@ -80,9 +80,12 @@ public:
 
     // Stores the detail row, its day row if the day has none yet (total
     // empty), the calendar day of its day key and its event (kind Booked), in
-    // one transaction: all or nothing. Opens the ledger first if needed.
-    // Texts are cut to their fields; autoId is ignored.
-    LedgerResult book(const DetailRow& row, const BookingStamp& stamp);
+    // one transaction: all or nothing. Events recorded before it and not yet
+    // written (before) go first in the same transaction, so the log keeps
+    // their order. Opens the ledger first if needed. Texts are cut to their
+    // fields; autoId is ignored.
+    LedgerResult book(const DetailRow& row, const BookingStamp& stamp,
+                      const QList<LedgerEvent>& before = {});
 
     // Stores events in one transaction, in their order. Their id is ignored.
     LedgerResult appendEvents(const QList<LedgerEvent>& events);

@@ -87,6 +87,54 @@ private:
 };
 } // namespace
 
+TakingsBars takingsBars(const TakingsReport& report)
+{
+    using Step = TakingsBars::Step;
+    TakingsBars bars;
+    if (!report.from.isValid() || !report.to.isValid() || report.to < report.from)
+        return bars;
+    const qint64 days = report.from.daysTo(report.to) + 1;
+    const int months = (report.to.year() - report.from.year()) * 12 + report.to.month() -
+                       report.from.month() + 1;
+    bars.step = days <= 62 ? Step::Day : months <= 36 ? Step::Month : Step::Year;
+    const auto startOf = [&](const QDate& d) {
+        switch (bars.step) {
+        case Step::Day:
+            return d;
+        case Step::Month:
+            return QDate(d.year(), d.month(), 1);
+        case Step::Year:
+            break;
+        }
+        return QDate(d.year(), 1, 1);
+    };
+    const auto next = [&](const QDate& d) {
+        switch (bars.step) {
+        case Step::Day:
+            return d.addDays(1);
+        case Step::Month:
+            return d.addMonths(1);
+        case Step::Year:
+            break;
+        }
+        return d.addYears(1);
+    };
+    for (QDate d = startOf(report.from); d <= report.to; d = next(d)) {
+        bars.starts << d;
+        bars.amounts << 0.0;
+    }
+    // Each day's sum goes whole into its bar, in date order.
+    qsizetype bar = 0;
+    for (auto it = report.byDay.cbegin(); it != report.byDay.cend(); ++it) {
+        const QDate start = startOf(it.key());
+        while (bar + 1 < bars.starts.size() && bars.starts[bar] < start)
+            ++bar;
+        if (bars.starts.value(bar) == start)
+            bars.amounts[bar] += it.value().amount;
+    }
+    return bars;
+}
+
 QString rangeEndsBeforeStartText()
 {
     return QStringLiteral("تاريخ النهاية قبل تاريخ البداية");

@@ -50,6 +50,17 @@ struct TakingsReport {
 std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from, const QDate& to,
                                                const RegionalSettings& regional);
 
+// The bars of the takings chart: a bar for every day of a range of up to 62
+// days, for every month of up to 36 months, else for every year; bars
+// without takings included, so gaps show.
+struct TakingsBars {
+    enum class Step { Day, Month, Year };
+    Step step = Step::Day;
+    QList<QDate> starts; // the first day of each bar
+    QList<double> amounts;
+};
+TakingsBars takingsBars(const TakingsReport& report);
+
 // The text of a range that ends before it starts.
 QString rangeEndsBeforeStartText();
 
