@@ -43,7 +43,7 @@ class NoBooking : public BlockBooking {
 public:
     QString tariff(bool) const override { return QStringLiteral("0.5"); }
     bool isNumber(const QString&) const override { return true; }
-    IoResult book(const QString&, int, bool, const QString&) override
+    IoResult book(int, const QString&, int, bool, const QString&) override
     {
         return IoResult::success();
     }

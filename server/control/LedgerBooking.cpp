@@ -23,10 +23,12 @@ bool LedgerBooking::isNumber(const QString& tariff) const
     return m_regional.toNumber(tariff).has_value();
 }
 
-IoResult LedgerBooking::book(const QString& station, int minutes, bool games, const QString& tariff)
+IoResult LedgerBooking::book(int slot, const QString& station, int minutes, bool games,
+                             const QString& tariff)
 {
-    const LedgerResult r = m_booking.book(station, QString::number(minutes),
-                                          games ? UsageKind::Games : UsageKind::Internet, tariff);
+    const LedgerResult r =
+        m_booking.book(station, QString::number(minutes),
+                       games ? UsageKind::Games : UsageKind::Internet, tariff, slot);
     return r.ok() ? IoResult::success() : IoResult::failure(r.error);
 }
 

@@ -19,7 +19,8 @@ public:
 
     QString tariff(bool games) const override;
     bool isNumber(const QString& tariff) const override;
-    IoResult book(const QString& station, int minutes, bool games, const QString& tariff) override;
+    IoResult book(int slot, const QString& station, int minutes, bool games,
+                  const QString& tariff) override;
 
 private:
     ChargeBooking& m_booking;

@@ -98,7 +98,7 @@ void SlotControl::BitBtnOpenClick(int slot)
             [station](Share& share) {
                 return CommandFile::run(share, station, {{openFlagLine, QStringLiteral("1")}});
             },
-            [this, station, minutes, games, tariff](const IoResult& written) {
+            [this, slot, station, minutes, games, tariff](const IoResult& written) {
                 QWidget* parent = m_view.messageParent();
                 if (!written.ok()) {
                     // Not opened, so not booked; the countdown's own tick finds out the rest.
@@ -106,7 +106,7 @@ void SlotControl::BitBtnOpenClick(int slot)
                     return;
                 }
                 guarded(m_messages, parent, [&] {
-                    const IoResult booked = m_booking.book(station, minutes, games, tariff);
+                    const IoResult booked = m_booking.book(slot, station, minutes, games, tariff);
                     // The station is open and its block runs: the operator learns
                     // that the ledger, not the station, failed.
                     if (!booked.ok())

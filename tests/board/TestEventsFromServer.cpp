@@ -1,4 +1,5 @@
 #include "BlockJournal.h"
+#include "Clock.h"
 #include "EventLog.h"
 #include "Ledger.h"
 #include "SetupTree.h"
@@ -118,10 +119,10 @@ void TestEventsFromServer::everyActionIsLogged()
     const QString games = QStringLiteral("ألعاب");
     const QStringList before = {
         line(EventKind::Opened, 0, PC1, 1),
-        line(EventKind::Booked, -1, PC1, 1, games),
+        line(EventKind::Booked, 0, PC1, 1, games),
         line(EventKind::Ended, 0, PC1),
         line(EventKind::Opened, 1, PC2, 15),
-        line(EventKind::Booked, -1, PC2, 15, games),
+        line(EventKind::Booked, 1, PC2, 15, games),
         line(EventKind::Stopped, 1, PC2, 14, QStringLiteral("المتبقي 14:57")),
         line(EventKind::ShutDown, 1, PC2),
         line(EventKind::LogOff, 0, PC1),
@@ -130,10 +131,10 @@ void TestEventsFromServer::everyActionIsLogged()
              QStringLiteral("ألعاب من 0.5 إلى 0.75، أنترنيت من 0.5 إلى 0.5")),
         line(EventKind::Recount, -1, {}),
         line(EventKind::Opened, 1, PC2, 10),
-        line(EventKind::Booked, -1, PC2, 10, games),
-        line(EventKind::StationLost, 1, PC2, -1, QStringLiteral("المتبقي 10:00")),
+        line(EventKind::Booked, 1, PC2, 10, games),
+        line(EventKind::StationLost, 1, PC2, -1, QStringLiteral("المتبقي 9:59")),
         line(EventKind::Opened, 0, PC1, 20),
-        line(EventKind::Booked, -1, PC1, 20, games),
+        line(EventKind::Booked, 0, PC1, 20, games),
     };
     QCOMPARE(loggedEvents(*app), before);
 
@@ -141,10 +142,22 @@ void TestEventsFromServer::everyActionIsLogged()
     // ran out while no server counted it (journalled by hand, 20 minutes ago).
     board.BitBtn2->click();
     app.reset();
-    ManualClock past(QDateTime::currentDateTime().addSecs(-20 * 60));
+    SystemClock clock;
     BlockJournal journal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
-                         BlockJournal::windowsPath(), past);
-    QVERIFY(journal.recordRunning(1, PC2, 4, 30, false));
+                         BlockJournal::windowsPath(), clock);
+    // PC2's lost block stays in the journal, stopped; here it is replaced
+    // by one that ran out twenty minutes ago.
+    QList<JournalEntry> entries = journal.read().entries;
+    entries.removeIf([](const JournalEntry& e) { return e.slot == 1; });
+    QCOMPARE(entries.size(), 1);
+    JournalEntry gone;
+    gone.slot = 1;
+    gone.station = PC2;
+    gone.minutes = 4;
+    gone.seconds = 30;
+    gone.lastTick = QDateTime::currentDateTime().addSecs(-20 * 60);
+    entries.append(gone);
+    QVERIFY(journal.replaceAll(entries));
     auto next = f.makeApp();
     next->start();
     QVERIFY(next->timeBlocks().handlers().countdown(0).running());

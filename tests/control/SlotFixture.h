@@ -75,7 +75,7 @@ public:
         QLocale::system().toDouble(t, &ok);
         return ok;
     }
-    IoResult book(const QString& station, int minutes, bool g, const QString& t) override
+    IoResult book(int, const QString& station, int minutes, bool g, const QString& t) override
     {
         if (!failWith.isEmpty())
             return IoResult::failure(failWith);
