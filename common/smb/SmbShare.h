@@ -43,6 +43,8 @@ public:
     IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
+    // One request to the station, which renames on its side.
+    IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
     // Starts count workers in the background before they are needed, so the
     // first call to as many stations pays for its connection only (a worker

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformTexts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -57,9 +59,5 @@ private:
     QStringList m_asked;
     bool m_answer = false;
 };
-
-// The platform's conversion error texts.
-QString notValidIntegerText(const QString& text);
-QString notValidFloatText(const QString& text);
 
 } // namespace quendrix
