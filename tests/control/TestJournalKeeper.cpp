@@ -100,6 +100,7 @@ private:
     std::unique_ptr<ServerRun> startRun(const QStringList& listed);
     QStringList fileLines(const QString& station) const;
     QList<JournalEntry> journalled() const;
+    QList<PendingClose> owed() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<Share> m_share;
@@ -143,6 +144,12 @@ QList<JournalEntry> TestJournalKeeper::journalled() const
     BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
     const JournalReading r = reader.read();
     return r.problems.isEmpty() ? r.entries : QList<JournalEntry>{};
+}
+
+QList<PendingClose> TestJournalKeeper::owed() const
+{
+    BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
+    return reader.read().closes;
 }
 
 void TestJournalKeeper::twoBlocksSurviveACrash()
@@ -277,7 +284,7 @@ void TestJournalKeeper::failedTickComesBackFrozen()
     QTRY_VERIFY(run->settled());
     QCOMPARE(run->control.countdown(3).state(), Countdown::State::Failed);
     QCOMPARE(journalled().size(), 1);
-    QVERIFY(journalled()[0].stopped);
+    QCOMPARE(journalled()[0].phase, JournalEntry::Phase::Stopped);
     run.reset();
 
     // An hour later nothing was counted, as nothing counted in the first run.
@@ -297,23 +304,33 @@ void TestJournalKeeper::failedTickComesBackFrozen()
 
 void TestJournalKeeper::journalFollowsEveryChange()
 {
+    using Phase = JournalEntry::Phase;
     auto run = startRun(m_listed);
     QVERIFY(!QFile::exists(m_journalPath));
     run->control.BitBtnOpenClick(0);
-    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 60, false, false, m_clock.now()}}));
+    // Not booked until the station confirms it.
+    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 60, false, Phase::Opening,
+                                                 m_clock.now()}}));
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(journalled()[0].phase, Phase::Running);
     m_clock.advanceSecs(1);
     run->tick(0);
-    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 59, false, false, m_clock.now()}}));
+    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 59, false, Phase::Running,
+                                                 m_clock.now()}}));
     run->control.BitBtnOpenClick(2);
     QCOMPARE(journalled().size(), 2);
+    // The time stop leaves the slot, and the station owes its "0" until it answers.
     run->control.BitBtnTimeStopClick(0);
     QCOMPARE(journalled().size(), 1);
     QCOMPARE(journalled()[0].slot, 2);
+    QCOMPARE(owed(), QList<PendingClose>({{PC1, PendingClose::Kind::Stop}}));
+    QTRY_VERIFY(run->settled());
+    QVERIFY(owed().isEmpty());
     // Bad input changes nothing, the journal included.
     run->view.board[1].minutesBox = QStringLiteral("abc");
     run->control.BitBtnOpenClick(1);
     QCOMPARE(journalled().size(), 1);
-    // The end-of-time tick takes the block out.
+    // The end-of-time tick takes the block out, and its "0" is owed until written.
     run->view.board[2].minutesBox = QStringLiteral("1");
     run->control.BitBtnOpenClick(2);
     run->tick(2, 60);
@@ -321,7 +338,9 @@ void TestJournalKeeper::journalFollowsEveryChange()
     QVERIFY(journalled()[0].wrap);
     run->tick(2);
     QVERIFY(journalled().isEmpty());
+    QCOMPARE(owed(), QList<PendingClose>({{PC3, PendingClose::Kind::End}}));
     QTRY_VERIFY(run->settled());
+    QVERIFY(owed().isEmpty());
 }
 
 void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce()
