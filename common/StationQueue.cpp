@@ -38,14 +38,16 @@ struct StationQueue::State {
     bool stopping = false;
     quint64 runningId = 0; // the request the thread runs, 0 when idle
 
-    // Under mutex: hands an answer to the owner's thread, if the owner is still there.
-    void post(quint64 id, const IoResult& result)
+    // Under mutex: hands an answer to the owner's thread, if the owner is
+    // still there. overran: the job ran until its deadline or past it.
+    void post(quint64 id, const IoResult& result, bool overran = false)
     {
         if (!receiver)
             return;
         auto* self = static_cast<StationQueue*>(receiver);
         QMetaObject::invokeMethod(
-            self, [self, id, result] { self->finished(id, result); }, Qt::QueuedConnection);
+            self, [self, id, result, overran] { self->finished(id, result, overran); },
+            Qt::QueuedConnection);
     }
     // Under mutex: tells the owner's thread when a request started, for its bound.
     void postStarted(quint64 id, SteadyTime since)
@@ -87,15 +89,17 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
             state->postStarted(item.id, start);
             lock.unlock();
             IoResult result;
+            const SteadyTime deadline = start + state->bound;
             try {
-                ScopedJobDeadline deadline(start + state->bound);
+                ScopedJobDeadline bound(deadline);
                 result = item.job(*state->share);
             } catch (const std::exception& e) {
                 result = IoResult::failure(QString::fromLocal8Bit(e.what()));
             }
+            const bool overran = Steady::now() >= deadline;
             lock.lock();
             state->runningId = 0;
-            state->post(item.id, result);
+            state->post(item.id, result, overran);
         }
     }).detach();
 }
@@ -196,14 +200,14 @@ void StationQueue::runBoundPassed(quint64 id)
     tellOverran(entry);
 }
 
-void StationQueue::finished(quint64 id, const IoResult& result)
+void StationQueue::finished(quint64 id, const IoResult& result, bool overran)
 {
     auto it = m_entries.find(id);
     if (it == m_entries.end())
         return; // superseded, dropped, or its queue is going
     Entry entry = std::move(it->second);
     m_entries.erase(it);
-    if (result.unknown())
+    if (overran || result.unknown())
         tellOverran(entry);
     if (entry.reportedUnknown) {
         if (entry.late)

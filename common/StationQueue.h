@@ -65,7 +65,8 @@ public:
     int waitBoundMs() const { return 2 * m_timeoutMs; }
 
 signals:
-    // A request was still running when its bound passed: the station hangs.
+    // A request was still running when its bound passed (whatever its
+    // outcome): the station hangs.
     void overran();
 
 private:
@@ -80,7 +81,7 @@ private:
     void waitBoundPassed(quint64 id);
     void started(quint64 id, std::chrono::steady_clock::time_point since);
     void runBoundPassed(quint64 id);
-    void finished(quint64 id, const IoResult& result);
+    void finished(quint64 id, const IoResult& result, bool overran = false);
     void tellOverran(Entry& entry);
 
     std::shared_ptr<State> m_state;

@@ -17,6 +17,10 @@ namespace {
 constexpr int timeoutMs = 2000;
 // What a busy test machine may add to a bound, never what makes it pass.
 constexpr int slackMs = 1500;
+// Each chunk a client sends to the slow station waits this long. A read
+// sends six (about 1.4 s), a save five (about 1.2 s): each alone stays under
+// the bound, the two together do not.
+constexpr int slowChunkMs = 230;
 
 std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {})
 {
@@ -51,6 +55,8 @@ private slots:
     void probeOutcomes();
     void deadStationDoesNotHoldUpLiveOnes();
     void stationThatFreezesMidConnectionCostsOneTimeout();
+    void queueAnswersOnlyOnceTheWorkerIsGone();
+    void oneBoundForTheWholeUpdate();
     void workerThatDiesIsReplaced();
     void prestartedWorkersServeTheFirstCalls();
     void lockFileIsRemovedWhileOthersKeepReadingIt();
@@ -229,21 +235,96 @@ void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
 void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
 {
     auto smb = makeSmb();
-    const QString unc = stationPath(QStringLiteral("PC3"), win::commandFileTail);
+    const QString pc = QStringLiteral("PC3");
+    const QString unc = stationPath(pc, win::commandFileTail);
     QVERIFY(smb->read(unc).ok()); // connected
-    m_st.signalTree(QStringLiteral("PC3"), SIGSTOP);
+    const pid_t frozenWorker = smb->workerPid(pc);
+    QVERIFY(frozenWorker > 0);
+    m_st.signalTree(pc, SIGSTOP);
     QElapsedTimer clock;
     clock.start();
     const IoResult frozen = smb->write(unc, "frozen");
     const qint64 took = clock.elapsed();
-    m_st.signalTree(QStringLiteral("PC3"), SIGCONT);
-    QCOMPARE(frozen.status, IoResult::Status::TimedOut);
+    m_st.signalTree(pc, SIGCONT);
+    // Sent, never answered: it may or may not have been done.
+    QCOMPARE(frozen.status, IoResult::Status::Unknown);
     QVERIFY2(frozen.error.startsWith(QStringLiteral("Cannot create file")),
              qPrintable(frozen.error));
     QVERIFY2(took < timeoutMs + slackMs, qPrintable(QString::number(took)));
-    // Back again: the next call gets a fresh connection.
+    // The worker that was waiting on it is gone before the call returned.
+    QCOMPARE(test::processState(frozenWorker), QByteArray("gone"));
+    // Back again: a fresh worker serves the next call, and it reads the file
+    // as it really is, not a late answer meant for the call before.
     const IoResult after = smb->read(unc);
     QVERIFY2(after.ok(), qPrintable(after.error));
+    QCOMPARE(after.data, m_st.readLocal(m_st.commandLocal(pc)));
+    QVERIFY(after.data.startsWith(m_original.left(3)));
+    const pid_t fresh = smb->workerPid(pc);
+    QVERIFY(fresh > 0 && fresh != frozenWorker);
+}
+
+void TestSmbShare::queueAnswersOnlyOnceTheWorkerIsGone()
+{
+    StationPool pool(makeSmb(), timeoutMs);
+    auto smb = std::static_pointer_cast<SmbShare>(pool.sharedShare());
+    const QString pc = QStringLiteral("PC2");
+    const QString unc = stationPath(pc, win::commandFileTail);
+    QVERIFY(smb->read(unc).ok());
+    const pid_t worker = smb->workerPid(pc);
+    m_st.signalTree(pc, SIGSTOP);
+    struct Thaw {
+        const SmbStations& st;
+        QString name;
+        ~Thaw() { st.signalTree(name, SIGCONT); }
+    } thaw{m_st, pc};
+    IoResult answer;
+    QByteArray workerAtAnswer;
+    bool answered = false;
+    pool.queue(pc).submit(
+        [unc](Share& s) {
+            const IoResult r = s.read(unc);
+            return r.ok() ? s.write(unc, r.data) : r;
+        },
+        [&](const IoResult& r) {
+            workerAtAnswer = test::processState(worker);
+            answer = r;
+            answered = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 2 * timeoutMs + slackMs);
+    // Sent and never answered: unknown; and the worker had stopped before
+    // anyone was told.
+    QCOMPARE(answer.status, IoResult::Status::Unknown);
+    QCOMPARE(workerAtAnswer, QByteArray("gone"));
+}
+
+void TestSmbShare::oneBoundForTheWholeUpdate()
+{
+    // Over a slow link each call (a read, a save) takes under the bound, the
+    // two together more: the update as a whole overruns, and is unknown.
+    QVERIFY(!m_st.slow.isEmpty());
+    const QString pc = m_st.slow.first();
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), m_original));
+    StationPool pool(makeSmb(), timeoutMs);
+    auto smb = std::static_pointer_cast<SmbShare>(pool.sharedShare());
+    const QString unc = stationPath(pc, win::commandFileTail);
+    QVERIFY(smb->read(unc).ok()); // connected while the link is fast
+    QVERIFY(m_st.setHoldMs(pc, slowChunkMs));
+    const IoResult alone = smb->read(unc);
+    QVERIFY2(alone.ok(), qPrintable(alone.error));
+    IoResult answer;
+    bool answered = false;
+    pool.queue(pc).submit(
+        [unc](Share& s) {
+            const IoResult r = s.read(unc);
+            return r.ok() ? s.write(unc, "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n") : r;
+        },
+        [&](const IoResult& r) {
+            answer = r;
+            answered = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 2 * timeoutMs + slackMs);
+    QVERIFY(m_st.setHoldMs(pc, 0));
+    QCOMPARE(answer.status, IoResult::Status::Unknown);
 }
 
 void TestSmbShare::workerThatDiesIsReplaced()
