@@ -158,7 +158,10 @@ void SlotControl::opened(int slot, quint64 block, const QString& station, int mi
             if (!booked.ok() && !m_silent)
                 m_messages.error(parent, booked.error);
         });
-        if (current)
+        // A block the operator stopped (or that ended) meanwhile owes its
+        // station a "0", queued after this: nothing to confirm any more.
+        const Countdown::State state = m_countdowns.at(slot).state();
+        if (current && (state == Countdown::State::Running || state == Countdown::State::Failed))
             emitEvent(event(CountdownEvent::Kind::OpenConfirmed, slot, station));
         return;
     }

@@ -37,7 +37,7 @@ private slots:
     void stationThatHangsOrCrawls_data();
     void stationThatHangsOrCrawls();
     void hungStationFailsTheSlotWhateverWaitsBehind();
-    void twoSlotsOnOneStationBothHearOfTheHang();
+    void twoSlotsOnOneStationBothHearOfAFailure();
     void openingUndoneOnlyWhenNothingBookedHoldsTheStation();
 
 private:
@@ -281,7 +281,7 @@ void TestSlotHangs::hungStationFailsTheSlotWhateverWaitsBehind()
     QCOMPARE(fileLines(PC1), expected);
 }
 
-void TestSlotHangs::twoSlotsOnOneStationBothHearOfTheHang()
+void TestSlotHangs::twoSlotsOnOneStationBothHearOfAFailure()
 {
     m_view.board[4].name = PC1;
     m_control->BitBtnOpenClick(0);
@@ -290,17 +290,20 @@ void TestSlotHangs::twoSlotsOnOneStationBothHearOfTheHang()
     tick(4);
     QTRY_VERIFY_WITH_TIMEOUT(quiet(false), settleMs);
     QCOMPARE(m_booking.rows.size(), 2);
+    // An order holds PC1 a moment; both slots' ticks wait behind it, side by
+    // side (neither replaces the other's), and then the station is gone.
     m_share->hold(PC1);
-    // Their ticks wait side by side; neither replaces the other's.
+    m_control->BitBtnExitClick(0);
+    QTRY_COMPARE(m_share->waiting(PC1), 1);
     tick(0);
     tick(4);
-    tick(0);
-    tick(4);
+    QVERIFY(QDir().rename(folder(PC1), folder(PC1) + QStringLiteral(".away")));
+    m_share->releaseAll();
     QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
     for (int slot : {0, 4}) {
         QCOMPARE(m_view.board[slot].light, -1);
         QVERIFY(!m_control->countdown(slot).running());
-        QCOMPARE(m_view.board[slot].labelS, QStringLiteral("57"));
+        QCOMPARE(m_view.board[slot].labelS, QStringLiteral("58"));
     }
     QCOMPARE(m_booking.rows.size(), 2);
 }

@@ -59,6 +59,7 @@ private slots:
     void oneBoundForTheWholeUpdate();
     void workerThatDiesIsReplaced();
     void prestartedWorkersServeTheFirstCalls();
+    void listingKeepsOneWorkerPerStation();
     void lockFileIsRemovedWhileOthersKeepReadingIt();
     void credentials_data();
     void credentials();
@@ -355,6 +356,29 @@ void TestSmbShare::prestartedWorkersServeTheFirstCalls()
     QVERIFY2(second.ok(), qPrintable(second.error));
     QCOMPARE(smb->sparesReady(), 0);
     QVERIFY(smb->workerPid(QStringLiteral("PC1")) != smb->workerPid(QStringLiteral("PC2")));
+}
+
+void TestSmbShare::listingKeepsOneWorkerPerStation()
+{
+    auto smb = makeSmb();
+    smb->prestart(4);
+    QTRY_COMPARE(smb->sparesReady(), 4);
+    const QList<pid_t> spares = smb->workerPids();
+    QCOMPARE(spares.size(), 4);
+    smb->stationsListed({QStringLiteral("PC1"), QStringLiteral("PC2")});
+    // Each listed station holds one of them; the other two are ended.
+    QCOMPARE(smb->sparesReady(), 0);
+    const QList<pid_t> kept = smb->workerPids();
+    QCOMPARE(kept.size(), 2);
+    for (pid_t pid : spares)
+        QCOMPARE(test::processState(pid) == "gone", !kept.contains(pid));
+    const pid_t pc1 = smb->workerPid(QStringLiteral("PC1"));
+    QVERIFY(kept.contains(pc1));
+    // The station's calls go to the worker it was given.
+    const IoResult r = smb->read(stationPath(QStringLiteral("PC1"), win::markerFileTail));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(smb->workerPid(QStringLiteral("PC1")), pc1);
+    QCOMPARE(smb->workerPids().size(), 2);
 }
 
 void TestSmbShare::lockFileIsRemovedWhileOthersKeepReadingIt()
