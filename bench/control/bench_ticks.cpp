@@ -1,14 +1,17 @@
 // How soon a tick reaches the station's command file, and where blocks end.
 //
-//   bench_ticks [seconds]
+//   bench_ticks [seconds] [rounds]
 //
 // Twelve slots on local station folders, driven by the program's own timers,
 // in one process:
-//   1. all twelve answer: tick-to-file time, median and worst, and how far
-//      each 2-minute block ends from 2 min 1 s after its opening;
-//   2. PC7's command file is a pipe that nobody writes (what a hung station
-//      or mount looks like to a reader): the figures of the other eleven,
-//      next to theirs in the first run over the same seconds, and the ratio.
+//   1. all twelve answer (seconds, default 125): tick-to-file time, median and
+//      worst, and how far each 2-minute block ends from 2 min 1 s after its
+//      opening;
+//   2. rounds (default 4) of 15 s with all twelve answering, each followed by
+//      15 s with PC7's command file a pipe that nobody writes (what a hung
+//      station or mount looks like to a reader): the tick-to-file figures of
+//      the other eleven in both, side by side, and their ratio. Alternating
+//      keeps a busy machine's ups and downs out of the comparison.
 #include "BlockBooking.h"
 #include "Messages.h"
 #include "MonotonicClock.h"
@@ -186,22 +189,30 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 125;
-    const int hungSeconds = std::min(seconds, 60);
-    const Figures live = run(seconds, false);
-    print("Twelve slots, local station folders, 2-minute blocks:", live);
-    const Figures hung = run(hungSeconds, true);
-    print("Twelve slots, PC7's command file a pipe nobody writes:", hung);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    constexpr int segment = 15;
+    print("Twelve slots, local station folders, 2-minute blocks:", run(seconds, false));
 
-    const std::vector<double> before = live.eleven(hungSeconds);
-    const std::vector<double> beside = hung.eleven(hungSeconds);
-    std::printf("The eleven other slots, tick to file written, first %d s of each run:\n",
-                hungSeconds);
+    std::vector<double> before, beside;
+    Figures hung;
+    for (int r = 0; r < rounds; ++r) {
+        const std::vector<double> a = run(segment, false).eleven(segment);
+        before.insert(before.end(), a.begin(), a.end());
+        const Figures b = run(segment, true);
+        const std::vector<double> c = b.eleven(segment);
+        beside.insert(beside.end(), c.begin(), c.end());
+        hung.ticks += b.ticks;
+        hung.failed += b.failed;
+    }
+    std::printf("The eleven other slots, tick to file written, %d rounds of %d s each way:\n",
+                rounds, segment);
     std::printf("  all twelve live           median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu)\n",
                 percentile(before, 0.5), percentile(before, 0.99), percentile(before, 1.0),
                 before.size());
-    std::printf("  beside the hung PC7       median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu)\n",
+    std::printf("  beside the hung PC7       median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu); "
+                "%d ticks, %d answered not written\n",
                 percentile(beside, 0.5), percentile(beside, 0.99), percentile(beside, 1.0),
-                beside.size());
+                beside.size(), hung.ticks, hung.failed);
     const double ratio = percentile(beside, 0.5) / std::max(0.001, percentile(before, 0.5));
     std::printf("  ratio, beside / all live  median %.2f (goal <= 1.2), 99th %.2f\n", ratio,
                 percentile(beside, 0.99) / std::max(0.001, percentile(before, 0.99)));

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <atomic>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <thread>
 
 using namespace quendrix;
@@ -65,6 +66,8 @@ private slots:
     void credentials();
     void passwordStaysInThePipe();
     void commandFileReplacedByAFolder();
+    void stationFileThatCannotBeReadWhole_data();
+    void stationFileThatCannotBeReadWhole();
     void readOnlyShareRefusesTheSave();
     void namesThatNeedEscaping_data();
     void namesThatNeedEscaping();
@@ -481,6 +484,55 @@ void TestSmbShare::commandFileReplacedByAFolder()
     QVERIFY(!w.ok());
     QVERIFY2(w.error.startsWith(QStringLiteral("Cannot create file")), qPrintable(w.error));
     QVERIFY(QFileInfo(local).isDir());
+}
+
+void TestSmbShare::stationFileThatCannotBeReadWhole_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("10 MB command file") << "big"
+                                        << "too large for a station file";
+    QTest::newRow("a pipe as the marker") << "pipe" << QString();
+}
+
+void TestSmbShare::stationFileThatCannotBeReadWhole()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QString pc = QStringLiteral("PC1");
+    const bool big = what == QLatin1String("big");
+    const QString local = big ? m_st.commandLocal(pc) : m_st.markerLocal(pc);
+    QVERIFY(QFile::remove(local));
+    if (big) {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(10 * 1024 * 1024));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(local).constData(), 0600), 0);
+    }
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::remove(path); }
+    } restore{local};
+    // The board's way: a queue per station; the other station is not held up.
+    StationPool pool(makeSmb(), timeoutMs);
+    const QString unc = stationPath(pc, big ? win::commandFileTail : win::markerFileTail);
+    IoResult bad, good;
+    int answers = 0;
+    pool.queue(pc).submit([unc](Share& s) { return s.read(unc); },
+                          [&](const IoResult& r) { bad = r, ++answers; });
+    pool.queue(QStringLiteral("PC2"))
+        .submit(
+            [](Share& s) {
+                return s.read(stationPath(QStringLiteral("PC2"), win::commandFileTail));
+            },
+            [&](const IoResult& r) { good = r, ++answers; });
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 2 * timeoutMs + slackMs);
+    QVERIFY2(good.ok(), qPrintable(good.error));
+    QVERIFY(!bad.ok());
+    QVERIFY2(bad.error.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(unc)),
+             qPrintable(bad.error));
+    QVERIFY2(bad.error.contains(reason), qPrintable(bad.error));
+    QVERIFY(bad.data.isEmpty());
 }
 
 void TestSmbShare::readOnlyShareRefusesTheSave()
