@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,20 @@ IoResult LocalShare::remove(const QString& uncPath)
     QFile file(local);
     if (!file.remove() && QFileInfo::exists(local))
         return IoResult::failure(fileCreateError(uncPath, file.errorString()));
+    return IoResult::success();
+}
+
+IoResult LocalShare::rename(const QString& uncPath, const QString& newUncPath)
+{
+    const QString from = localPath(uncPath);
+    const QString to = localPath(newUncPath);
+    if (from.isEmpty() || to.isEmpty())
+        return IoResult::failure(
+            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+    // rename(2) itself, not QFile::rename: that one falls back to a copy,
+    // which two callers could both make of one file.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return IoResult::failure(fileCreateError(uncPath, qt_error_string(errno)));
     return IoResult::success();
 }
 

@@ -7,14 +7,27 @@
 
 namespace quendrix {
 
+namespace {
+// The programs the system starts by a Windows name that is not their own here.
+const QList<std::pair<QString, QString>> renamed = {
+    {QStringLiteral("SVCHOST.EXE"), QStringLiteral("quendrix-station")},
+};
+} // namespace
+
 QString resolveProgram(const QString& bareName, const QString& besideDir)
 {
     if (bareName.contains(QLatin1Char('/')))
         return QFileInfo(bareName).isExecutable() ? bareName : QString();
     QStringList candidates;
-    if (bareName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        candidates << bareName.chopped(4);
-    candidates << bareName;
+    for (const auto& [windowsName, name] : renamed) {
+        if (bareName.compare(windowsName, Qt::CaseInsensitive) == 0)
+            candidates << name;
+    }
+    if (candidates.isEmpty()) {
+        if (bareName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            candidates << bareName.chopped(4);
+        candidates << bareName;
+    }
     for (const QString& name : candidates) {
         const QFileInfo beside(besideDir + QLatin1Char('/') + name);
         if (!besideDir.isEmpty() && beside.isFile() && beside.isExecutable())

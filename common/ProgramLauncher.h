@@ -16,7 +16,8 @@ public:
 };
 
 // A bare "Name.exe" is looked for as "Name" (and "Name.exe") beside the
-// running program, then on the PATH.
+// running program, then on the PATH. "SVCHOST.EXE", the station's client
+// program, is quendrix-station.
 QString resolveProgram(const QString& bareName, const QString& besideDir);
 
 class ProcessLauncher : public ProgramLauncher {

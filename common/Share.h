@@ -89,6 +89,17 @@ public:
     // A backend that keeps a helper per computer keeps exactly one for each
     // of them, ready, and ends any other it started ahead of time.
     virtual void stationsListed(const QStringList& computers) { Q_UNUSED(computers); }
+    // Gives a file a new name on the same share, in one step. When several
+    // callers rename the same file at once it ends up, whole, under exactly
+    // one of their new names (over SMB more than one may report success, a
+    // later rename moving the file on): a caller reads its new name to learn
+    // what it took. A file already under the new name is replaced (not
+    // atomically over SMB): rename to a name of your own.
+    virtual IoResult rename(const QString& uncPath, const QString& newUncPath)
+    {
+        Q_UNUSED(newUncPath);
+        return IoResult::failure(fileCreateError(uncPath, notSupported()));
+    }
 
 protected:
     static QString notSupported()
@@ -109,6 +120,7 @@ public:
     IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
+    IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
     // Local path of a UNC path, or empty when it does not name a file under the root.
     QString localPath(const QString& uncPath) const;

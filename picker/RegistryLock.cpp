@@ -18,8 +18,10 @@ RegistryLock::RegistryLock(Share& share, QString lockPath, const QString& owner,
 {
     // Who holds it, for a person looking at a left-over lock; the uuid makes
     // every holder's content different, which the stale rule relies on.
+    const QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     m_token = owner.toUtf8() + ' ' + QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
-              QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "\r\n";
+              uuid + "\r\n";
+    m_asidePath = m_path + QLatin1Char('.') + QString::fromLatin1(uuid);
 }
 
 RegistryLock::~RegistryLock()
@@ -53,12 +55,18 @@ bool RegistryLock::acquire()
         // one writes a new token; content that never moves is a dead holder's.
         const IoResult held = m_share.read(m_path);
         const qint64 now = m_clock.elapsedMs();
+        if (held.ok() && held.data == m_token) {
+            // Our own, from an earlier try that found it set aside for a
+            // moment by a station checking it: only we write our token.
+            m_held = true;
+            return true;
+        }
         if (held.ok()) {
             if (seenSince < 0 || held.data != seen) {
                 seen = held.data;
                 seenSince = now;
             } else if (now - seenSince >= m_timing.staleMs) {
-                removeIfStill(seen);
+                takeAwayIf(seen);
                 seenSince = -1;
                 continue;
             }
@@ -87,16 +95,28 @@ void RegistryLock::release()
     if (!m_held)
         return;
     m_held = false;
-    removeIfStill(m_token);
+    takeAwayIf(m_token);
 }
 
-void RegistryLock::removeIfStill(const QByteArray& content)
+void RegistryLock::takeAwayIf(const QByteArray& content)
 {
-    // Read right before removing, so that a lock somebody else has taken in
-    // the meantime is left alone.
-    const IoResult now = m_share.read(m_path);
-    if (now.ok() && now.data == content)
-        m_share.remove(m_path);
+    // A read and then a remove are two steps: between them another station
+    // may take the stale lock away and make its own, which the remove would
+    // then delete. A rename takes one particular file away, whole, under a
+    // name nobody else uses; only what is found under that name is checked
+    // and removed.
+    if (!m_share.rename(m_path, m_asidePath).ok())
+        return; // gone already, or another station took it first
+    const IoResult taken = m_share.read(m_asidePath);
+    if (taken.ok() && taken.data == content) {
+        m_share.remove(m_asidePath);
+        return;
+    }
+    // A lock somebody made after the one judged: give it back. Should a third
+    // station have made one in that instant, one of the two is replaced, and
+    // its holder finds out at its check before it saves.
+    if (!m_share.rename(m_asidePath, m_path).ok())
+        m_share.remove(m_asidePath);
 }
 
 } // namespace quendrix::picker

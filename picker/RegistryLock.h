@@ -24,8 +24,8 @@ struct LockTiming {
 
 // A lock file beside the station registry, so that only one station at a time
 // runs its load-add-save and no appended name is overwritten. It needs nothing
-// of the share but an exclusive create, a read and a remove, so it works the
-// same on local folders, mounts and SMB.
+// of the share but an exclusive create, a read, a rename and a remove, so it
+// works the same on local folders, mounts and SMB.
 class RegistryLock {
 public:
     RegistryLock(Share& share, QString lockPath, const QString& owner, WaitClock& clock,
@@ -36,8 +36,8 @@ public:
 
     static QString lockPathFor(const QString& registryPath);
 
-    // Waits, within the timing's bound, until the lock is ours. On false, error()
-    // tells why and nothing was changed.
+    // Waits, within the timing's bound, until the lock is ours (again, after a
+    // check found it gone). On false, error() tells why and nothing was changed.
     bool acquire();
     // True while the lock file still carries our token: nobody has taken it for
     // stale in the meantime. Checked right before the save.
@@ -49,11 +49,14 @@ public:
     const QByteArray& token() const { return m_token; }
 
 private:
-    void removeIfStill(const QByteArray& content);
+    // Removes the lock file only if it holds content.
+    void takeAwayIf(const QByteArray& content);
 
     Share& m_share;
     QString m_path;
     QByteArray m_token;
+    // The lock file's name while this station looks at what it took away.
+    QString m_asidePath;
     WaitClock& m_clock;
     LockTiming m_timing;
     bool m_held = false;

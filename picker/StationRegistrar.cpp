@@ -5,6 +5,10 @@
 
 namespace quendrix::picker {
 
+namespace {
+constexpr int maxLockAttempts = 3;
+} // namespace
+
 bool isComputerName(const QString& name)
 {
     return name.size() <= 15 && isPathSafeName(name);
@@ -56,19 +60,26 @@ bool StationRegistrar::extendRegistry(const QString& serverName)
     // would otherwise be overwritten by this save.
     RegistryLock lock(m_share, RegistryLock::lockPathFor(registryPath), m_computerName(), m_clock,
                       m_timing);
-    if (!lock.acquire())
-        return fail(lock.error());
-    const IoResult loaded = m_share.read(registryPath);
-    if (!loaded.ok())
-        return fail(loaded.error);
-    Memo1.load(loaded.data);
-    const QString station = m_computerName();
-    // The board could never form a path from such a name.
-    if (!isComputerName(station))
-        return fail(QStringLiteral("Not a usable computer name: \"%1\"").arg(station));
-    Memo1.add(station);
-    if (!lock.stillHeld())
-        return fail(QStringLiteral("The registry lock was taken over as stale"));
+    // A station breaking a dead holder's lock sets each lock it looks at aside
+    // for a moment; one that was ours it gives back. Finding the lock gone
+    // at the check means nothing was saved yet: load and add again.
+    for (int attempt = 1;; ++attempt) {
+        if (!lock.acquire())
+            return fail(lock.error());
+        const IoResult loaded = m_share.read(registryPath);
+        if (!loaded.ok())
+            return fail(loaded.error);
+        Memo1.load(loaded.data);
+        const QString station = m_computerName();
+        // The board could never form a path from such a name.
+        if (!isComputerName(station))
+            return fail(QStringLiteral("Not a usable computer name: \"%1\"").arg(station));
+        Memo1.add(station);
+        if (lock.stillHeld())
+            break;
+        if (attempt == maxLockAttempts)
+            return fail(QStringLiteral("The registry lock was taken over as stale"));
+    }
     const IoResult saved = m_share.write(serverRegistryPath(serverName), Memo1.bytes());
     if (!saved.ok())
         return fail(saved.error);

@@ -1,9 +1,9 @@
 // ServerPicker: registers this station with the server of the café.
+#include "CommandLine.h"
 #include "ComputerBrowser.h"
 #include "ComputerName.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
-#include "Settings.h"
 #include "Share.h"
 #include "StationRegistrar.h"
 #include "TForm1.h"
@@ -14,8 +14,14 @@
 int main(int argc, char* argv[])
 {
     using namespace quendrix;
+    CommandLine cli(QStringLiteral("ServerPicker"),
+                    QStringLiteral("Registers this station with the server of the café, then "
+                                   "starts the station program."),
+                    CommandLine::Kind::Windowed);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
     QApplication app(argc, argv);
-    const Settings settings = Settings::fromEnvironmentAndArguments(app.arguments().mid(1));
+    const Settings& settings = cli.settings();
     // The client program finds the same tree.
     settings.exportToEnvironment();
     const std::shared_ptr<Share> share = makeShare(settings);

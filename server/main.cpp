@@ -1,8 +1,8 @@
 // QuendrixServer: the café's counter program.
+#include "CommandLine.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
-#include "Settings.h"
 #include "Share.h"
 
 #include <QApplication>
@@ -10,6 +10,13 @@
 
 int main(int argc, char* argv[])
 {
+    quendrix::CommandLine cli(QStringLiteral("QuendrixServer"),
+                              QStringLiteral("The counter program of the café: the station board, "
+                                             "timed blocks, takings and cards. Start it in the "
+                                             "server folder."),
+                              quendrix::CommandLine::Kind::Windowed);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
     // Without this check Qt aborts with a platform-plugin dump.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -19,7 +26,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
-    const auto settings = quendrix::Settings::fromEnvironmentAndArguments(app.arguments().mid(1));
+    const auto& settings = cli.settings();
     // The card program and a restarted copy find the same tree.
     settings.exportToEnvironment();
     quendrix::BoxMessages messages;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the demo café under demo/ and starts the server on it, with a station
-# simulator keeping PC1 to PC3 reachable; PC4 has no client folder and stays
-# unreachable. $1: build folder.
+# Makes the demo café under demo/ and starts the server on it. PC1 runs the
+# real station program in a window of its own; station simulators keep PC2 and
+# PC3 reachable; PC4 has no client folder and stays unreachable. $1: build folder.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -17,8 +17,9 @@ mkdir -p "$demo"
 mkdir -p "$demo/net/SERVER"
 ln -sfn "$demo/server" "$demo/net/SERVER/C"
 export QUENDRIX_DRIVE_C="$demo/server" QUENDRIX_NET_ROOT="$demo/net"
-# "Card.exe" is looked for beside the server, then on the PATH.
-export PATH="$build/card:$PATH"
+# "Card.exe" and ServerPicker's "SVCHOST.EXE" (quendrix-station) are looked
+# for beside the program that starts them, then on the PATH.
+export PATH="$build/card:$build/station:$PATH"
 
 sims=()
 stop_sims() {
@@ -26,7 +27,13 @@ stop_sims() {
   wait 2>/dev/null || true
 }
 trap stop_sims EXIT
-for pc in PC1 PC2 PC3; do
+# PC1's drive C is its folder of the demo network. Its shut-down and log-off
+# orders must not reach this computer's logind: it gets a system bus that is
+# not there, and shows the failure instead.
+DBUS_SYSTEM_BUS_ADDRESS="unix:path=$demo/no-system-bus" \
+  "$build/station/quendrix-station" --windowed --drive-c "$demo/net/PC1/C" --station-name PC1 &
+sims+=($!)
+for pc in PC2 PC3; do
   "$build/tools/quendrix-station-sim" --net-root "$demo/net" "$pc" &
   sims+=($!)
 done

@@ -3,9 +3,10 @@
 # what is missing, through sudo when not root. Usage: install-deps.sh [extra...]
 set -euo pipefail
 # samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
-# network namespace they run in.
+# network namespace they run in; dbus-daemon a private bus for the station
+# program's logind stand-in; xdotool clicks the real Card program.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite fonts-noto-core
-          libsmbclient-dev poppler-utils xvfb xauth samba iproute2 "$@")
+          libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,6 +3,7 @@
 // every listed slot, as an operator would. bench_smb measures its memory and
 // that of its workers while the blocks count down. Prints "ready" once every
 // opening was answered.
+#include "CommandLine.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
@@ -20,9 +21,13 @@
 
 int main(int argc, char* argv[])
 {
+    quendrix::CommandLine cli(QStringLiteral("bench_smb_server"), QString(),
+                              quendrix::CommandLine::Kind::Windowed);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
-    const auto settings = quendrix::Settings::fromEnvironmentAndArguments(app.arguments().mid(1));
+    const auto& settings = cli.settings();
     settings.exportToEnvironment();
     quendrix::RecordedMessages messages;
     quendrix::ProcessLauncher launcher;

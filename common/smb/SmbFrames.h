@@ -163,6 +163,8 @@ inline const std::string write = "write";
 inline const std::string create = "create";
 // {remove, url}
 inline const std::string remove = "remove";
+// {rename, url, new url}: on the same share; a file under the new name is replaced
+inline const std::string rename = "rename";
 } // namespace op
 
 // Failure codes of the worker that are not errno values.

@@ -302,7 +302,8 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     if (url.isEmpty())
         return failure(QStringLiteral("The network path was not found"));
     Fields request{op, url.toStdString()};
-    if (op == op::write || op == op::create)
+    // The file's bytes, or for a rename the new URL.
+    if (op == op::write || op == op::create || op == op::rename)
         request.push_back(bytes.toStdString());
 
     // One bound for the call, and no later than the end of the station job
@@ -380,6 +381,19 @@ IoResult SmbShare::remove(const QString& uncPath)
     if (error == ENOENT)
         return IoResult::success(); // already gone
     return r;
+}
+
+IoResult SmbShare::rename(const QString& uncPath, const QString& newUncPath)
+{
+    const QString newUrl = toUrl(newUncPath);
+    const QString url = toUrl(uncPath);
+    // Both names on one share of one computer: smb://NAME/SHARE/...
+    const auto shareOf = [](const QString& u) { return u.section(QLatin1Char('/'), 0, 3); };
+    if (newUrl.isEmpty() || url.isEmpty() ||
+        shareOf(url).compare(shareOf(newUrl), Qt::CaseInsensitive) != 0)
+        return IoResult::failure(
+            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+    return run(uncPath, op::rename, newUrl.toUtf8(), true);
 }
 
 } // namespace quendrix

@@ -51,6 +51,8 @@ public:
     // if there is one) and ends every spare left over; spares still being
     // started go to a listed computer that has none, or are ended.
     void stationsListed(const QStringList& computers) override;
+    // One request to the station, which renames on its side.
+    IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
     // Starts count workers in the background before they are needed, so the
     // first call to as many stations pays for its connection only (a worker

@@ -136,6 +136,8 @@ public:
             err = writeFile(url, req[2], O_RDWR | O_CREAT | O_EXCL);
         else if (op == op::remove)
             err = removeFile(url);
+        else if (op == op::rename && req.size() == 3)
+            err = renameFile(url, req[2]);
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
@@ -221,6 +223,20 @@ private:
         const auto until = Clock::now() + std::chrono::milliseconds(m_timeoutMs / 2);
         for (;;) {
             if (smbc_getFunctionUnlink(m_ctx)(m_ctx, url.c_str()) == 0)
+                return 0;
+            const int err = errno;
+            if ((err != EBUSY && err != EACCES && err != ETXTBSY) || Clock::now() >= until)
+                return err;
+            ::usleep(2000);
+        }
+    }
+
+    // Like a delete, a rename waits out another client's brief open.
+    int renameFile(const std::string& url, const std::string& newUrl)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(m_timeoutMs / 2);
+        for (;;) {
+            if (smbc_getFunctionRename(m_ctx)(m_ctx, url.c_str(), m_ctx, newUrl.c_str()) == 0)
                 return 0;
             const int err = errno;
             if ((err != EBUSY && err != EACCES && err != ETXTBSY) || Clock::now() >= until)

@@ -25,14 +25,4 @@ void BoxMessages::error(QWidget* parent, const QString& text)
     showBox(parent, QApplication::applicationName(), text, QMessageBox::Critical);
 }
 
-QString notValidIntegerText(const QString& text)
-{
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
-}
-
-QString notValidFloatText(const QString& text)
-{
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-}
-
 } // namespace quendrix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformTexts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,5 @@ private:
     QStringList m_said;
     QStringList m_errors;
 };
-
-// The platform's conversion error texts.
-QString notValidIntegerText(const QString& text);
-QString notValidFloatText(const QString& text);
 
 } // namespace quendrix

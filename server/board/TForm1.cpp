@@ -236,6 +236,9 @@ void TForm1::buildSlot(int i)
     s.minutes = named(new QComboBox(s.panel), numbered("ComboBox", i));
     s.minutes->setEditable(true);
     s.minutes->setInsertPolicy(QComboBox::NoInsert);
+    // What the operator types is what is opened and charged: no completion
+    // that turns a typed "1" into "10". The drop-down list still offers the items.
+    s.minutes->setCompleter(nullptr);
     s.minutes->addItems({QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20"),
                          QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120")});
     s.minutes->setEditText(QStringLiteral("15"));

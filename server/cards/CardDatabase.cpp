@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <atomic>
 
 namespace quendrix {
@@ -112,19 +113,23 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
 {
     close();
     const QString path = localFile(drive, which);
-    if (!QFileInfo::exists(path))
-        return fileOpenError(windowsFile(which),
-                             QStringLiteral("The system cannot find the file specified"));
     m_connectionName = nextConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    // Never create: a file that is missing, or goes away while it is opened,
+    // is an error, not a new empty table.
+    const QString openMode = mode == Mode::ReadOnly ? QStringLiteral("ro") : QStringLiteral("rw");
+    m_db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                         QStringLiteral("?mode=") + openMode);
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     if (mode == Mode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     m_db.setConnectOptions(options);
     QString error;
     if (!m_db.open()) {
-        error = fileOpenError(windowsFile(which), m_db.lastError().databaseText());
+        error = fileOpenError(windowsFile(which),
+                              QFileInfo::exists(path)
+                                  ? m_db.lastError().databaseText()
+                                  : QStringLiteral("The system cannot find the file specified"));
     } else if (error = applyPragmas(m_db, mode); error.isEmpty()) {
         QSqlQuery q(m_db);
         const bool versionRead = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();

@@ -1,5 +1,7 @@
 #include "CardGridModel.h"
 
+#include "BidiText.h"
+
 #include <QColor>
 #include <QStringList>
 
@@ -27,6 +29,9 @@ QVariant CardGridModel::data(const QModelIndex& index, int role) const
         if (index.column() == ReminTimeColumn)
             return QColor(244, 240, 244);
     }
+    // The date of use, as the program that redeems cards writes it.
+    if (role == Qt::DisplayRole && index.column() == UseFirstTimeColumn)
+        return isolatedText(QIdentityProxyModel::data(index, role).toString());
     if (role == Qt::TextAlignmentRole && index.column() == NumColumn)
         return int((Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter).toInt());
     return QIdentityProxyModel::data(index, role);

@@ -1,9 +1,24 @@
 #include "CardInputs.h"
 
+#include "CardTable.h"
+#include "PlatformTexts.h"
+#include "TariffRange.h"
+
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace quendrix {
+
+namespace {
+const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
+const QString countErrorText = QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");
+
+CardInputRefusal platform(const QString& text)
+{
+    return {text, true, false};
+}
+} // namespace
 
 std::optional<double> parseDecimal(const QString& text)
 {
@@ -25,14 +40,53 @@ std::optional<int> parseInteger(const QString& text)
     return value;
 }
 
-bool gamesPriceInRange(double price)
-{
-    return price >= 0.0 && price <= 10.0;
-}
-
 bool cardCountInRange(int count)
 {
     return count >= 1 && count <= 1000;
+}
+
+bool countBoxAccepts(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+QString firstCardCount()
+{
+    return QStringLiteral("10");
+}
+
+std::optional<CardInputRefusal> checkGamesPrice(const QString& text)
+{
+    const std::optional<double> games = parseDecimal(text);
+    if (!games)
+        return platform(notValidFloatText(text));
+    if (!gamesTariffInRange(*games))
+        return CardInputRefusal{dataErrorText, false, false};
+    return std::nullopt;
+}
+
+std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& in)
+{
+    if (auto refusal = checkGamesPrice(in.gamesPrice))
+        return *refusal;
+    const double games = *parseDecimal(in.gamesPrice);
+    const std::optional<int> count = parseInteger(in.count);
+    if (!count)
+        return platform(notValidIntegerText(in.count));
+    if (!cardCountInRange(*count))
+        return CardInputRefusal{countErrorText, false, true};
+    if (!in.tableOpen)
+        return platform(CardTable::closedError());
+    CardOrder order{{in.category, in.kind, games}, *count};
+    if (in.kind == CardKind::Internet) {
+        // Checked before the first card, so a bad price leaves no card half made.
+        const std::optional<double> internet = parseDecimal(in.internetPrice);
+        if (!internet)
+            return platform(notValidFloatText(in.internetPrice));
+        order.spec.pricePerMinute = *internet;
+    }
+    return order;
 }
 
 } // namespace quendrix

@@ -1,6 +1,5 @@
 #include "CardPrices.h"
 
-#include "CardInputs.h"
 #include "LocalFiles.h"
 
 namespace quendrix {
@@ -13,18 +12,13 @@ CardPrices::CardPrices(DrivePaths drive)
 
 CardPrices::Result CardPrices::save(const QString& gamesPrice, const QString& internetPrice)
 {
-    const std::optional<double> games = parseDecimal(gamesPrice);
-    if (!games)
-        return {Outcome::NotANumber, {}};
-    if (!gamesPriceInRange(*games))
-        return {Outcome::OutOfRange, {}};
+    if (auto refusal = checkGamesPrice(gamesPrice))
+        return {std::move(refusal), {}};
     m_buffer.put(0, gamesPrice);
     m_buffer.put(1, internetPrice);
     const IoResult r =
         saveLocalFile(m_drive.toLocal(win::cardTariffFile), win::cardTariffFile, m_buffer.bytes());
-    if (!r.ok())
-        return {Outcome::FileError, r.error};
-    return {Outcome::Saved, {}};
+    return {std::nullopt, r.ok() ? QString() : r.error};
 }
 
 } // namespace quendrix

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "CardInputs.h"
 #include "LineBuffer.h"
 #include "Paths.h"
+
+#include <optional>
 
 namespace quendrix {
 
@@ -10,10 +13,10 @@ namespace quendrix {
 // never loaded, so every save leaves exactly those two lines.
 class CardPrices {
 public:
-    enum class Outcome { Saved, NotANumber, OutOfRange, FileError };
     struct Result {
-        Outcome outcome = Outcome::Saved;
-        QString error; // the file error text for FileError
+        std::optional<CardInputRefusal> refusal; // the games price, refused
+        QString fileError;                       // the file could not be written
+        bool saved() const { return !refusal && fileError.isEmpty(); }
     };
 
     explicit CardPrices(DrivePaths drive);

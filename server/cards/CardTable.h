@@ -10,13 +10,6 @@ namespace quendrix {
 
 class RandomSource;
 
-// What one new card is: its category, its kind and the per-minute price of that kind.
-struct CardSpec {
-    CardCategory category = CardCategory::QuarterHour;
-    CardKind kind = CardKind::Games;
-    double pricePerMinute = 0.5;
-};
-
 // The table the card generator window works on: closed until one of the two
 // card tables is chosen, then that one, for cards, the grid and the search.
 class CardTable {

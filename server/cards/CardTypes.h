@@ -18,4 +18,11 @@ QChar kindLetter(CardKind kind);
 // The state of a card nobody has used yet.
 QString unusedCardText();
 
+// What one new card is: its category, its kind and the per-minute price of that kind.
+struct CardSpec {
+    CardCategory category = CardCategory::QuarterHour;
+    CardKind kind = CardKind::Games;
+    double pricePerMinute = 0.5;
+};
+
 } // namespace quendrix

@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -26,8 +25,6 @@ namespace quendrix {
 
 namespace {
 const QString createCaption = QStringLiteral("إنشاء بطاقات جديدة");
-const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
-const QString countErrorText = QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");
 const QString savedText = QStringLiteral("تم التخزين بنجاح");
 
 // The real ones hold no state, so one each serves every window.
@@ -95,8 +92,10 @@ void TForm2::buildControls()
 
     auto* countBox = new QVBoxLayout;
     countBox->addWidget(named(new QLabel(QStringLiteral("عدد البطاقات الجديدة")), "Label1"));
-    m_edit1 = named(new QLineEdit(QStringLiteral("10")), "Edit1");
-    m_edit1->installEventFilter(this);
+    m_edit1 = named(new QLineEdit(firstCardCount()), "Edit1");
+    // Every edit of the operator's, typed or pasted; keys that change no text
+    // (Tab, Enter, arrows, Home, End, copy) never come here.
+    connect(m_edit1, &QLineEdit::textEdited, this, &TForm2::countEdited);
     countBox->addWidget(m_edit1);
     countBox->addStretch();
     top->addLayout(countBox);
@@ -219,85 +218,56 @@ void TForm2::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event)
+void TForm2::countEdited(const QString& text)
 {
-    if (watched == m_edit1) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString text = key->text();
-            // Only keys that type a character count; Backspace is one of them.
-            if (key->key() == Qt::Key_Backspace || !text.isEmpty()) {
-                const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') &&
-                                   text.at(0) <= QLatin1Char('9');
-                m_lastKeyWasDigit = digit;
-                if (!digit)
-                    m_beep();
-            }
-        } else if (event->type() == QEvent::KeyRelease) {
-            if (!m_lastKeyWasDigit)
-                m_edit1->clear();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    if (countBoxAccepts(text))
+        return;
+    m_beep();
+    m_edit1->clear();
 }
 
-CardSpec TForm2::chosenSpec() const
+CardOrderInputs TForm2::orderInputs() const
 {
-    CardSpec spec;
+    CardOrderInputs in;
+    in.gamesPrice = m_edit2->text();
+    in.internetPrice = m_edit3->text();
+    in.count = m_edit1->text();
     const CardCategory categories[] = {CardCategory::QuarterHour, CardCategory::HalfHour,
                                        CardCategory::Hour, CardCategory::TwoHours};
     for (int i = 0; i < 4; ++i) {
         if (m_categories[i]->isChecked())
-            spec.category = categories[i];
+            in.category = categories[i];
     }
-    spec.kind = m_internet->isChecked() ? CardKind::Internet : CardKind::Games;
-    return spec;
+    in.kind = m_internet->isChecked() ? CardKind::Internet : CardKind::Games;
+    in.tableOpen = m_table.isOpen();
+    return in;
 }
 
 void TForm2::BitBtn1Click()
 {
     if (m_run.isRunning())
         return;
-    const std::optional<double> games = parseDecimal(m_edit2->text());
-    if (!games) {
-        m_messages.error(this, notValidFloatText(m_edit2->text()));
+    const auto checked = checkCardOrder(orderInputs());
+    if (const auto* refusal = std::get_if<CardInputRefusal>(&checked)) {
+        tell(*refusal);
         return;
     }
-    if (!gamesPriceInRange(*games)) {
-        m_messages.say(this, dataErrorText);
-        return;
-    }
-    const std::optional<int> count = parseInteger(m_edit1->text());
-    if (!count) {
-        m_messages.error(this, notValidIntegerText(m_edit1->text()));
-        return;
-    }
-    if (!cardCountInRange(*count)) {
-        m_messages.say(this, countErrorText);
-        m_edit1->setText(QStringLiteral("10"));
-        return;
-    }
-    if (!m_table.isOpen()) {
-        m_messages.error(this, CardTable::closedError());
-        return;
-    }
-    CardSpec spec = chosenSpec();
-    if (spec.kind == CardKind::Games) {
-        spec.pricePerMinute = *games;
-    } else {
-        // Checked before the first card, so a bad price leaves no card half made.
-        const std::optional<double> internet = parseDecimal(m_edit3->text());
-        if (!internet) {
-            m_messages.error(this, notValidFloatText(m_edit3->text()));
-            return;
-        }
-        spec.pricePerMinute = *internet;
-    }
+    const CardOrder& order = std::get<CardOrder>(checked);
     showLastRow();
     setRunning(true);
-    m_progress->setRange(0, *count);
+    m_progress->setRange(0, order.count);
     m_progress->setValue(0);
-    m_run.start(spec, *count);
+    m_run.start(order.spec, order.count);
+}
+
+void TForm2::tell(const CardInputRefusal& refusal)
+{
+    if (refusal.platformError)
+        m_messages.error(this, refusal.text);
+    else
+        m_messages.say(this, refusal.text);
+    if (refusal.resetCount)
+        m_edit1->setText(firstCardCount());
 }
 
 void TForm2::setRunning(bool running)
@@ -342,26 +312,18 @@ void TForm2::moveGridTo(int row)
 void TForm2::BitBtn2Click()
 {
     const CardPrices::Result r = m_prices.save(m_edit2->text(), m_edit3->text());
-    switch (r.outcome) {
-    case CardPrices::Outcome::NotANumber:
-        m_messages.error(this, notValidFloatText(m_edit2->text()));
-        break;
-    case CardPrices::Outcome::OutOfRange:
-        m_messages.say(this, dataErrorText);
-        break;
-    case CardPrices::Outcome::FileError:
-        m_messages.error(this, r.error);
-        break;
-    case CardPrices::Outcome::Saved:
+    if (r.refusal)
+        tell(*r.refusal);
+    else if (!r.fileError.isEmpty())
+        m_messages.error(this, r.fileError);
+    else
         m_messages.say(this, savedText);
-        break;
-    }
 }
 
 void TForm2::BitBtn3Click()
 {
     // Each preview has a report form of its own, freed when the preview closes.
-    auto* form = new TForm3(m_drive, m_clock, this);
+    auto* form = new TForm3(m_drive, m_clock, m_messages, this);
     if (const QString error = form->preview(this); !error.isEmpty()) {
         delete form;
         m_messages.error(this, error);
@@ -372,7 +334,9 @@ void TForm2::BitBtn3Click()
 
 void TForm2::BitBtn4Click()
 {
-    hide();
+    // As the title bar's close box does: the Card program, whose only window
+    // this is, ends; in the server the window only hides.
+    close();
 }
 
 void TForm2::Button1Click()

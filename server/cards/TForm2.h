@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardInputs.h"
 #include "CardPrices.h"
 #include "CardRun.h"
 #include "CardTable.h"
@@ -54,7 +55,6 @@ signals:
     void runFinished(const QString& error);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -66,7 +66,9 @@ private:
     void showLastRow();
     void moveGridTo(int row);
     void applyColumnWidths();
-    CardSpec chosenSpec() const;
+    void countEdited(const QString& text);
+    CardOrderInputs orderInputs() const;
+    void tell(const CardInputRefusal& refusal);
 
     DrivePaths m_drive;
     Messages& m_messages;
@@ -75,8 +77,6 @@ private:
     CardTable m_table;
     CardRun m_run;
     CardPrices m_prices;
-    // Whether the last character typed into the count box was a digit.
-    bool m_lastKeyWasDigit = false;
     bool m_centred = false;
 
     QLineEdit* m_edit1 = nullptr;

@@ -2,36 +2,53 @@
 
 #include "CardListReader.h"
 #include "Clock.h"
+#include "LocalFiles.h"
+#include "Messages.h"
 #include "Settings.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPrintPreviewDialog>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace quendrix {
 
 namespace {
+// The real ones hold no state, so one each serves every form.
 const Clock& systemClock()
 {
-    // Holds no state, so one serves every form.
     static SystemClock clock;
     return clock;
 }
+Messages& systemMessages()
+{
+    static BoxMessages messages;
+    return messages;
+}
 } // namespace
 
-TForm3::TForm3(DrivePaths drive, const Clock& clock, QWidget* parent)
+TForm3::TForm3(DrivePaths drive, const Clock& clock, Messages& messages, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_drive(std::move(drive))
     , m_clock(clock)
+    , m_messages(messages)
+    , m_askPdfName([](QWidget* dialogParent) {
+        return QFileDialog::getSaveFileName(dialogParent, QStringLiteral("Save as PDF"),
+                                            QStringLiteral("cards.pdf"),
+                                            QStringLiteral("PDF (*.pdf)"));
+    })
 {
     setObjectName(QStringLiteral("Form3"));
     CardListReport::setUpPage(&m_printer);
 }
 
 TForm3::TForm3(QWidget* parent)
-    : TForm3(DrivePaths(Settings::fromEnvironment().driveC), systemClock(), parent)
+    : TForm3(DrivePaths(Settings::fromEnvironment().driveC), systemClock(), systemMessages(),
+             parent)
 {
 }
 
@@ -66,24 +83,37 @@ QString TForm3::preview(QWidget* owner)
     return {};
 }
 
-bool TForm3::saveAsPdf(const QString& fileName)
+QString TForm3::saveAsPdf(const QString& fileName)
 {
-    if (!m_report)
-        return false;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (!m_report || m_report->rows().isEmpty())
+        return fileCreateError(shown, QStringLiteral("The card list has no cards"));
+    // Drawn aside first and then saved in one step: a folder that cannot be
+    // written gets its own reason, and a failed save leaves no half a file.
+    QTemporaryDir aside;
+    if (!aside.isValid())
+        return fileCreateError(shown, aside.errorString());
+    const QString drawn = aside.filePath(QStringLiteral("cards.pdf"));
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(fileName);
+    pdf.setOutputFileName(drawn);
     pdf.setPageLayout(m_printer.pageLayout());
-    return m_report->print(&pdf) > 0;
+    if (m_report->print(&pdf) == 0)
+        return fileCreateError(shown, QStringLiteral("The card list could not be drawn"));
+    QFile file(drawn);
+    if (!file.open(QIODevice::ReadOnly))
+        return fileCreateError(shown, file.errorString());
+    const IoResult saved = saveLocalFile(fileName, shown, file.readAll());
+    return saved.ok() ? QString() : saved.error;
 }
 
 void TForm3::askAndSavePdf()
 {
-    const QString name =
-        QFileDialog::getSaveFileName(m_preview, QStringLiteral("Save as PDF"),
-                                     QStringLiteral("cards.pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!name.isEmpty())
-        saveAsPdf(name);
+    const QString name = m_askPdfName(m_preview);
+    if (name.isEmpty())
+        return;
+    if (const QString error = saveAsPdf(name); !error.isEmpty())
+        m_messages.error(m_preview, error);
 }
 
 } // namespace quendrix

@@ -1,7 +1,7 @@
 #include "ChargeBooking.h"
 
 #include "Clock.h"
-#include "Messages.h"
+#include "PlatformTexts.h"
 #include "RegionalSettings.h"
 
 #include <limits>

@@ -1,5 +1,6 @@
 #include "LedgerGridModel.h"
 
+#include "BidiText.h"
 #include "RegionalSettings.h"
 
 namespace quendrix {
@@ -34,7 +35,8 @@ LedgerGridModel::LedgerGridModel(QList<GridColumn> columns, const RegionalSettin
 QList<GridColumn> LedgerGridModel::dayColumns()
 {
     return {
-        {QStringLiteral("DateDay"), QStringLiteral("التاريخ"), 108, QColor(255, 244, 244)},
+        {QStringLiteral("DateDay"), QStringLiteral("التاريخ"), 108, QColor(255, 244, 244), true,
+         true},
         {QStringLiteral("SumDay"), QStringLiteral("المجموع"), 102, QColor(216, 243, 252)},
     };
 }
@@ -43,9 +45,9 @@ QList<GridColumn> LedgerGridModel::detailColumns()
 {
     return {
         {QStringLiteral("Auto"), QStringLiteral("Auto"), 64, std::nullopt, false},
-        {QStringLiteral("DateDay2"), QStringLiteral("DateDay2"), 64, std::nullopt, false},
+        {QStringLiteral("DateDay2"), QStringLiteral("DateDay2"), 64, std::nullopt, false, true},
         {QStringLiteral("StartOperation"), QStringLiteral("بداية التشغيل"), 67,
-         QColor(247, 247, 251)},
+         QColor(247, 247, 251), true, true},
         {QStringLiteral("TimeOperation"), QStringLiteral("مدة التشغيل"), 61, QColor(255, 255, 225)},
         {QStringLiteral("KandOperation"), QStringLiteral("النوع"), 47, QColor(221, 255, 221)},
         {QStringLiteral("Cost"), QStringLiteral("المبلغ"), 51, QColor(241, 235, 250)},
@@ -121,6 +123,8 @@ QVariant LedgerGridModel::data(const QModelIndex& index, int role) const
             return numberText(v.toDouble(), m_regional);
         if (isNumber(v))
             return QString::number(v.toLongLong());
+        if (m_columns[index.column()].dateOrTime)
+            return isolatedText(v.toString());
         return v.toString();
     case Qt::BackgroundRole:
         if (const auto& colour = m_columns[index.column()].colour)

@@ -342,15 +342,15 @@ void TFormControl::BitBtn12Click()
 
 void TFormControl::BitBtn2Click()
 {
-    const QString games = Edit2->text();
-    const std::optional<long double> tariff = m_regional.toNumber(games);
-    if (!tariff) {
-        m_messages.error(this, notValidFloatText(games));
+    switch (checkGamesTariff(Edit2->text(), m_regional)) {
+    case TariffCheck::NotANumber:
+        m_messages.error(this, notValidFloatText(Edit2->text()));
         return;
-    }
-    if (*tariff < 0 || *tariff > 10) {
+    case TariffCheck::OutOfRange:
         m_messages.say(this, kInputError);
         return;
+    case TariffCheck::Ok:
+        break;
     }
     const IoResult r = saveTariffs();
     if (!r.ok()) {

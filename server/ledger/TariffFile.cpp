@@ -2,8 +2,18 @@
 
 #include "LineBuffer.h"
 #include "LocalFiles.h"
+#include "RegionalSettings.h"
+#include "TariffRange.h"
 
 namespace quendrix {
+
+TariffCheck checkGamesTariff(const QString& text, const RegionalSettings& regional)
+{
+    const std::optional<long double> tariff = regional.toNumber(text);
+    if (!tariff)
+        return TariffCheck::NotANumber;
+    return gamesTariffInRange(*tariff) ? TariffCheck::Ok : TariffCheck::OutOfRange;
+}
 
 TariffFile::TariffFile(DrivePaths drive)
     : m_drive(std::move(drive))

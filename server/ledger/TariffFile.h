@@ -6,6 +6,13 @@
 namespace quendrix {
 
 class LineBuffer;
+class RegionalSettings;
+
+// What the change button makes of the games tariff before anything is saved.
+enum class TariffCheck { Ok, NotANumber, OutOfRange };
+// A number with the regional decimal separator, 0 to 10 (the internet tariff
+// is saved as typed, without a check).
+TariffCheck checkGamesTariff(const QString& text, const RegionalSettings& regional);
 
 // The tariff file: line 0 the games tariff, line 1 the internet tariff, any
 // further lines carried through. Read and written whole through a line buffer.

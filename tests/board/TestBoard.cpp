@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "CommandLine.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
@@ -371,10 +372,10 @@ void TestBoard::refreshAllStartsANewCopyAndEnds()
     QCOMPARE(call.program, QCoreApplication::applicationFilePath());
     QCOMPARE(call.workingDir, f.serverFolder);
     // The new copy reads back the same settings.
-    const Settings again = Settings::fromEnvironmentAndArguments(call.args);
-    QCOMPARE(again.driveC, f.driveC);
-    QCOMPARE(again.netRoot, f.netRoot);
-    QCOMPARE(again.stationTimeoutMs, 1234);
+    CommandLine again(QStringLiteral("QuendrixServer"), QString());
+    QCOMPARE(again.parse(QStringList{call.program} + call.args, QProcessEnvironment()),
+             CommandLine::Outcome::Run);
+    QVERIFY(again.settings() == f.settings(1234));
 }
 
 void TestBoard::closingTheWindows()

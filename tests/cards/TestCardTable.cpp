@@ -227,18 +227,27 @@ void TestCardTable::missingOrForeignFileIsAnError()
 {
     QTemporaryDir dir;
     const DrivePaths drive(dir.path());
+    // The folders are there, so only the opening itself could make a file.
+    for (const auto which : {CardDatabase::Which::Cards, CardDatabase::Which::TempCards})
+        QVERIFY(QDir().mkpath(QFileInfo(CardDatabase::localFile(drive, which)).path()));
     CardTable table(drive, 0);
     const QString error = table.open(CardDatabase::Which::Cards);
     QCOMPARE(error, QStringLiteral("Cannot open file \"C:\\Program Files\\Vorlandix\\QuendrixServer"
                                    "\\Data\\Card\\Card.db\". The system cannot find the file "
                                    "specified"));
     QVERIFY(!table.isOpen());
-    // Never a silent new empty table.
+    // Never a silent new empty table, for writing or for the card list.
     QVERIFY(!QFile::exists(CardDatabase::localFile(drive, CardDatabase::Which::Cards)));
+    for (const auto mode : {CardDatabase::Mode::ReadWrite, CardDatabase::Mode::ReadOnly}) {
+        CardDatabase db;
+        QVERIFY(db.open(drive, CardDatabase::Which::TempCards, mode, 0)
+                    .endsWith(u"The system cannot find the file specified"_s));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!QFile::exists(CardDatabase::localFile(drive, CardDatabase::Which::TempCards)));
+    }
 
     // A database of another layout is refused too.
     const QString file = CardDatabase::localFile(drive, CardDatabase::Which::Cards);
-    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), u"foreign"_s);
         db.setDatabaseName(file);

@@ -3,9 +3,12 @@
 #include "Messages.h"
 #include "TForm2.h"
 #include "TForm3.h"
+#include "support/ReadingOrder.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -87,6 +90,8 @@ private slots:
     void search();
     void buttonsChooseTheTable();
     void cardListAlwaysReadsCardTable();
+    void cardListPdf_data();
+    void cardListPdf();
     void prices_data();
     void prices();
     void pricesSavedTwiceKeepSecondPair();
@@ -162,6 +167,14 @@ void TestCardWindow::gridColumns()
              int(Qt::AlignRight | Qt::AlignAbsolute));
     // The newest card is the current row after a run.
     QCOMPARE(grid->currentIndex().row(), 9);
+    // A date of use, as the program that redeems cards writes it, keeps its
+    // reading order in the right-to-left grid.
+    QSqlQuery used(w.form.table().connection());
+    QVERIFY(used.exec(u"UPDATE Card SET UseFirstTime = '17 Dec 2026' WHERE Auto = 1"_s));
+    w.form.table().refresh();
+    QCOMPARE(readingOrderError(m->index(0, 6).data().toString(), grid->font(),
+                               grid->layoutDirection(), {u"17"_s, u"Dec"_s, u"2026"_s}, true),
+             QString());
 }
 
 void TestCardWindow::createChecks_data()
@@ -362,60 +375,116 @@ void TestCardWindow::lockedTableStopsRunKeepingEarlierCards()
 
 void TestCardWindow::countBoxFilter_data()
 {
-    // Keys: a character is typed as itself; < Left, ~ Delete, ^ Backspace, # Shift.
+    // Keys as named below, each pressed and released where the focus is at
+    // that moment, as a keyboard does; clipboard: what a paste brings.
     QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("beeps");
-    QTest::addRow("digits are kept") << "12"
-                                     << "1012" << 0;
-    QTest::addRow("a letter beeps and empties") << "12a"
-                                                << "" << 1;
-    QTest::addRow("a minus sign beeps and empties") << "5-"
-                                                    << "" << 1;
-    QTest::addRow("Backspace beeps and empties") << "5^"
-                                                 << "" << 1;
-    QTest::addRow("arrows after a digit change nothing") << "5<<"
-                                                         << "105" << 0;
-    QTest::addRow("Delete after a digit deletes one") << "5<~"
-                                                      << "10" << 0;
-    QTest::addRow("a release before any character empties") << "#"
-                                                            << "" << 0;
-    QTest::addRow("an arrow before any character empties") << "<"
-                                                           << "" << 0;
-    QTest::addRow("a digit after a letter is kept") << "a7"
-                                                    << "7" << 1;
-    QTest::addRow("arrow after a letter empties again") << "a7<"
-                                                        << "7" << 1;
+    QTest::addColumn<bool>("focusInBox");
+    QTest::addRow("digits are kept") << "1 2"
+                                     << ""
+                                     << "1012" << 0 << true;
+    QTest::addRow("a letter beeps and empties") << "1 2 a"
+                                                << ""
+                                                << "" << 1 << true;
+    QTest::addRow("a minus sign beeps and empties") << "5 -"
+                                                    << ""
+                                                    << "" << 1 << true;
+    QTest::addRow("a blank beeps and empties") << "5 Space"
+                                               << ""
+                                               << "" << 1 << true;
+    QTest::addRow("a digit after a letter is kept") << "a 7"
+                                                    << ""
+                                                    << "7" << 1 << true;
+    QTest::addRow("Backspace deletes one") << "5 Backspace"
+                                           << ""
+                                           << "10" << 0 << true;
+    QTest::addRow("Delete deletes one") << "Home Delete"
+                                        << ""
+                                        << "0" << 0 << true;
+    QTest::addRow("arrows, Home and End only move") << "Home Right End Left"
+                                                    << ""
+                                                    << "10" << 0 << true;
+    QTest::addRow("typing goes where the arrows put it") << "Left 5"
+                                                         << ""
+                                                         << "150" << 0 << true;
+    QTest::addRow("Shift alone changes nothing") << "Shift"
+                                                 << ""
+                                                 << "10" << 0 << true;
+    QTest::addRow("Enter changes nothing") << "Enter"
+                                           << ""
+                                           << "10" << 0 << true;
+    QTest::addRow("Tab leaves the box as it is") << "Tab"
+                                                 << ""
+                                                 << "10" << 0 << false;
+    QTest::addRow("Tab out and back in keeps it") << "Tab BackTab"
+                                                  << ""
+                                                  << "10" << 0 << true;
+    QTest::addRow("select all and type") << "Ctrl+A 7"
+                                         << ""
+                                         << "7" << 0 << true;
+    QTest::addRow("cut and paste back") << "Ctrl+A Ctrl+X Ctrl+V Ctrl+V"
+                                        << ""
+                                        << "1010" << 0 << true;
+    QTest::addRow("copy changes nothing") << "Ctrl+A Ctrl+C End 3"
+                                          << ""
+                                          << "103" << 0 << true;
+    QTest::addRow("pasted digits are kept") << "Ctrl+V"
+                                            << "25"
+                                            << "1025" << 0 << true;
+    QTest::addRow("pasted text with a letter beeps and empties") << "Ctrl+V"
+                                                                 << "2x"
+                                                                 << "" << 1 << true;
+    QTest::addRow("pasted blanks beep and empty") << "Ctrl+V"
+                                                  << " 5"
+                                                  << "" << 1 << true;
 }
 
 void TestCardWindow::countBoxFilter()
 {
     QFETCH(QString, keys);
+    QFETCH(QString, clipboard);
     QFETCH(QString, text);
     QFETCH(int, beeps);
+    QFETCH(bool, focusInBox);
     Window w;
+    QApplication::clipboard()->setText(clipboard);
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QLineEdit* edit = w.edit("Edit1");
     edit->setFocus();
-    for (QChar c : keys) {
-        switch (c.unicode()) {
-        case '<':
-            QTest::keyClick(edit, Qt::Key_Left);
-            break;
-        case '~':
-            QTest::keyClick(edit, Qt::Key_Delete);
-            break;
-        case '^':
-            QTest::keyClick(edit, Qt::Key_Backspace);
-            break;
-        case '#':
-            QTest::keyClick(edit, Qt::Key_Shift);
-            break;
-        default:
-            QTest::keyClick(edit, char(c.unicode()));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> named = {
+        {u"Space"_s, {Qt::Key_Space, Qt::NoModifier}},
+        {u"Backspace"_s, {Qt::Key_Backspace, Qt::NoModifier}},
+        {u"Delete"_s, {Qt::Key_Delete, Qt::NoModifier}},
+        {u"Left"_s, {Qt::Key_Left, Qt::NoModifier}},
+        {u"Right"_s, {Qt::Key_Right, Qt::NoModifier}},
+        {u"Home"_s, {Qt::Key_Home, Qt::NoModifier}},
+        {u"End"_s, {Qt::Key_End, Qt::NoModifier}},
+        {u"Shift"_s, {Qt::Key_Shift, Qt::ShiftModifier}},
+        {u"Enter"_s, {Qt::Key_Return, Qt::NoModifier}},
+        {u"Tab"_s, {Qt::Key_Tab, Qt::NoModifier}},
+        {u"BackTab"_s, {Qt::Key_Backtab, Qt::ShiftModifier}},
+        {u"Ctrl+A"_s, {Qt::Key_A, Qt::ControlModifier}},
+        {u"Ctrl+C"_s, {Qt::Key_C, Qt::ControlModifier}},
+        {u"Ctrl+V"_s, {Qt::Key_V, Qt::ControlModifier}},
+        {u"Ctrl+X"_s, {Qt::Key_X, Qt::ControlModifier}}};
+    for (const QString& key : keys.split(QLatin1Char(' '))) {
+        // The release goes where the focus is after the press: a Tab's
+        // release lands in the next control.
+        if (const auto it = named.find(key); it != named.end()) {
+            QTest::keyPress(QApplication::focusWidget(), it->second.first, it->second.second);
+            QTest::keyRelease(QApplication::focusWidget(), it->second.first, it->second.second);
+        } else {
+            QTest::keyPress(QApplication::focusWidget(), key.at(0).toLatin1());
+            QTest::keyRelease(QApplication::focusWidget(), key.at(0).toLatin1());
         }
     }
     QCOMPARE(edit->text(), text);
     QCOMPARE(w.beeps, beeps);
+    QCOMPARE(QApplication::focusWidget() == edit, focusInBox);
 }
 
 void TestCardWindow::search()
@@ -494,6 +563,55 @@ void TestCardWindow::cardListAlwaysReadsCardTable()
     form->previewDialog()->close();
     QTRY_COMPARE(w.form.findChildren<TForm3*>().size(), 1);
     QVERIFY(w.messages.errors().isEmpty());
+}
+
+void TestCardWindow::cardListPdf_data()
+{
+    QTest::addColumn<QString>("name"); // in the test's folder
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("saved") << "list.pdf" << 3 << true;
+    QTest::addRow("a folder that is not there") << "missing/list.pdf" << 3 << false;
+    QTest::addRow("a folder in the file's place") << "taken.pdf" << 3 << false;
+    QTest::addRow("no cards to list") << "empty.pdf" << 0 << false;
+}
+
+void TestCardWindow::cardListPdf()
+{
+    QFETCH(QString, name);
+    QFETCH(int, cards);
+    QFETCH(bool, saved);
+    Window w;
+    if (cards > 0) {
+        w.click("Button2");
+        w.edit("Edit1")->setText(QString::number(cards));
+        QVERIFY(w.createAndWait());
+    }
+    QVERIFY(QDir(w.tree.dir.path()).mkpath(u"taken.pdf"_s));
+    const QString file = w.tree.dir.filePath(name);
+    w.click("BitBtn3");
+    auto* form = w.form.findChild<TForm3*>();
+    QVERIFY(form && form->previewDialog());
+    form->setPdfNameAsker([&](QWidget*) { return file; });
+    auto* pdf = form->previewDialog()->findChild<QAction*>(u"SavePdfAction"_s);
+    QVERIFY(pdf);
+    pdf->trigger();
+    QVERIFY(w.messages.said().isEmpty());
+    if (saved) {
+        QCOMPARE(w.messages.errors(), QStringList());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(5), QByteArray("%PDF-"));
+    } else {
+        // The reason, in the default error box.
+        QCOMPARE(w.messages.errors().size(), 1);
+        const QString error = w.messages.errors().first();
+        QVERIFY2(
+            error.startsWith(u"Cannot create file \"%1\". "_s.arg(QDir::toNativeSeparators(file))),
+            qPrintable(error));
+        QVERIFY(error.size() > u"Cannot create file \"%1\". "_s.arg(file).size());
+        QVERIFY(!QFileInfo(file).isFile());
+    }
 }
 
 void TestCardWindow::prices_data()

@@ -1,5 +1,4 @@
 #include "Paths.h"
-#include "Settings.h"
 #include "SetupTree.h"
 #include "Share.h"
 
@@ -17,7 +16,6 @@ private slots:
     void safeNames();
     void drivePaths();
     void localShare();
-    void settingsRoundTrip();
 };
 
 void TestPaths::stationPathRule()
@@ -98,21 +96,6 @@ void TestPaths::localShare()
     QVERIFY(share.localPath(QStringLiteral("\\\\PC1\\C\\..\\..\\x")).isEmpty());
     QVERIFY(share.localPath(QStringLiteral("\\\\PC1\\C")).isEmpty());
     QCOMPARE(share.listComputers(), QStringList{QStringLiteral("PC1")});
-}
-
-void TestPaths::settingsRoundTrip()
-{
-    const Settings s = Settings::fromEnvironmentAndArguments(
-        {QStringLiteral("--drive-c"), QStringLiteral("/a"), QStringLiteral("--other"),
-         QStringLiteral("--net-root"), QStringLiteral("/b"), QStringLiteral("--station-timeout-ms"),
-         QStringLiteral("750")});
-    QCOMPARE(s.driveC, QStringLiteral("/a"));
-    QCOMPARE(s.netRoot, QStringLiteral("/b"));
-    QCOMPARE(s.stationTimeoutMs, 750);
-    const Settings again = Settings::fromEnvironmentAndArguments(s.toArguments());
-    QCOMPARE(again.driveC, s.driveC);
-    QCOMPARE(again.netRoot, s.netRoot);
-    QCOMPARE(again.stationTimeoutMs, s.stationTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

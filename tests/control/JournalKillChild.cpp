@@ -1,10 +1,10 @@
 // The server program as main.cpp builds it, which then chooses timed working
 // and presses the open buttons of the slots named on its command line, as an
 // operator would. The journal kill test runs it and ends it with SIGKILL.
+#include "CommandLine.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
-#include "Settings.h"
 #include "Share.h"
 #include "TForm1.h"
 
@@ -13,10 +13,16 @@
 
 int main(int argc, char* argv[])
 {
+    quendrix::CommandLine cli(QStringLiteral("journal-kill-child"), QString(),
+                              quendrix::CommandLine::Kind::Windowed);
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Slot to open"),
+                                  QStringLiteral("SLOT"));
+    cli.addOption(open);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
-    const QStringList args = app.arguments().mid(1);
-    const auto settings = quendrix::Settings::fromEnvironmentAndArguments(args);
+    const auto& settings = cli.settings();
     quendrix::RecordedMessages messages;
     quendrix::ProcessLauncher launcher;
     quendrix::ServerApp server(settings, quendrix::makeShare(settings), messages, launcher);
@@ -24,8 +30,7 @@ int main(int argc, char* argv[])
                      Qt::QueuedConnection);
     server.start();
     server.chooseTimedWorking();
-    for (int i = 0; i + 1 < args.size(); ++i)
-        if (args.at(i) == QLatin1String("--open"))
-            server.form1().slot(args.at(i + 1).toInt()).open->click();
+    for (const QString& slot : cli.values(open))
+        server.form1().slot(slot.toInt()).open->click();
     return app.exec();
 }

@@ -11,6 +11,8 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,8 @@ private slots:
     void defaultOpeningIsBookedInTheLedger();
     void ledgerFailureIsToldInItsOwnWords();
     void tariffThatIsNoNumberOpensNothing();
+    void typedMinutesAreWhatIsOpened_data();
+    void typedMinutesAreWhatIsOpened();
 
 private:
     QPushButton* button(const QString& name) const
@@ -128,6 +132,44 @@ void TestTimeBlocks::tariffThatIsNoNumberOpensNothing()
     QVERIFY(!m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer0"))->isActive());
     QCOMPARE(handlers().writesPending(), 0);
     QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("0"));
+}
+
+void TestTimeBlocks::typedMinutesAreWhatIsOpened_data()
+{
+    // Each typed text begins one of the list's items, which a completing box
+    // would turn into that item.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("minutes");
+    QTest::addRow("1, not 10") << "1" << 1;
+    QTest::addRow("2, not 20") << "2" << 2;
+    QTest::addRow("6, not 60") << "6" << 6;
+    QTest::addRow("12, not 120") << "12" << 12;
+}
+
+void TestTimeBlocks::typedMinutesAreWhatIsOpened()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, minutes);
+    auto* box = m_app->form1().findChild<QComboBox*>(QStringLiteral("ComboBox0"));
+    QVERIFY(box && box->lineEdit());
+    // Completion works only in the box that has the keyboard, as the operator's does.
+    m_app->form1().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_app->form1()));
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), box);
+    box->lineEdit()->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->currentText(), typed);
+    QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
+    QCOMPARE(label(QStringLiteral("LabelM0")), QString::number(minutes - 1));
+    QTRY_COMPARE(handlers().writesPending(), 0);
+    const QList<DetailRow> rows =
+        m_app->ledger().details(RegionalSettings().shortDate(QDate::currentDate()));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].timeOperation, qint16(minutes));
+    QCOMPARE(rows[0].cost, std::optional<double>(minutes * 0.5));
+    QVERIFY(m_fx->messages.said().isEmpty() && m_fx->messages.errors().isEmpty());
 }
 
 QTEST_MAIN(TestTimeBlocks)

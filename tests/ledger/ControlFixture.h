@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,13 +83,15 @@ struct ControlFixture {
 // What a grid shows: the texts of its shown columns, row by row.
 inline QList<QStringList> shown(const QTableView* grid)
 {
+    // Dates and times come wrapped in directional isolates, which show nothing.
+    static const QRegularExpression isolates(QStringLiteral("[\u2066-\u2069]"));
     QList<QStringList> rows;
     const QAbstractItemModel* model = grid->model();
     for (int r = 0; r < model->rowCount(); ++r) {
         QStringList row;
         for (int c = 0; c < model->columnCount(); ++c) {
             if (!grid->isColumnHidden(c))
-                row << model->index(r, c).data().toString();
+                row << model->index(r, c).data().toString().remove(isolates);
         }
         rows << row;
     }

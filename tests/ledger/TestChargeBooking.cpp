@@ -1,5 +1,5 @@
 #include "LedgerFixture.h"
-#include "Messages.h"
+#include "PlatformTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "ControlFixture.h"
 #include "LedgerGridModel.h"
+#include "support/ReadingOrder.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace quendrix;
+using namespace Qt::StringLiterals;
 using test::ControlFixture;
 using test::shown;
 
@@ -52,6 +54,8 @@ private slots:
     void windowAndGridsAsDesigned();
     void emptyTablesAndComputeChangeNothing();
     void dayGridMovesTheDetailRows();
+    void datesAndTimesKeepTheirReadingOrder_data();
+    void datesAndTimesKeepTheirReadingOrder();
     void numbersInGeneralFormWithRegionalSeparator_data();
     void numbersInGeneralFormWithRegionalSeparator();
     void computeGivesEveryDayItsTotal();
@@ -170,6 +174,62 @@ void TestControlWindow::dayGridMovesTheDetailRows()
     QCOMPARE(shown(form.DBGrid2),
              (QList<QStringList>{{QStringLiteral("08:00:00"), QStringLiteral("10"), kInternet,
                                   QStringLiteral("2.5"), QStringLiteral("PC1")}}));
+}
+
+void TestControlWindow::datesAndTimesKeepTheirReadingOrder_data()
+{
+    // words: the parts of the shown text in the order they are read; from
+    // left to right, or from right to left for Arabic.
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("timeFormat");
+    QTest::addColumn<QStringList>("dateWords");
+    QTest::addColumn<QStringList>("timeWords");
+    QTest::addColumn<bool>("leftToRight");
+    QTest::addRow("Latin words") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 << "d MMM yyyy"
+                                 << "h:mm:ss AP" << QStringList{u"17"_s, u"Dec"_s, u"2026"_s}
+                                 << QStringList{u"10:05:03"_s, u"PM"_s} << true;
+    QTest::addRow("digits only") << QLocale::c() << "dd/MM/yyyy"
+                                 << "hh:mm:ss" << QStringList{u"17"_s, u"/12/"_s, u"2026"_s}
+                                 << QStringList{u"22"_s, u":05:"_s, u"03"_s} << true;
+    const QLocale arabic(QLocale::Arabic, QLocale::Tunisia);
+    QTest::addRow("Arabic words") << arabic << "d MMMM yyyy"
+                                  << "h:mm:ss AP"
+                                  << QStringList{u"17"_s, arabic.monthName(12), u"2026"_s}
+                                  << QStringList{u"10:05:03"_s, arabic.pmText()} << false;
+}
+
+void TestControlWindow::datesAndTimesKeepTheirReadingOrder()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, timeFormat);
+    QFETCH(QStringList, dateWords);
+    QFETCH(QStringList, timeWords);
+    QFETCH(bool, leftToRight);
+    ControlFixture f(locale);
+    f.regional.setShortDateFormat(dateFormat);
+    f.regional.setLongTimeFormat(timeFormat);
+    QVERIFY(f.book(QDate(2026, 12, 17), QTime(22, 5, 3), QStringLiteral("PC1"), 15,
+                   UsageKind::Games, locale.toString(0.5))
+                .ok());
+    f.form->showTables(nullptr);
+    TFormControl& form = *f.form;
+
+    // The columns stay right to left: the first shown one stands at the right.
+    for (const auto& [grid, first] : {std::pair{form.DBGrid1, 0}, std::pair{form.DBGrid2, 2}}) {
+        QCOMPARE(grid->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(grid->columnViewportPosition(first) > grid->columnViewportPosition(first + 1));
+    }
+
+    // Each cell's text laid out as the grid lays it out: right to left.
+    const auto checkOrder = [&](const QTableView* grid, int column, const QStringList& words) {
+        return test::readingOrderError(grid->model()->index(0, column).data().toString(),
+                                       grid->font(), grid->layoutDirection(), words, leftToRight);
+    };
+    QCOMPARE(checkOrder(form.DBGrid1, 0, dateWords), QString());
+    QCOMPARE(checkOrder(form.DBGrid2, 2, timeWords), QString());
 }
 
 void TestControlWindow::numbersInGeneralFormWithRegionalSeparator_data()

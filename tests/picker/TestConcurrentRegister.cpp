@@ -1,5 +1,6 @@
 #include "PickerFixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <memory>
@@ -10,13 +11,27 @@ using quendrix::test::PickerCafe;
 class TestConcurrentRegister : public QObject {
     Q_OBJECT
 private slots:
+    void twentyStationsAtOnceAllLand_data();
     void twentyStationsAtOnceAllLand();
 };
 
+void TestConcurrentRegister::twentyStationsAtOnceAllLand_data()
+{
+    // lock: what a station that stopped half-way left behind, if anything.
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addRow("free registry") << QByteArray();
+    // Every station sees it stand still and takes it for a dead one's at
+    // about the same moment: of those takeovers exactly one may remove it.
+    QTest::addRow("a dead holder's lock") << QByteArray("PC9 4242 dead\r\n");
+}
+
 void TestConcurrentRegister::twentyStationsAtOnceAllLand()
 {
+    QFETCH(QByteArray, lock);
     PickerCafe cafe;
     QVERIFY(cafe.addServer(QStringLiteral("PC0"), "PC1\r\nPC2\r\n"));
+    if (!lock.isEmpty())
+        QVERIFY(PickerCafe::writeFile(cafe.lockFile(), lock));
     QStringList stations;
     for (int i = 1; i <= 20; ++i)
         stations << QStringLiteral("ST%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -27,8 +42,10 @@ void TestConcurrentRegister::twentyStationsAtOnceAllLand()
     for (const QString& s : stations) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(PICKER_REGISTER_STATION),
-                 {cafe.netRoot(), QStringLiteral("\\\\PC0"), s});
+        QStringList args{cafe.netRoot(), QStringLiteral("\\\\PC0"), s};
+        if (!lock.isEmpty())
+            args << QStringLiteral("1000");
+        p->start(QStringLiteral(PICKER_REGISTER_STATION), args);
         procs.push_back(std::move(p));
     }
     // Every process is up and waiting before any of them starts: then they
@@ -58,7 +75,11 @@ void TestConcurrentRegister::twentyStationsAtOnceAllLand()
     QStringList appended = lines.mid(2);
     appended.sort();
     QCOMPARE(appended, stations);
-    QVERIFY(!QFile::exists(cafe.lockFile()));
+    // No lock is left, and nothing a takeover set aside either.
+    const QFileInfo registryFile(cafe.registryFile());
+    QCOMPARE(
+        registryFile.dir().entryList({registryFile.fileName() + QStringLiteral(".*")}, QDir::Files),
+        QStringList());
     for (const QString& s : stations)
         QCOMPARE(PickerCafe::readFile(cafe.choiceFile(s)), QByteArray("\\\\PC0\r\n"));
 }

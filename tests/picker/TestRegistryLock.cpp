@@ -15,6 +15,37 @@ const QString kLock =
     QStringLiteral("\\\\PC0\\C\\Program "
                    "Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf.lock");
 const LockTiming kTiming{/*waitMs*/ 1000, /*staleMs*/ 300, /*retryMs*/ 10};
+
+// Another station's takeover of the same dead lock ends the moment before
+// this one's first step that could destroy a lock: the lock then holds that
+// station's fresh token.
+class OvertakenShare : public LocalShare {
+public:
+    using LocalShare::LocalShare;
+    IoResult remove(const QString& uncPath) override
+    {
+        overtake(uncPath);
+        return LocalShare::remove(uncPath);
+    }
+    IoResult rename(const QString& uncPath, const QString& newUncPath) override
+    {
+        overtake(uncPath);
+        return LocalShare::rename(uncPath, newUncPath);
+    }
+    bool overtaken = false;
+
+private:
+    void overtake(const QString& uncPath)
+    {
+        if (overtaken || uncPath != kLock)
+            return;
+        overtaken = true;
+        write(kLock, kFresh);
+    }
+
+public:
+    static inline const QByteArray kFresh = "PC2 12 fresh\r\n";
+};
 } // namespace
 
 class TestRegistryLock : public QObject {
@@ -26,6 +57,7 @@ private slots:
     void liveHoldersAreWaitedForWithinTheBound();
     void deadHoldersLockIsBroken();
     void aBrokenHolderFindsOutAndLeavesTheNewLock();
+    void aTakeoverLeavesALockMadeMeanwhile();
     void unreachableShareFailsAtOnce();
 
 private:
@@ -131,6 +163,31 @@ void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock()
     slow.release();
     QVERIFY(next.stillHeld());
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), next.token());
+}
+
+void TestRegistryLock::aTakeoverLeavesALockMadeMeanwhile()
+{
+    QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
+    OvertakenShare share(m_cafe->netRoot());
+    FakeWaitClock clock;
+    // The station whose lock it now is finishes a moment later.
+    QByteArray lockAfterTakeover;
+    clock.onPause = [&] {
+        if (share.overtaken && lockAfterTakeover.isEmpty()) {
+            lockAfterTakeover = PickerCafe::readFile(m_cafe->lockFile());
+            QFile::remove(m_cafe->lockFile());
+        }
+    };
+    RegistryLock lock(share, kLock, QStringLiteral("PC7"), clock, kTiming);
+    QVERIFY(lock.acquire());
+    QVERIFY(share.overtaken);
+    // Its lock was left to it, whole, until it was done.
+    QCOMPARE(lockAfterTakeover, OvertakenShare::kFresh);
+    QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), lock.token());
+    // And nothing set aside stays behind.
+    const QFileInfo file(m_cafe->lockFile());
+    QCOMPARE(file.dir().entryList({file.fileName() + QStringLiteral(".*")}, QDir::Files),
+             QStringList());
 }
 
 void TestRegistryLock::unreachableShareFailsAtOnce()

@@ -24,6 +24,25 @@ public:
         return LocalShare::write(uncPath, bytes);
     }
 };
+// At the check before the save, the lock is away for a moment: another
+// station set it aside to look at it, and gives it back.
+class LockAwayAtTheCheckShare : public LocalShare {
+public:
+    using LocalShare::LocalShare;
+    IoResult read(const QString& uncPath) override
+    {
+        if (uncPath.endsWith(QLatin1String("ComputersConect.inf"))) {
+            registryRead = true;
+        } else if (registryRead && !away) {
+            away = true;
+            return IoResult::failure(fileOpenError(
+                uncPath, QStringLiteral("The system cannot find the file specified")));
+        }
+        return LocalShare::read(uncPath);
+    }
+    bool registryRead = false;
+    bool away = false;
+};
 } // namespace
 
 class TestStationRegistrar : public QObject {
@@ -37,6 +56,7 @@ private slots:
     void missingClientFolderThenSecondPressAppendsOnce();
     void runningTwiceListsTwice();
     void lockLeftByADeadStationIsOvercome();
+    void lockAwayAtTheCheckIsTakenAgain();
 
 private:
     // A station PC7 registering through its own registrar.
@@ -187,6 +207,20 @@ void TestStationRegistrar::lockLeftByADeadStationIsOvercome()
     QVERIFY(station.registerWith(QStringLiteral("\\\\PC0")));
     QVERIFY(m_clock.elapsedMs() >= kTiming.staleMs);
     QCOMPARE(PickerCafe::readFile(m_cafe->registryFile()), QByteArray("PC1\r\nPC7\r\n"));
+    QVERIFY(!QFileInfo::exists(m_cafe->lockFile()));
+}
+
+void TestStationRegistrar::lockAwayAtTheCheckIsTakenAgain()
+{
+    QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\n"));
+    LockAwayAtTheCheckShare share(m_cafe->netRoot());
+    StationRegistrar station = registrar(share);
+    const int pausesBefore = m_clock.pauses();
+    QVERIFY2(station.registerWith(QStringLiteral("\\\\PC0")), qPrintable(station.lastError()));
+    QVERIFY(share.away);
+    // Loaded and added again, so listed once; its own lock taken again at once.
+    QCOMPARE(PickerCafe::readFile(m_cafe->registryFile()), QByteArray("PC1\r\nPC7\r\n"));
+    QCOMPARE(m_clock.pauses(), pausesBefore);
     QVERIFY(!QFileInfo::exists(m_cafe->lockFile()));
 }
 

@@ -178,8 +178,17 @@ void TestSmbEndToEnd::lockFileHasOneWinner()
 void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand()
 {
     const QStringList stations = m_st.live;
-    for (int round = 0; round < 3; ++round) {
+    // The last round over a lock that a station which stopped half-way left:
+    // the stations break it together, through renames on the server.
+    for (int round = 0; round < 4; ++round) {
+        const bool deadLock = round == 3;
         QVERIFY(m_st.writeLocal(registryLocal(), "OLD1\r\n"));
+        if (deadLock)
+            QVERIFY(
+                m_st.writeLocal(registryLocal() + QStringLiteral(".lock"), "PC9 4242 dead\r\n"));
+        picker::LockTiming timing;
+        if (deadLock)
+            timing.staleMs = 1000;
         std::latch start(stations.size());
         QList<bool> ok(stations.size(), false);
         QStringList errors(stations.size());
@@ -192,7 +201,7 @@ void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand()
                 const QString name = stations.at(i);
                 picker::StationRegistrar registrar(
                     *share, DrivePaths(m_st.root + u'/' + name + QStringLiteral("/C")),
-                    [name] { return name; }, clock);
+                    [name] { return name; }, clock, timing);
                 start.arrive_and_wait();
                 ok[i] = registrar.registerWith(serverUnc());
                 errors[i] = registrar.lastError();
@@ -209,7 +218,11 @@ void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand()
         QStringList appended = lines.mid(1);
         appended.sort();
         QCOMPARE(appended, stations);
-        QVERIFY(!QFile::exists(registryLocal() + QStringLiteral(".lock")));
+        // No lock is left, and nothing a takeover set aside either.
+        const QFileInfo registryFile(registryLocal());
+        QCOMPARE(registryFile.dir().entryList({registryFile.fileName() + QStringLiteral(".*")},
+                                              QDir::Files),
+                 QStringList());
         for (const QString& s : stations) {
             QCOMPARE(m_st.readLocal(DrivePaths(m_st.root + u'/' + s + QStringLiteral("/C"))
                                         .toLocal(win::serverChoiceFile)),

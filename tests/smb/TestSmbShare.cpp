@@ -62,6 +62,7 @@ private slots:
     void prestartedWorkersServeTheFirstCalls();
     void listingKeepsOneWorkerPerStation();
     void lockFileIsRemovedWhileOthersKeepReadingIt();
+    void renameGivesTheFileToOneOfTwo();
     void credentials_data();
     void credentials();
     void passwordStaysInThePipe();
@@ -407,6 +408,48 @@ void TestSmbShare::lockFileIsRemovedWhileOthersKeepReadingIt()
     done = true;
     reader.join();
     QCOMPARE(removed, 20);
+}
+
+void TestSmbShare::renameGivesTheFileToOneOfTwo()
+{
+    // Two stations set the same lock aside at the same moment, while a third
+    // keeps reading it: it ends up under exactly one of their names, whole.
+    // (Both renames may report success: the second one, begun on the file
+    // before the first moved it, moves it on.)
+    auto first = makeSmb();
+    auto second = makeSmb();
+    auto waiter = makeSmb();
+    const QString lock = QStringLiteral("\\\\PC1\\C\\aside.lock");
+    const QString local = m_st.root + QStringLiteral("/PC1/C/aside.lock");
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            waiter->read(lock);
+    });
+    int underOneName = 0;
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY(m_st.writeLocal(local, "dead\r\n"));
+        IoResult one;
+        IoResult two;
+        std::thread a([&] { one = first->rename(lock, lock + QStringLiteral(".one")); });
+        std::thread b([&] { two = second->rename(lock, lock + QStringLiteral(".two")); });
+        a.join();
+        b.join();
+        const bool atOne = QFile::exists(local + QStringLiteral(".one"));
+        const bool atTwo = QFile::exists(local + QStringLiteral(".two"));
+        underOneName += (one.ok() || two.ok()) && !QFile::exists(local) && atOne != atTwo &&
+                        m_st.readLocal(local + (atOne ? QStringLiteral(".one")
+                                                      : QStringLiteral(".two"))) == "dead\r\n";
+        QFile::remove(local + QStringLiteral(".one"));
+        QFile::remove(local + QStringLiteral(".two"));
+    }
+    done = true;
+    reader.join();
+    QCOMPARE(underOneName, 20);
+    // Only within one share of one computer.
+    QVERIFY(m_st.writeLocal(local, "x"));
+    QVERIFY(!first->rename(lock, QStringLiteral("\\\\PC2\\C\\aside.lock")).ok());
+    QVERIFY(QFile::exists(local));
 }
 
 void TestSmbShare::credentials_data()

@@ -2,7 +2,7 @@
 //   quendrix-station-sim --net-root DIR NAME [--interval-ms N]
 // Writes the connection marker, prints each change of the command file and
 // takes the marker away again on SIGINT or SIGTERM.
-#include "Settings.h"
+#include "CommandLine.h"
 #include "StationSimulator.h"
 
 #include <QCoreApplication>
@@ -20,26 +20,32 @@ void requestStop(int)
 
 int main(int argc, char* argv[])
 {
+    quendrix::CommandLine cli(
+        QStringLiteral("quendrix-station-sim"),
+        QStringLiteral("Keeps station NAME's client folder under the net root alive for the demo: "
+                       "writes its connection marker and prints each change of its command "
+                       "file. Needs --net-root."));
+    const QCommandLineOption interval(QStringLiteral("interval-ms"),
+                                      QStringLiteral("How often to look, in milliseconds"),
+                                      QStringLiteral("N"), QStringLiteral("250"));
+    cli.addOption(interval);
+    cli.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The station's name."));
+    if (const auto status = cli.process(argc, argv))
+        return *status;
+    bool ok = false;
+    const int intervalMs = cli.value(interval).toInt(&ok);
+    if (!ok || intervalMs < 10)
+        return cli.refuse(QStringLiteral("Bad value '%1' for --interval-ms: not a whole number "
+                                         "of 10 or more.")
+                              .arg(cli.value(interval)));
+    const QStringList names = cli.positionalArguments();
+    if (cli.settings().netRoot.isEmpty() || names.size() != 1)
+        return cli.refuse(QStringLiteral("Needs --net-root DIR and one NAME."));
+
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const auto settings = quendrix::Settings::fromEnvironmentAndArguments(args);
-    int intervalMs = 250;
-    QString name;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--interval-ms") && i + 1 < args.size())
-            intervalMs = std::max(10, args[++i].toInt());
-        else if (args[i].startsWith(QLatin1String("--")))
-            ++i;
-        else
-            name = args[i];
-    }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (settings.netRoot.isEmpty() || name.isEmpty()) {
-        err << "usage: quendrix-station-sim --net-root DIR NAME [--interval-ms N]\n";
-        return 2;
-    }
-    quendrix::setup::StationSimulator sim(settings.netRoot, name);
+    quendrix::setup::StationSimulator sim(cli.settings().netRoot, names.constFirst());
     if (const QString error = sim.start(); !error.isEmpty()) {
         err << error << '\n';
         return 1;

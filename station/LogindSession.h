@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SessionControl.h"
+
+#include <QDBusConnection>
+
+namespace quendrix::station {
+
+// systemd-logind on the system bus (org.freedesktop.login1): PowerOff for a
+// shut-down, TerminateSession for a log-off. The calls do not block; their
+// answer comes back on the event loop. Without interactive authentication:
+// the kiosk account must be allowed to power off (logind allows an active
+// local session by default).
+class LogindSession : public SessionControl {
+public:
+    explicit LogindSession(QDBusConnection bus = QDBusConnection::systemBus());
+
+    void powerOff(Done done) override;
+    void logOff(Done done) override;
+
+    // The session to end: $XDG_SESSION_ID when set, else logind's "auto" (the
+    // caller's session, or its user's graphical one).
+    static QString sessionToEnd();
+
+private:
+    void call(const QString& method, const QVariantList& args, Done done);
+
+    QDBusConnection m_bus;
+};
+
+} // namespace quendrix::station

@@ -1,0 +1,217 @@
+// The station's share "C": its smb.conf section, and the file modes that keep
+// the server's account to the command file. Run as root; the refused steps
+// run as the two accounts through setpriv (daemon stands for the kiosk
+// account, nobody for the server's).
+#include "Paths.h"
+#include "StationShare.h"
+#include "support/TestFiles.h"
+
+#include <QtTest>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quendrix;
+using quendrix::setup::StationShare;
+
+namespace {
+const char* const kioskUser = "daemon";
+const char* const serverAccount = "nobody";
+
+// Runs a shell command as a user (name), with that user's group only.
+int runAs(const char* user, const QString& command)
+{
+    const passwd* pw = ::getpwnam(user);
+    if (!pw)
+        return -1;
+    QProcess p;
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(pw->pw_uid),
+             QStringLiteral("--regid=%1").arg(pw->pw_gid), QStringLiteral("--clear-groups"),
+             QStringLiteral("sh"), QStringLiteral("-c"), command});
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString quoted(const QString& path)
+{
+    return u'\'' + path + u'\'';
+}
+
+// "drwxr-s--- daemon:nogroup" of a path.
+QString modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<missing>");
+    QString bits = S_ISDIR(st.st_mode) ? QStringLiteral("d") : QStringLiteral("-");
+    const char* const letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        bits += (st.st_mode & (0400 >> i)) ? QLatin1Char(letters[i]) : QLatin1Char('-');
+    if (st.st_mode & S_ISGID)
+        bits[6] = bits[6] == u'x' ? u's' : u'S';
+    const passwd* pw = ::getpwuid(st.st_uid);
+    const group* gr = ::getgrgid(st.st_gid);
+    return QStringLiteral("%1 %2:%3")
+        .arg(bits, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
+             gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid));
+}
+} // namespace
+
+class TestStationShare : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void sectionIsValidSamba();
+    void refusals_data();
+    void refusals();
+    void serverAccountWritesTheCommandFileOnly();
+
+private:
+    QString drive() const { return m_dir->filePath(QStringLiteral("C")); }
+    QString client() const { return DrivePaths(drive()).toLocal(win::clientFolder); }
+    StationShare share() const
+    {
+        return {drive(), QString::fromLatin1(serverAccount), QString::fromLatin1(kioskUser), {}};
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestStationShare::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The accounts must reach the tree.
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+void TestStationShare::sectionIsValidSamba()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("testparm"), {QStringLiteral("/usr/bin")})
+            .isEmpty())
+        QSKIP("needs samba's testparm");
+    const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
+    test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
+    QProcess p;
+    p.start(QStringLiteral("testparm"), {QStringLiteral("-s"), conf});
+    QVERIFY(p.waitForFinished(-1));
+    QCOMPARE(p.exitCode(), 0);
+    // testparm prints what Samba made of it, defaults left out.
+    const QString parsed = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const QString& line :
+         {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
+          QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
+          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No")})
+        QVERIFY2(parsed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + parsed));
+    QVERIFY(!parsed.contains(QStringLiteral("guest ok = Yes")));
+}
+
+void TestStationShare::refusals_data()
+{
+    QTest::addColumn<QString>("driveC");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the system's root") << "/"
+                                       << "nobody"
+                                       << "daemon"
+                                       << "never the root";
+    QTest::newRow("relative folder") << "C"
+                                     << "nobody"
+                                     << "daemon"
+                                     << "absolute path";
+    QTest::newRow("no account") << ""
+                                << ""
+                                << "daemon"
+                                << "No account";
+    QTest::newRow("the same user twice") << ""
+                                         << "daemon"
+                                         << "daemon"
+                                         << "must differ";
+    QTest::newRow("unknown account") << ""
+                                     << "qx-no-such-user"
+                                     << "daemon"
+                                     << "adduser";
+    QTest::newRow("a name that is not one") << ""
+                                            << "nobody\nwrite list = x"
+                                            << "daemon"
+                                            << "Not a user or group name";
+}
+
+void TestStationShare::refusals()
+{
+    QFETCH(QString, driveC);
+    QFETCH(QString, account);
+    QFETCH(QString, user);
+    QFETCH(QString, error);
+    const StationShare s{driveC.isEmpty() ? drive() : driveC, account, user, {}};
+    const QString got = s.apply();
+    QVERIFY2(got.contains(error), qPrintable(got));
+    QVERIFY(!QFileInfo::exists(drive()));
+}
+
+void TestStationShare::serverAccountWritesTheCommandFileOnly()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QCOMPARE(share().apply(), QString());
+    QCOMPARE(share().apply(), QString()); // a second run changes nothing
+    const QString command = client() + QStringLiteral("/command");
+    const QString commandFile = command + QStringLiteral("/command.inf");
+    QCOMPARE(test::readFile(commandFile), QByteArray("0\r\n").repeated(8));
+    QCOMPARE(modeOf(client()), QStringLiteral("drwxr-xr-x daemon:daemon"));
+    QCOMPARE(modeOf(command), QStringLiteral("drwxr-s--- daemon:nogroup"));
+    QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
+
+    // As the server's account (what smbd does for it): the command file is
+    // read and rewritten in place; nothing is made, removed or changed elsewhere.
+    const QByteArray open("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
+    QCOMPARE(runAs(serverAccount, QStringLiteral("cat %1 >/dev/null && printf '%2' 1<> %1")
+                                      .arg(quoted(commandFile),
+                                           QString::fromLatin1(open).replace(
+                                               QLatin1String("\r\n"), QLatin1String("\\r\\n")))),
+             0);
+    QCOMPARE(test::readFile(commandFile), open);
+    const struct {
+        const char* what;
+        QString command;
+    } refused[] = {
+        {"create in the command folder", QStringLiteral("touch %1/x").arg(quoted(command))},
+        {"create in the client folder", QStringLiteral("touch %1/x").arg(quoted(client()))},
+        {"create at the top of the share", QStringLiteral("touch %1/x").arg(quoted(drive()))},
+        {"remove the command file", QStringLiteral("rm -f %1").arg(quoted(commandFile))},
+        {"rename the command file",
+         QStringLiteral("mv %1 %2/y").arg(quoted(commandFile), quoted(command))},
+        {"change its mode", QStringLiteral("chmod 666 %1").arg(quoted(commandFile))},
+        {"write the server choice file",
+         QStringLiteral("echo x > %1/s4.inf").arg(quoted(client()))},
+    };
+    for (const auto& r : refused)
+        QVERIFY2(runAs(serverAccount, r.command) != 0, r.what);
+    QCOMPARE(test::readFile(commandFile), open);
+    QCOMPARE(QDir(command).entryList(QDir::Files), QStringList{QStringLiteral("command.inf")});
+
+    // As the kiosk account, the station program clears an order by replacing
+    // the file; the new file keeps the mode and gets the group again.
+    test::writeFile(m_dir->filePath(QStringLiteral("order")),
+                    "1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
+    QCOMPARE(runAs(kioskUser,
+                   QStringLiteral("cat %1 > %2")
+                       .arg(quoted(m_dir->filePath(QStringLiteral("order"))), quoted(commandFile))),
+             0);
+    QCOMPARE(runAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
+                                             "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
+                                  .arg(quoted(m_dir->path()),
+                                       QStringLiteral(QUENDRIX_STATION_PROGRAM), quoted(drive()))),
+             0);
+    QCOMPARE(test::readFile(commandFile), open);
+    QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
+    QCOMPARE(runAs(serverAccount, QStringLiteral("printf 1 1<> %1").arg(quoted(commandFile))), 0);
+    QCOMPARE(test::readFile(commandFile).left(1), QByteArray("1"));
+}
+
+QTEST_GUILESS_MAIN(TestStationShare)
+#include "TestStationShare.moc"

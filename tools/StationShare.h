@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace quendrix::setup {
+
+// A station's share "C" for the server: who may reach it and what each file
+// of the station's tree allows. The section lets in one account and no
+// guest; the file modes keep that account to reading the client folder and
+// rewriting the command file in place:
+//
+//   drive C, Program Files, Vorlandix   owner as made, no group/other write
+//   QuendrixNet                          station user, 0755   (s4.inf 0644)
+//   QuendrixNet/command                  station user, group G, 2750
+//   command.inf                          station user, group G, 0660
+//   conect.inf                           station user, group G, 0640
+//
+// G is the account's group. The station user (the kiosk account running
+// quendrix-station) owns the command folder, so it alone creates, replaces
+// and removes files there; the set-group-id bit gives the files it replaces
+// group G again, and a replace keeps the file's mode.
+struct StationShare {
+    QString driveC;      // the station's drive C folder (never "/")
+    QString account;     // the server's SMB account, a user of this computer
+    QString stationUser; // the account quendrix-station runs as
+    QString group;       // empty: the account's own group
+
+    // Checks the names; an error text, or empty.
+    QString check() const;
+    // The smb.conf section.
+    QString section() const;
+    // Makes the client folder and the command file if missing, then sets
+    // owners and modes as above. Needs root to change owners. Error text or empty.
+    QString apply() const;
+};
+
+} // namespace quendrix::setup
