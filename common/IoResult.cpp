@@ -12,4 +12,9 @@ QString fileCreateError(const QString& windowsPath, const QString& reason)
     return QStringLiteral("Cannot create file \"%1\". %2").arg(windowsPath, reason);
 }
 
+QString noAnswerText()
+{
+    return QStringLiteral("The station did not answer in time");
+}
+
 } // namespace quendrix

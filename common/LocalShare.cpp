@@ -9,9 +9,66 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quendrix {
+
+namespace {
+// A station file is read whole but never more than a station file can be: a
+// pipe or a device in its place would never end (or never start), and a huge
+// file would take the station's whole time.
+IoResult readStationFile(const QString& local, const QString& uncPath)
+{
+    auto refused = [&](const QString& reason) {
+        return IoResult::failure(fileOpenError(uncPath, reason));
+    };
+    // Without O_NONBLOCK, opening a pipe that nobody writes waits for a writer.
+    const int fd =
+        ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return refused(QStringLiteral("The system cannot find the file specified"));
+        return refused(qt_error_string(error));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refused(qt_error_string(errno));
+    if (S_ISDIR(st.st_mode))
+        return refused(QStringLiteral("Access is denied"));
+    if (!S_ISREG(st.st_mode))
+        return refused(
+            QStringLiteral("Not a regular file (a pipe or a device stands in its place)"));
+    const auto tooLarge = [&] {
+        return refused(QStringLiteral("The file is larger than %1 KB, too large for a station file")
+                           .arg(maxStationFileBytes / 1024));
+    };
+    if (st.st_size > maxStationFileBytes)
+        return tooLarge();
+    QByteArray bytes(maxStationFileBytes + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refused(qt_error_string(errno));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    // It grew while being read.
+    if (got > maxStationFileBytes)
+        return tooLarge();
+    bytes.truncate(got);
+    return IoResult::success(std::move(bytes));
+}
+} // namespace
 
 LocalShare::LocalShare(QString root)
     : m_root(QDir::cleanPath(std::move(root)))
@@ -40,7 +97,7 @@ IoResult LocalShare::read(const QString& uncPath)
     if (local.isEmpty())
         return IoResult::failure(
             fileOpenError(uncPath, QStringLiteral("The network path was not found")));
-    return readLocalFile(local, uncPath);
+    return readStationFile(local, uncPath);
 }
 
 IoResult LocalShare::write(const QString& uncPath, const QByteArray& bytes)

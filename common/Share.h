@@ -3,11 +3,52 @@
 #include "IoResult.h"
 
 #include <QStringList>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quendrix {
 
 struct Settings;
+
+// A station file (command file, connection marker) is a handful of short
+// lines; anything larger is refused, never read whole.
+inline constexpr qint64 maxStationFileBytes = 64 * 1024;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// The moment by which the station job the calling thread runs must be over
+// (a station's queue sets it around each job). Backends that can end a call
+// at a given moment stop there, so one bound covers the whole job: a read and
+// a write, and starting a helper process if one is needed.
+inline std::optional<SteadyTime>& jobDeadlineSlot()
+{
+    thread_local std::optional<SteadyTime> deadline;
+    return deadline;
+}
+inline std::optional<SteadyTime> currentJobDeadline()
+{
+    return jobDeadlineSlot();
+}
+inline bool jobDeadlinePassed()
+{
+    const auto d = currentJobDeadline();
+    return d && std::chrono::steady_clock::now() >= *d;
+}
+class ScopedJobDeadline {
+public:
+    explicit ScopedJobDeadline(SteadyTime deadline)
+        : m_previous(jobDeadlineSlot())
+    {
+        jobDeadlineSlot() = deadline;
+    }
+    ~ScopedJobDeadline() { jobDeadlineSlot() = m_previous; }
+    ScopedJobDeadline(const ScopedJobDeadline&) = delete;
+    ScopedJobDeadline& operator=(const ScopedJobDeadline&) = delete;
+
+private:
+    std::optional<SteadyTime> m_previous;
+};
 
 // Files on other computers, addressed by their UNC form "\\NAME\SHARE\X".
 // Implementations are called from station worker threads: one call at a
@@ -39,6 +80,15 @@ public:
     {
         return IoResult::failure(fileCreateError(uncPath, notSupported()));
     }
+    // True when every call returns by the job deadline, having stopped all
+    // its work by then (the SMB worker is killed). Otherwise a call may go on
+    // past it (a thread in a hung local mount), and a caller that stops
+    // waiting cannot know what it did.
+    virtual bool endsCallsAtDeadline() const { return false; }
+    // The computers the program will talk to from now on (the board's list).
+    // A backend that keeps a helper per computer keeps exactly one for each
+    // of them, ready, and ends any other it started ahead of time.
+    virtual void stationsListed(const QStringList& computers) { Q_UNUSED(computers); }
     // Gives a file a new name on the same share, in one step. When several
     // callers rename the same file at once it ends up, whole, under exactly
     // one of their new names (over SMB more than one may report success, a

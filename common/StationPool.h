@@ -19,6 +19,18 @@ public:
     std::shared_ptr<Share> sharedShare() const { return m_share; }
     int timeoutMs() const { return m_timeoutMs; }
 
+    // At the program's end: the waiting ends, stops and orders are written
+    // (each within its usual bounds) while everything else that waits is
+    // forgotten. Runs the event loop, so their answers are handled, for at
+    // most maxMs. False when some were still unanswered then.
+    bool drain(int maxMs);
+    // Ends, stops and orders not yet answered, over every station.
+    int mustWritePending() const;
+
+signals:
+    // A request to this station was still running when its bound passed.
+    void stationOverran(const QString& stationName);
+
 private:
     std::shared_ptr<Share> m_share;
     int m_timeoutMs;

@@ -2,7 +2,6 @@
 
 #include "Share.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <condition_variable>
 #include <deque>
@@ -11,20 +10,54 @@
 
 namespace quendrix {
 
+namespace {
+using Steady = std::chrono::steady_clock;
+
+int msUntil(SteadyTime t)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Steady::now()).count();
+    return int(std::max<long long>(0, left));
+}
+} // namespace
+
 struct StationQueue::State {
     struct Item {
         quint64 id;
         Job job;
         QString replaceKey;
+        SteadyTime waitDeadline;
+        bool mustWrite;
     };
 
     std::shared_ptr<Share> share;
+    std::chrono::milliseconds bound{0};
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Item> items;
     QObject* receiver = nullptr; // guarded by mutex; null once the queue is gone
     bool stopping = false;
-    bool busy = false;
+    quint64 runningId = 0; // the request the thread runs, 0 when idle
+
+    // Under mutex: hands an answer to the owner's thread, if the owner is
+    // still there. overran: the job ran until its deadline or past it.
+    void post(quint64 id, const IoResult& result, bool overran = false)
+    {
+        if (!receiver)
+            return;
+        auto* self = static_cast<StationQueue*>(receiver);
+        QMetaObject::invokeMethod(
+            self, [self, id, result, overran] { self->finished(id, result, overran); },
+            Qt::QueuedConnection);
+    }
+    // Under mutex: tells the owner's thread when a request started, for its bound.
+    void postStarted(quint64 id, SteadyTime since)
+    {
+        if (!receiver)
+            return;
+        auto* self = static_cast<StationQueue*>(receiver);
+        QMetaObject::invokeMethod(
+            self, [self, id, since] { self->started(id, since); }, Qt::QueuedConnection);
+    }
 };
 
 StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject* parent)
@@ -33,6 +66,7 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
     , m_timeoutMs(timeoutMs)
 {
     m_state->share = std::move(share);
+    m_state->bound = std::chrono::milliseconds(timeoutMs);
     m_state->receiver = this;
     // The thread owns a reference to the state, so it may outlive this object
     // when it is stuck in a call that never returns.
@@ -44,22 +78,28 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
                 return;
             State::Item item = std::move(state->items.front());
             state->items.pop_front();
-            state->busy = true;
+            const SteadyTime start = Steady::now();
+            // Its wait bound passed while the owner's thread was busy: it is
+            // withdrawn here, so it can never run late.
+            if (start >= item.waitDeadline) {
+                state->post(item.id, IoResult::failure(noAnswerText()));
+                continue;
+            }
+            state->runningId = item.id;
+            state->postStarted(item.id, start);
             lock.unlock();
             IoResult result;
+            const SteadyTime deadline = start + state->bound;
             try {
+                ScopedJobDeadline bound(deadline);
                 result = item.job(*state->share);
             } catch (const std::exception& e) {
                 result = IoResult::failure(QString::fromLocal8Bit(e.what()));
             }
+            const bool overran = Steady::now() >= deadline;
             lock.lock();
-            state->busy = false;
-            if (state->receiver) {
-                auto* self = static_cast<StationQueue*>(state->receiver);
-                QMetaObject::invokeMethod(
-                    self, [self, id = item.id, result] { self->deliver(id, result); },
-                    Qt::QueuedConnection);
-            }
+            state->runningId = 0;
+            state->post(item.id, result, overran);
         }
     }).detach();
 }
@@ -75,29 +115,37 @@ StationQueue::~StationQueue()
 
 void StationQueue::submit(Job job, Done done, const QString& replaceKey)
 {
+    submit(Request{std::move(job), std::move(done), replaceKey, {}, false});
+}
+
+void StationQueue::submit(Request request)
+{
     const quint64 id = m_nextId++;
     Done replaced;
+    SteadyTime waitDeadline = Steady::now() + std::chrono::milliseconds(waitBoundMs());
     {
         std::lock_guard lock(m_state->mutex);
         auto& items = m_state->items;
-        if (!replaceKey.isEmpty() && !items.empty() && items.back().replaceKey == replaceKey) {
-            auto it = m_waiting.find(items.back().id);
-            if (it != m_waiting.end()) {
-                replaced = std::move(it->second);
-                m_waiting.erase(it);
+        if (!request.replaceKey.isEmpty() && !items.empty() &&
+            items.back().replaceKey == request.replaceKey) {
+            // The newer values take the older request's place and its wait
+            // bound: a tick replaced every second must not wait for ever.
+            waitDeadline = items.back().waitDeadline;
+            auto it = m_entries.find(items.back().id);
+            if (it != m_entries.end()) {
+                replaced = std::move(it->second.done);
+                m_entries.erase(it);
             }
             items.pop_back();
         }
-        items.push_back({id, std::move(job), replaceKey});
+        items.push_back(
+            {id, std::move(request.job), request.replaceKey, waitDeadline, request.mustWrite});
         m_state->wake.notify_one();
     }
-    m_waiting.emplace(id, std::move(done));
-    QTimer::singleShot(m_timeoutMs, this, [this, id] {
-        IoResult timedOut;
-        timedOut.status = IoResult::Status::TimedOut;
-        timedOut.error = QStringLiteral("The station did not answer in time");
-        deliver(id, timedOut);
-    });
+    m_entries.emplace(id, Entry{std::move(request.done), std::move(request.late), request.mustWrite,
+                                false, false});
+    QTimer::singleShot(msUntil(waitDeadline), Qt::PreciseTimer, this,
+                       [this, id] { waitBoundPassed(id); });
     if (replaced) {
         IoResult superseded;
         superseded.status = IoResult::Status::Superseded;
@@ -105,20 +153,109 @@ void StationQueue::submit(Job job, Done done, const QString& replaceKey)
     }
 }
 
-void StationQueue::deliver(quint64 id, const IoResult& result)
+void StationQueue::waitBoundPassed(quint64 id)
 {
-    auto it = m_waiting.find(id);
-    if (it == m_waiting.end())
-        return; // already timed out, or answered
-    Done done = std::move(it->second);
-    m_waiting.erase(it);
-    if (done)
-        done(result);
+    {
+        std::lock_guard lock(m_state->mutex);
+        auto& items = m_state->items;
+        const auto it =
+            std::find_if(items.begin(), items.end(), [id](const auto& i) { return i.id == id; });
+        if (it == items.end())
+            return; // started (its own bound runs), answered or dropped
+        items.erase(it);
+    }
+    finished(id, IoResult::failure(noAnswerText()));
+}
+
+void StationQueue::started(quint64 id, SteadyTime since)
+{
+    if (!m_entries.count(id))
+        return;
+    const SteadyTime runDeadline = since + std::chrono::milliseconds(m_timeoutMs);
+    QTimer::singleShot(msUntil(runDeadline), Qt::PreciseTimer, this,
+                       [this, id] { runBoundPassed(id); });
+}
+
+void StationQueue::runBoundPassed(quint64 id)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->runningId != id)
+            return; // its answer is already on its way
+    }
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    Entry& entry = it->second;
+    // A backend that ends its calls at the deadline answers by itself, once
+    // nothing of the job runs any more; say nothing before that.
+    if (!m_state->share->endsCallsAtDeadline() && !entry.reportedUnknown) {
+        entry.reportedUnknown = true;
+        Done done = std::move(entry.done);
+        tellOverran(entry);
+        if (done)
+            done(IoResult::unknownOutcome(noAnswerText()));
+        return;
+    }
+    tellOverran(entry);
+}
+
+void StationQueue::finished(quint64 id, const IoResult& result, bool overran)
+{
+    auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return; // superseded, dropped, or its queue is going
+    Entry entry = std::move(it->second);
+    m_entries.erase(it);
+    if (overran || result.unknown())
+        tellOverran(entry);
+    if (entry.reportedUnknown) {
+        if (entry.late)
+            entry.late(result);
+        return;
+    }
+    if (entry.done)
+        entry.done(result);
+}
+
+void StationQueue::tellOverran(Entry& entry)
+{
+    if (entry.overranTold)
+        return;
+    entry.overranTold = true;
+    emit overran();
 }
 
 int StationQueue::pending() const
 {
-    return int(m_waiting.size());
+    return int(std::count_if(m_entries.begin(), m_entries.end(),
+                             [](const auto& e) { return !e.second.reportedUnknown; }));
+}
+
+int StationQueue::latePending() const
+{
+    return int(m_entries.size()) - pending();
+}
+
+int StationQueue::mustWritePending() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) {
+        return e.second.mustWrite && !e.second.reportedUnknown;
+    }));
+}
+
+void StationQueue::dropWaitingUnlessMustWrite()
+{
+    std::lock_guard lock(m_state->mutex);
+    auto& items = m_state->items;
+    for (auto it = items.begin(); it != items.end();) {
+        if (it->mustWrite) {
+            ++it;
+            continue;
+        }
+        m_entries.erase(it->id);
+        it = items.erase(it);
+    }
 }
 
 } // namespace quendrix

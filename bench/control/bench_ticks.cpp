@@ -1,28 +1,36 @@
 // How soon a tick reaches the station's command file, and where blocks end.
 //
-//   bench_ticks [seconds]
+//   bench_ticks [seconds] [rounds]
 //
-// Twelve slots on local station folders, driven by the program's own timers:
-//   1. all twelve answer: tick-to-file time, median and worst, and how far
-//      each 2-minute block ends from 2 min 1 s after its opening;
-//   2. one station never answers: the same tick-to-file figures for the
-//      other eleven.
+// Twelve slots on local station folders, driven by the program's own timers,
+// in one process:
+//   1. all twelve answer (seconds, default 125): tick-to-file time, median and
+//      worst, and how far each 2-minute block ends from 2 min 1 s after its
+//      opening;
+//   2. rounds (default 4) of 15 s with all twelve answering, each followed by
+//      15 s with PC7's command file a pipe that nobody writes (what a hung
+//      station or mount looks like to a reader): the tick-to-file figures of
+//      the other eleven in both, side by side, and their ratio. Alternating
+//      keeps a busy machine's ups and downs out of the comparison.
 #include "BlockBooking.h"
 #include "Messages.h"
 #include "MonotonicClock.h"
 #include "SetupTree.h"
+#include "Share.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
 #include "SlotView.h"
 #include "StationPool.h"
-#include "support/BlockingShare.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <sys/stat.h>
 
 using namespace quendrix;
 
@@ -49,11 +57,26 @@ public:
     }
 };
 
+constexpr int hungSlot = 6; // PC7
+
 struct Figures {
     std::vector<double> latencyMs;   // tick to file written, answering stations
     std::vector<double> endOffsetMs; // block end minus (opening + 2 min 1 s)
     std::vector<double> lateTickMs;  // tick minus its due time
+    // The same tick-to-file times, of the slots but PC7, with the second of
+    // the run each was taken in.
+    std::vector<std::pair<double, double>> elevenMs;
     int ticks = 0;
+    int failed = 0; // answers that were not "written"
+
+    std::vector<double> eleven(double withinSeconds) const
+    {
+        std::vector<double> out;
+        for (const auto& [at, ms] : elevenMs)
+            if (at < withinSeconds)
+                out.push_back(ms);
+        return out;
+    }
 };
 
 double percentile(std::vector<double> v, double p)
@@ -64,15 +87,19 @@ double percentile(std::vector<double> v, double p)
     return v[size_t(p * double(v.size() - 1) + 0.5)];
 }
 
-Figures run(int seconds, bool oneSilent)
+Figures run(int seconds, bool oneHung)
 {
     QTemporaryDir dir;
     for (int i = 0; i < SlotControl::slotCount; ++i)
         setup::createStationFolder(dir.path(), QStringLiteral("PC%1").arg(i + 1));
-    auto share = std::make_shared<test::BlockingShare>(std::make_shared<LocalShare>(dir.path()));
-    const int silent = 6;
-    if (oneSilent)
-        share->block(QStringLiteral("PC%1").arg(silent + 1));
+    if (oneHung) {
+        const QString command = setup::stationClientFolder(dir.path(), QStringLiteral("PC7")) +
+                                QStringLiteral("/command/command.inf");
+        QFile::remove(command);
+        if (::mkfifo(QFile::encodeName(command).constData(), 0600) != 0)
+            qFatal("cannot make a pipe in PC7's command file's place");
+    }
+    auto share = std::make_shared<LocalShare>(dir.path());
 
     SteadyClock clock;
     StationPool pool(share, 2000);
@@ -85,7 +112,11 @@ Figures run(int seconds, bool oneSilent)
     QObject::connect(&timers, &SlotTimers::ticked, &control, &SlotControl::TimerTimer);
 
     Figures f;
-    std::array<std::deque<qint64>, SlotControl::slotCount> waiting;
+    // Milliseconds with their fractions, for the tick-to-file times.
+    QElapsedTimer precise;
+    precise.start();
+    const auto preciseMs = [&] { return double(precise.nsecsElapsed()) / 1e6; };
+    std::array<std::deque<double>, SlotControl::slotCount> waiting;
     std::array<qint64, SlotControl::slotCount> openedAt{};
     std::array<int, SlotControl::slotCount> tickNo{};
     QObject::connect(&control, &SlotControl::countdownChanged, [&](const CountdownEvent& e) {
@@ -94,20 +125,26 @@ Figures run(int seconds, bool oneSilent)
             ++f.ticks;
             ++tickNo[e.slot];
             f.lateTickMs.push_back(double(now - openedAt[e.slot] - 1000 * tickNo[e.slot]));
-            waiting[e.slot].push_back(now);
+            waiting[e.slot].push_back(preciseMs());
         } else if (e.kind == CountdownEvent::Kind::Ended) {
             f.endOffsetMs.push_back(double(now - openedAt[e.slot] - 121000));
         }
     });
     QObject::connect(&control, &SlotControl::stationAnswered, [&](int slot, bool ok) {
-        const qint64 now = clock.msecs();
+        const double now = preciseMs();
         // The open flag answers first; only tick answers are timed.
-        if (!ok || waiting[slot].empty())
+        if (waiting[slot].empty())
             return;
         // A replaced tick is never answered: time the newest one sent.
-        const qint64 sent = waiting[slot].back();
+        const double sent = waiting[slot].back();
         waiting[slot].clear();
-        f.latencyMs.push_back(double(now - sent));
+        if (!ok) {
+            ++f.failed;
+            return;
+        }
+        f.latencyMs.push_back(now - sent);
+        if (slot != hungSlot)
+            f.elevenMs.push_back({sent / 1000.0, now - sent});
     });
 
     // Openings spread over the first second, as an operator's clicks would be.
@@ -121,8 +158,7 @@ Figures run(int seconds, bool oneSilent)
     qApp->exec();
     for (int i = 0; i < SlotControl::slotCount; ++i)
         timers.stop(i);
-    share->release();
-    // Let the silent station's last write finish before its folder goes.
+    // Let the last writes finish before the folders go.
     QTimer::singleShot(300, qApp, &QCoreApplication::quit);
     qApp->exec();
     return f;
@@ -131,9 +167,9 @@ Figures run(int seconds, bool oneSilent)
 void print(const char* title, const Figures& f)
 {
     std::printf("%s\n", title);
-    std::printf("  ticks handled             %d\n", f.ticks);
+    std::printf("  ticks handled             %d (%d answered not written)\n", f.ticks, f.failed);
     std::printf(
-        "  tick to file written      median %.1f ms, 99th %.1f ms, worst %.1f ms (%zu writes)\n",
+        "  tick to file written      median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu writes)\n",
         percentile(f.latencyMs, 0.5), percentile(f.latencyMs, 0.99), percentile(f.latencyMs, 1.0),
         f.latencyMs.size());
     std::printf("  tick behind its due time  median %.1f ms, worst %.1f ms\n",
@@ -153,8 +189,32 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 125;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+    constexpr int segment = 15;
     print("Twelve slots, local station folders, 2-minute blocks:", run(seconds, false));
-    print("Twelve slots, PC7 never answers (figures of the other eleven):",
-          run(std::min(seconds, 30), true));
+
+    std::vector<double> before, beside;
+    Figures hung;
+    for (int r = 0; r < rounds; ++r) {
+        const std::vector<double> a = run(segment, false).eleven(segment);
+        before.insert(before.end(), a.begin(), a.end());
+        const Figures b = run(segment, true);
+        const std::vector<double> c = b.eleven(segment);
+        beside.insert(beside.end(), c.begin(), c.end());
+        hung.ticks += b.ticks;
+        hung.failed += b.failed;
+    }
+    std::printf("The eleven other slots, tick to file written, %d rounds of %d s each way:\n",
+                rounds, segment);
+    std::printf("  all twelve live           median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu)\n",
+                percentile(before, 0.5), percentile(before, 0.99), percentile(before, 1.0),
+                before.size());
+    std::printf("  beside the hung PC7       median %.2f ms, 99th %.2f ms, worst %.2f ms (%zu); "
+                "%d ticks, %d answered not written\n",
+                percentile(beside, 0.5), percentile(beside, 0.99), percentile(beside, 1.0),
+                beside.size(), hung.ticks, hung.failed);
+    const double ratio = percentile(beside, 0.5) / std::max(0.001, percentile(before, 0.5));
+    std::printf("  ratio, beside / all live  median %.2f (goal <= 1.2), 99th %.2f\n", ratio,
+                percentile(beside, 0.99) / std::max(0.001, percentile(before, 0.99)));
     return 0;
 }

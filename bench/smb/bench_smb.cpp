@@ -8,7 +8,10 @@
 //    context, one station after the other, in place);
 //  - the first again with one dead station among the twelve;
 //  - from the first probe sent to every live light known, eight live and
-//    four dead stations, new workers each time (as when the board is shown).
+//    four dead stations, new workers each time (as when the board is shown);
+//  - the memory (PSS) of the counter program and its SMB workers with a
+//    block open on each of the twelve live stations.
+// Updates that fail are counted apart and left out of the latencies.
 #include "CommandFile.h"
 #include "LineBuffer.h"
 #include "Paths.h"
@@ -19,7 +22,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,6 +42,7 @@ constexpr int timeoutMs = 2000;
 
 struct Figures {
     std::vector<double> ms;
+    int failed = 0; // not in ms
     void add(double v) { ms.push_back(v); }
     double at(double q)
     {
@@ -45,8 +53,8 @@ struct Figures {
     }
     void print(const char* what)
     {
-        std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", what, ms.size(),
-                    at(0.5), at(0.95), at(1.0));
+        std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms  failed %d\n", what,
+                    ms.size(), at(0.5), at(0.95), at(1.0), failed);
     }
 };
 
@@ -82,7 +90,6 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
     StationPool pool(programShare(), timeoutMs);
     CommandFile commands(pool);
     Figures f;
-    int failures = 0;
     QElapsedTimer clock;
     clock.start();
     for (int tick = 0; tick <= count; ++tick) { // tick 0 connects, not counted
@@ -97,16 +104,18 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
                                     if (!isLive)
                                         return;
                                     ++answered;
-                                    if (!r.ok() && ++failures == 1)
-                                        std::printf("  first failure: %s\n", qPrintable(r.error));
-                                    else if (tick > 0)
+                                    if (!r.ok()) {
+                                        if (++f.failed == 1)
+                                            std::printf("  first failure: %s\n",
+                                                        qPrintable(r.error));
+                                        return;
+                                    }
+                                    if (tick > 0)
                                         f.add(double(sent.nsecsElapsed()) / 1e6);
                                 });
         }
         waitFor([&] { return answered == live.size(); }, 3 * timeoutMs);
     }
-    if (failures)
-        std::printf("  (%d live updates failed)\n", failures);
     return f;
 }
 
@@ -140,18 +149,27 @@ Figures bareLoop(const QStringList& live, int count, int paceMs)
             QElapsedTimer t;
             t.start();
             SMBCFILE* file = smbc_getFunctionOpen(g_ctx)(g_ctx, url.constData(), O_RDWR, 0);
-            if (!file)
+            if (!file) {
+                f.failed += tick > 0;
                 continue;
+            }
             char buf[4096];
             const ssize_t n = smbc_getFunctionRead(g_ctx)(g_ctx, file, buf, sizeof buf);
             LineBuffer b(QByteArray(buf, int(std::max<ssize_t>(0, n))));
             b.put(6, QString::number(59 - tick % 60));
             b.put(7, QStringLiteral("9"));
-            smbc_getFunctionLseek(g_ctx)(g_ctx, file, 0, SEEK_SET);
-            smbc_getFunctionWrite(g_ctx)(g_ctx, file, b.bytes().constData(),
-                                         std::size_t(b.bytes().size()));
-            smbc_getFunctionFtruncate(g_ctx)(g_ctx, file, b.bytes().size());
-            smbc_getFunctionClose(g_ctx)(g_ctx, file);
+            const QByteArray bytes = b.bytes();
+            // Only a whole read, a whole write and the cut to length count as an update.
+            bool done = n > 0 && smbc_getFunctionLseek(g_ctx)(g_ctx, file, 0, SEEK_SET) == 0;
+            done = done &&
+                   smbc_getFunctionWrite(g_ctx)(g_ctx, file, bytes.constData(),
+                                                std::size_t(bytes.size())) == ssize_t(bytes.size());
+            done = done && smbc_getFunctionFtruncate(g_ctx)(g_ctx, file, bytes.size()) == 0;
+            done = smbc_getFunctionClose(g_ctx)(g_ctx, file) == 0 && done;
+            if (!done) {
+                f.failed += tick > 0;
+                continue;
+            }
             if (tick > 0) {
                 f.add(double(sinceTick.nsecsElapsed()) / 1e6);
                 single.add(double(t.nsecsElapsed()) / 1e6);
@@ -230,6 +248,96 @@ void coldStart(const QStringList& live)
     second.print("second call, connection reused");
 }
 
+// Proportional set size of a process, from the kernel, in kB; -1 if gone.
+long pssKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> out;
+    for (const QString& d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = d.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(d));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> after = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toLongLong() == parent)
+            out << pid;
+    }
+    return out;
+}
+
+// The counter program (bench_smb_server, built as server/main.cpp builds it)
+// lists the twelve live stations and opens a block on each; once they count,
+// the memory of it and of its workers is added up.
+void memory(const QStringList& live, int countSeconds)
+{
+    const QString root = qEnvironmentVariable("QUENDRIX_SMB_ROOT");
+    const QString driveC = root + QStringLiteral("/") +
+                           qEnvironmentVariable("QUENDRIX_SMB_SERVER") + QStringLiteral("/C");
+    const QString serverFolder = DrivePaths(driveC).toLocal(win::serverFolder);
+    QFile registry(
+        DrivePaths(driveC).toLocal(win::serverFolder + QLatin1Char('\\') + win::registryRelative));
+    if (!registry.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        registry.write(live.join(QStringLiteral("\r\n")).toLatin1() + "\r\n") < 0) {
+        std::printf("memory: cannot write the station registry\n");
+        return;
+    }
+    registry.close();
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENDRIX_DRIVE_C"), driveC);
+    env.insert(QStringLiteral("QUENDRIX_STATION_TIMEOUT_MS"), QString::number(timeoutMs));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(env);
+    server.setWorkingDirectory(serverFolder);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_smb_server"),
+                 QStringList());
+    if (!server.waitForStarted() || !server.waitForReadyRead(60000) ||
+        !server.readAll().contains("ready")) {
+        std::printf("memory: the counter program did not get its twelve blocks open\n");
+        server.kill();
+        server.waitForFinished();
+        return;
+    }
+    // Let the blocks count a while, as at the counter.
+    QThread::sleep(countSeconds);
+    const qint64 pid = server.processId();
+    const long serverKb = pssKb(pid);
+    long workersKb = 0;
+    int workers = 0;
+    for (qint64 child : childrenOf(pid)) {
+        const long kb = pssKb(child);
+        if (kb >= 0) {
+            workersKb += kb;
+            ++workers;
+        }
+    }
+    std::printf("memory (PSS) after %d s with a block on each of %lld live stations:\n"
+                "  counter program %.1f MB + %d SMB workers %.1f MB = %.1f MB in %d processes "
+                "(goal < 80 MB)\n",
+                countSeconds, qlonglong(live.size()), serverKb / 1024.0, workers,
+                workersKb / 1024.0, (serverKb + workersKb) / 1024.0, workers + 1);
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
+        server.kill();
+        server.waitForFinished();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -246,6 +354,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     std::printf("%d ticks, one every %d ms; time-out %d ms\n", count, paceMs, timeoutMs);
+    memory(live.mid(0, 12), 10);
     coldStart(live);
     if (count == 0)
         return 0;

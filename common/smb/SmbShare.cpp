@@ -1,5 +1,6 @@
 #include "SmbShare.h"
 
+#include "InstallLayout.h"
 #include "IoResult.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
@@ -15,7 +16,7 @@ namespace quendrix {
 using namespace smbframes;
 
 struct SmbShare::Station {
-    std::mutex mutex;
+    std::timed_mutex mutex;
     std::unique_ptr<SmbWorkerProcess> worker;
 };
 
@@ -42,6 +43,9 @@ QString reasonText(int error)
             "The process cannot access the file because it is being used by another process");
     case ENODEV:
         return QStringLiteral("The network name cannot be found");
+    case EFBIG:
+        return QStringLiteral("The file is larger than %1 KB, too large for a station file")
+            .arg(maxStationFileBytes / 1024);
     case errUnknownHost:
     case errUnreachable:
     case ECONNREFUSED:
@@ -155,6 +159,10 @@ QString SmbShare::defaultWorkerProgram()
     const QString fromEnv = qEnvironmentVariable("QUENDRIX_SMB_WORKER");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    // An installed program's worker, before any build tree the binary remembers.
+    if (const auto installed = InstallLayout::ofThisProgram();
+        installed && QFileInfo(installed->smbWorker()).isExecutable())
+        return installed->smbWorker();
     const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!beside.isEmpty()) {
         const QString candidate = QFileInfo(beside).absolutePath() + QLatin1Char('/') + name;
@@ -213,10 +221,66 @@ void SmbShare::prestart(int count)
             QString detail;
             if (!worker->start(detail))
                 return; // the calls will say why
-            std::lock_guard lock(m_mutex);
-            m_spares.push_back(std::move(worker));
+            std::unique_lock lock(m_mutex);
+            if (!m_listed) {
+                m_spares.push_back(std::move(worker));
+            } else if (!bindToListed(worker)) {
+                lock.unlock();
+                return; // every listed computer has its worker; this one ends here
+            }
         }
     });
+}
+
+bool SmbShare::bindToListed(std::unique_ptr<SmbWorkerProcess>& worker)
+{
+    for (const QString& computer : *m_listed) {
+        auto& slot = m_stations[computer];
+        if (!slot)
+            slot = std::make_unique<Station>();
+        // A station that is busy has its worker (its call started one).
+        std::unique_lock busy(slot->mutex, std::try_to_lock);
+        if (busy && !slot->worker) {
+            slot->worker = std::move(worker);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SmbShare::stationsListed(const QStringList& computers)
+{
+    std::vector<std::unique_ptr<SmbWorkerProcess>> leftOver;
+    {
+        std::lock_guard lock(m_mutex);
+        m_listed.emplace();
+        for (const QString& c : computers)
+            if (!c.isEmpty())
+                m_listed->insert(c.toLower());
+        while (!m_spares.empty()) {
+            std::unique_ptr<SmbWorkerProcess> spare = std::move(m_spares.back());
+            m_spares.pop_back();
+            if (!bindToListed(spare))
+                leftOver.push_back(std::move(spare));
+        }
+    }
+    // Ended outside the lock: each waits for its process.
+    leftOver.clear();
+}
+
+QList<pid_t> SmbShare::workerPids() const
+{
+    QList<pid_t> pids;
+    std::lock_guard lock(m_mutex);
+    for (const auto& spare : m_spares)
+        if (spare->pid() > 0)
+            pids << spare->pid();
+    for (const auto& [name, station] : m_stations) {
+        std::unique_lock busy(station->mutex, std::try_to_lock);
+        if (busy && station->worker && station->worker->pid() > 0)
+            pids << station->worker->pid();
+    }
+    return pids;
 }
 
 int SmbShare::sparesReady() const
@@ -247,8 +311,20 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     if (op == op::write || op == op::create || op == op::rename)
         request.push_back(bytes.toStdString());
 
+    // One bound for the call, and no later than the end of the station job
+    // it belongs to (a read and a write share one bound).
+    auto deadline = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
+    if (const auto job = currentJobDeadline())
+        deadline = std::min(deadline, *job);
+
+    if (error)
+        *error = -1;
     Station& s = station(computerOf(uncPath));
-    std::lock_guard lock(s.mutex);
+    // Two spellings of one computer name share its worker: one waits for the
+    // other, within its own bound.
+    std::unique_lock lock(s.mutex, deadline);
+    if (!lock)
+        return failure(noAnswerText());
     if (!s.worker) {
         {
             std::lock_guard spares(m_mutex);
@@ -260,25 +336,28 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
         if (!s.worker)
             s.worker = std::make_unique<SmbWorkerProcess>(workerConfig());
     }
-    const SmbWorkerProcess::Answer answer = s.worker->call(request);
-    if (error)
-        *error = answer.kind == SmbWorkerProcess::Answer::Kind::Done ? answer.error : -1;
-    if (error)
-        *error = answer.kind == SmbWorkerProcess::Answer::Kind::Done ? answer.error : -1;
+    const SmbWorkerProcess::Answer answer = s.worker->call(request, deadline);
     switch (answer.kind) {
     case SmbWorkerProcess::Answer::Kind::Done:
+        if (error)
+            *error = answer.error;
         if (answer.error != 0)
             return failure(reasonText(answer.error));
         return IoResult::success(QByteArray::fromStdString(answer.data));
+    case SmbWorkerProcess::Answer::Kind::NotSent:
+        // Nothing reached the station.
+        return failure(Clock::now() >= deadline ? noAnswerText() : answer.detail);
     case SmbWorkerProcess::Answer::Kind::TimedOut: {
-        IoResult r = failure(QStringLiteral("The station did not answer in time"));
-        r.status = IoResult::Status::TimedOut;
+        IoResult r = failure(noAnswerText());
+        r.status = IoResult::Status::Unknown;
         return r;
     }
     case SmbWorkerProcess::Answer::Kind::Lost:
         break;
     }
-    return failure(answer.detail);
+    IoResult r = failure(answer.detail);
+    r.status = IoResult::Status::Unknown; // it may have done the request before it died
+    return r;
 }
 
 IoResult SmbShare::read(const QString& uncPath)

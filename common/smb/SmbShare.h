@@ -4,11 +4,13 @@
 #include "SmbCredentials.h"
 #include "SmbWorkerProcess.h"
 
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -43,14 +45,22 @@ public:
     IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
+    // A call that overruns its time kills its worker before it returns.
+    bool endsCallsAtDeadline() const override { return true; }
+    // Gives each listed computer a worker of its own (a spare started ahead
+    // if there is one) and ends every spare left over; spares still being
+    // started go to a listed computer that has none, or are ended.
+    void stationsListed(const QStringList& computers) override;
     // One request to the station, which renames on its side.
     IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
     // Starts count workers in the background before they are needed, so the
     // first call to as many stations pays for its connection only (a worker
-    // is bound to a station by its first call).
+    // is bound to a station by its first call, or by stationsListed).
     void prestart(int count);
     int sparesReady() const;
+    // Worker processes running now, bound or spare.
+    QList<pid_t> workerPids() const;
 
     // The running worker of a computer, or -1 (tests look at what it was given).
     pid_t workerPid(const QString& computer) const;
@@ -65,6 +75,9 @@ public:
 private:
     struct Station;
     Station& station(const QString& computer) const;
+    // Under m_mutex: hands worker to a listed computer that has none. False
+    // when every listed computer has one (or is busy, which means it has).
+    bool bindToListed(std::unique_ptr<SmbWorkerProcess>& worker);
     IoResult run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
                  bool forWriting, int* error = nullptr);
 
@@ -75,6 +88,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::map<QString, std::unique_ptr<Station>> m_stations;
     std::vector<std::unique_ptr<SmbWorkerProcess>> m_spares; // guarded by m_mutex
+    std::optional<QSet<QString>> m_listed;                   // guarded by m_mutex
     std::atomic<bool> m_stopping{false};
     std::thread m_prestarter;
 };

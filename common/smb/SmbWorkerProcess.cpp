@@ -46,7 +46,12 @@ void SmbWorkerProcess::stop()
     }
 }
 
-bool SmbWorkerProcess::ensureRunning(QString& detail)
+bool SmbWorkerProcess::start(QString& detail)
+{
+    return ensureRunning(Clock::now() + std::chrono::milliseconds(startBoundMs), detail);
+}
+
+bool SmbWorkerProcess::ensureRunning(Clock::time_point deadline, QString& detail)
 {
     if (m_pid > 0) {
         // A worker that died since its last call (killed, crashed) is replaced
@@ -99,7 +104,7 @@ bool SmbWorkerProcess::ensureRunning(QString& detail)
     m_pid = pid;
     m_fd = fds[0];
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(startBoundMs);
+    deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(startBoundMs));
     const SmbCredentials& c = m_config.credentials;
     Fields init{op::init,
                 std::to_string(m_config.timeoutMs),
@@ -120,23 +125,33 @@ bool SmbWorkerProcess::ensureRunning(QString& detail)
     return true;
 }
 
-SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request)
+SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::time_point deadline)
 {
     Answer answer;
-    if (!ensureRunning(answer.detail))
-        return answer;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_config.timeoutMs);
+    if (Clock::now() >= deadline) {
+        answer.detail = QStringLiteral("no time was left for the call");
+        return answer; // NotSent
+    }
+    if (!ensureRunning(deadline, answer.detail))
+        return answer; // NotSent
     Fields reply;
-    IoOutcome o = writeFrame(m_fd, request, deadline);
-    if (o == IoOutcome::Ok)
-        o = readFrame(m_fd, reply, deadline);
+    // The worker acts on a whole frame only: a frame cut short does nothing.
+    const IoOutcome sent = writeFrame(m_fd, request, deadline);
+    if (sent != IoOutcome::Ok) {
+        stop();
+        answer.detail = sent == IoOutcome::TimedOut ? QStringLiteral("the SMB worker was busy")
+                                                    : QStringLiteral("the SMB worker ended");
+        return answer; // NotSent
+    }
+    const IoOutcome o = readFrame(m_fd, reply, deadline);
     if (o == IoOutcome::Ok && reply.size() == 2) {
         answer.kind = Answer::Kind::Done;
         answer.error = std::atoi(reply[0].c_str());
         answer.data = std::move(reply[1]);
         return answer;
     }
-    // Overran or died: whatever it was doing, a fresh process takes the next call.
+    // Overran or died: nothing of this call may go on, and a fresh process
+    // takes the next one.
     stop();
     if (o == IoOutcome::TimedOut) {
         answer.kind = Answer::Kind::TimedOut;

@@ -23,11 +23,16 @@ public:
     };
 
     struct Answer {
-        enum class Kind { Done, TimedOut, Lost };
-        Kind kind = Kind::Lost;
+        enum class Kind {
+            Done,     // the worker answered
+            NotSent,  // the request never reached a worker: nothing was done
+            TimedOut, // sent, no answer by the deadline: the worker was killed
+            Lost,     // sent, and the worker died before it answered
+        };
+        Kind kind = Kind::NotSent;
         int error = 0; // errno or a smbframes::err* code when Done
         std::string data;
-        QString detail; // why the worker could not answer, when Lost
+        QString detail; // why there is no answer, when NotSent or Lost
     };
 
     explicit SmbWorkerProcess(Config config);
@@ -35,14 +40,17 @@ public:
     SmbWorkerProcess(const SmbWorkerProcess&) = delete;
     SmbWorkerProcess& operator=(const SmbWorkerProcess&) = delete;
 
-    Answer call(const smbframes::Fields& request);
+    // Everything, a start of the worker included, is over by deadline; a
+    // worker still busy then is killed and waited for before this returns.
+    Answer call(const smbframes::Fields& request, smbframes::Clock::time_point deadline);
     // Starts the process now (a call would start it anyway); false and why if it cannot.
-    bool start(QString& detail) { return ensureRunning(detail); }
+    bool start(QString& detail);
     pid_t pid() const { return m_pid; }
+    // Kills the process (if any) and waits for it.
+    void stop();
 
 private:
-    bool ensureRunning(QString& detail);
-    void stop();
+    bool ensureRunning(smbframes::Clock::time_point deadline, QString& detail);
 
     Config m_config;
     pid_t m_pid = -1;

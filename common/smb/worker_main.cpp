@@ -92,6 +92,9 @@ int quickConnectCheck(const std::string& host, int ms)
     return result;
 }
 
+// The files of this system are a handful of short lines.
+constexpr std::size_t maxFileBytes = 64 * 1024;
+
 class Worker {
 public:
     bool start(int timeoutMs, int checkMs)
@@ -138,7 +141,7 @@ public:
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
-            err != ENOTDIR && err != EEXIST && err != EROFS && err != EINVAL)
+            err != ENOTDIR && err != EEXIST && err != EROFS && err != EINVAL && err != EFBIG)
             m_checkFirst = true;
         return {std::to_string(err), std::move(data)};
     }
@@ -151,10 +154,13 @@ private:
             return errno;
         int err = 0;
         struct stat st {};
-        if (smbc_getFunctionFstat(m_ctx)(m_ctx, f, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool known = smbc_getFunctionFstat(m_ctx)(m_ctx, f, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
             err = EISDIR;
+        } else if (known && st.st_size > off_t(maxFileBytes)) {
+            err = EFBIG; // a station file is never that large: not read whole
         } else {
-            char buf[65536];
+            char buf[16384];
             for (;;) {
                 const ssize_t n = smbc_getFunctionRead(m_ctx)(m_ctx, f, buf, sizeof buf);
                 if (n < 0) {
@@ -164,6 +170,11 @@ private:
                 if (n == 0)
                     break;
                 out.append(buf, std::size_t(n));
+                if (out.size() > maxFileBytes) { // it grew while being read
+                    err = EFBIG;
+                    out.clear();
+                    break;
+                }
             }
         }
         closeFile(f, err);

@@ -34,8 +34,8 @@ void EventRecorder::follow(TFormControl& control)
             [this] { record(EventKind::Recount, -1, {}); });
 }
 
-void EventRecorder::record(EventKind kind, int slot, const QString& station, std::optional<int> minutes,
-                           const QString& note)
+void EventRecorder::record(EventKind kind, int slot, const QString& station,
+                           std::optional<int> minutes, const QString& note)
 {
     LedgerEvent event = m_log.stamped(kind);
     event.station = station;
@@ -80,6 +80,18 @@ void EventRecorder::countdownChanged(const CountdownEvent& e)
                left ? timeLeftNote(*left) : QString());
         left.reset();
         break;
+    case Kind::Resolved:
+        record(EventKind::LateResolved, e.slot, e.station, std::nullopt,
+               lateResolvedNote(e.wasOpen));
+        break;
+    case Kind::OpenConfirmed:
+    case Kind::OpenFailed:
+    case Kind::OpenUnconfirmed:
+    case Kind::EndConfirmed:
+    case Kind::LateAnswer:
+        // The station's answers: the booking, a lost station or a late
+        // outcome tell what came of them.
+        break;
     }
 }
 
@@ -87,7 +99,7 @@ void EventRecorder::orderGiven(int slot, const QString& station, int line)
 {
     const EventKind kind = line == SlotControl::shutDownLine ? EventKind::ShutDown
                            : line == SlotControl::logOffLine ? EventKind::LogOff
-                                                              : EventKind::CloseClient;
+                                                             : EventKind::CloseClient;
     record(kind, slot, station);
 }
 

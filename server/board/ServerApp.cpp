@@ -15,6 +15,7 @@
 #include "ProgramLauncher.h"
 #include "RegionalSettings.h"
 #include "RegistrySlots.h"
+#include "SlotTimers.h"
 #include "StationBoard.h"
 #include "StationPool.h"
 #include "TForm1.h"
@@ -31,12 +32,43 @@
 
 namespace quendrix {
 
-ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& messages,
+// The program's boxes, until it starts to end: then nobody is there to press OK.
+class ServerApp::QuietableMessages : public Messages {
+public:
+    explicit QuietableMessages(Messages& inner)
+        : m_inner(inner)
+    {
+    }
+    void mute() { m_muted = true; }
+    void say(QWidget* parent, const QString& text) override
+    {
+        if (!m_muted)
+            m_inner.say(parent, text);
+    }
+    void error(QWidget* parent, const QString& text) override
+    {
+        if (!m_muted)
+            m_inner.error(parent, text);
+    }
+    // Muted, nothing is asked and nothing is agreed to.
+    bool ask(QWidget* parent, const QString& text) override
+    {
+        return !m_muted && m_inner.ask(parent, text);
+    }
+
+private:
+    Messages& m_inner;
+    bool m_muted = false;
+};
+
+ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& outerMessages,
                      ProgramLauncher& launcher, QString workingFolder)
     : m_settings(std::move(settings))
     , m_launcher(launcher)
+    , m_messages(std::make_unique<QuietableMessages>(outerMessages))
     , m_pool(std::make_unique<StationPool>(std::move(share), m_settings.stationTimeoutMs))
 {
+    Messages& messages = *m_messages;
     const DrivePaths drive(m_settings.driveC);
     m_form6 = std::make_unique<TForm6>();
     m_form1 = std::make_unique<TForm1>();
@@ -70,7 +102,10 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
-    connect(m_form6.get(), &TForm6::closed, this, &ServerApp::quitRequested);
+    connect(m_form6.get(), &TForm6::closed, this, [this] {
+        shutdown();
+        emit quitRequested();
+    });
 
     // The show handler runs to its end inside show(), before anything that follows it.
     connect(m_form1.get(), &TForm1::shown, m_board.get(), &StationBoard::FormShow);
@@ -134,8 +169,22 @@ void ServerApp::chooseCardWorking()
     m_form1->hideTimeBlockControls();
 }
 
+void ServerApp::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_messages->mute();
+    for (int i = 0; i < SlotTimers::slotCount; ++i)
+        m_timeBlocks->timers().stop(i);
+    m_pool->drain(shutdownWriteMs);
+    m_journal->flush();
+}
+
 void ServerApp::refreshAll()
 {
+    // The new copy reads the journal as this one leaves it.
+    shutdown();
     m_form6->close();
     m_launcher.start(QCoreApplication::applicationFilePath(), m_settings.toArguments(),
                      m_board->workingFolder());

@@ -55,6 +55,13 @@ public:
     // Closes the mode chooser and starts a new copy of the program with the
     // same settings in the same working folder.
     void refreshAll(); // TForm1.BitBtn2Click
+    // Before the program ends: the countdowns stop where they are (the next
+    // start carries them on), the ends, time stops and orders still waiting
+    // for their stations are written (each within its usual bounds, at most
+    // shutdownWriteMs in all) and the journal is on disk. No box is shown
+    // from then on. Done once; refresh all and closing the mode chooser call it.
+    void shutdown();
+    static constexpr int shutdownWriteMs = 5000;
 
     TForm6& form6() const { return *m_form6; }
     TForm1& form1() const { return *m_form1; }
@@ -79,8 +86,12 @@ signals:
 private:
     void resumeRunningBlocks();
 
+    class QuietableMessages;
+
     Settings m_settings;
     ProgramLauncher& m_launcher;
+    std::unique_ptr<QuietableMessages> m_messages;
+    bool m_shutDown = false;
     // Declared before the windows so the queues outlive every handler that waits on them.
     std::unique_ptr<StationPool> m_pool;
     std::unique_ptr<TForm6> m_form6;

@@ -3,6 +3,7 @@
 #include "LocalFiles.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
+#include "Share.h"
 #include "StationPool.h"
 #include "StationProbe.h"
 #include "TForm1.h"
@@ -47,6 +48,12 @@ void StationBoard::FormShow()
     }
     m_registry.load(registry.data);
     const QStringList names = registrySlots(m_registry);
+    // One station helper for each listed station, and none to spare.
+    QStringList reachable;
+    for (const QString& name : names)
+        if (!name.isEmpty() && isPathSafeName(name))
+            reachable << name;
+    m_pool.share().stationsListed(reachable);
     for (int i = 0; i < slotCount; ++i) {
         if (names.at(i).isEmpty())
             continue;

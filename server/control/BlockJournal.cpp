@@ -15,9 +15,13 @@ namespace {
 
 const QByteArray headerName = QByteArrayLiteral("QuendrixRunningBlocks");
 const QString blockTag = QStringLiteral("block");
+const QString closeTag = QStringLiteral("close");
 const QString endTag = QStringLiteral("end");
-const QString runningWord = QStringLiteral("running");
-const QString stoppedWord = QStringLiteral("stopped");
+
+const QStringList phaseWords{QStringLiteral("running"), QStringLiteral("stopped"),
+                             QStringLiteral("opening")};
+const QStringList closeWords{QStringLiteral("opening"), QStringLiteral("stop"),
+                             QStringLiteral("end")};
 constexpr int maxMinutes = 32766; // an opening takes at most 32767 minutes and shows one less
 
 // A whole number written plainly: digits only, no sign, no blanks.
@@ -42,7 +46,7 @@ std::optional<QDateTime> parseTime(const QString& text)
     return t;
 }
 
-std::optional<JournalEntry> parseEntry(const QString& line)
+std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
     if (f.size() != 8 || f[0] != blockTag)
@@ -54,13 +58,15 @@ std::optional<JournalEntry> parseEntry(const QString& line)
     if (!slot || *slot >= BlockJournal::slotCount || !minutes || *minutes > maxMinutes ||
         !seconds || *seconds > 60 || !time)
         return std::nullopt;
-    if (f[2] != runningWord && f[2] != stoppedWord)
+    const qsizetype phase = phaseWords.indexOf(f[2]);
+    // The first version knew running and stopped blocks only.
+    if (phase < 0 || (fileVersion < 2 && phase > 1))
         return std::nullopt;
     if (f[5] != QLatin1String("0") && f[5] != QLatin1String("1"))
         return std::nullopt;
     JournalEntry e;
     e.slot = *slot;
-    e.stopped = f[2] == stoppedWord;
+    e.phase = JournalEntry::Phase(phase);
     e.minutes = *minutes;
     e.seconds = *seconds;
     e.wrap = f[5] == QLatin1String("1");
@@ -74,6 +80,29 @@ std::optional<JournalEntry> parseEntry(const QString& line)
     if (!isPathSafeName(e.station))
         return std::nullopt;
     return e;
+}
+
+std::optional<PendingClose> parseClose(const QString& line)
+{
+    const QStringList f = line.split(QLatin1Char('\t'));
+    if (f.size() != 3 || f[0] != closeTag)
+        return std::nullopt;
+    const qsizetype kind = closeWords.indexOf(f[1]);
+    if (kind < 0 || !isPathSafeName(f[2]))
+        return std::nullopt;
+    return PendingClose{f[2], PendingClose::Kind(kind)};
+}
+
+// One close per station: the one that writes the most.
+void addClose(QList<PendingClose>& closes, const PendingClose& c)
+{
+    for (PendingClose& have : closes) {
+        if (have.station == c.station) {
+            have.kind = std::max(have.kind, c.kind);
+            return;
+        }
+    }
+    closes.append(c);
 }
 
 } // namespace
@@ -110,20 +139,24 @@ JournalReading BlockJournal::read() const
         return {};
     const IoResult r = readLocalFile(m_localPath, m_windowsPath);
     if (!r.ok())
-        return {{}, {{JournalProblem::Kind::Unreadable, -1, std::nullopt}}};
+        return {{}, {}, {{JournalProblem::Kind::Unreadable, -1, std::nullopt}}};
     return parse(r.data, m_clock.now());
 }
 
-QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries)
+QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries,
+                                   const QList<PendingClose>& closes)
 {
     QList<JournalEntry> sorted = entries;
     std::sort(sorted.begin(), sorted.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.slot < b.slot; });
+    QList<PendingClose> owed = closes;
+    std::sort(owed.begin(), owed.end(),
+              [](const PendingClose& a, const PendingClose& b) { return a.station < b.station; });
     QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
     for (const JournalEntry& e : sorted) {
         const QStringList fields{blockTag,
                                  QString::number(e.slot),
-                                 e.stopped ? stoppedWord : runningWord,
+                                 phaseWords.at(int(e.phase)),
                                  QString::number(e.minutes),
                                  QString::number(e.seconds),
                                  e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
@@ -131,8 +164,12 @@ QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries)
                                  e.station};
         out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
     }
+    for (const PendingClose& c : owed) {
+        const QStringList fields{closeTag, closeWords.at(int(c.kind)), c.station};
+        out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
+    }
     // The count closes the file: a journal cut short has no end line.
-    out += endTag.toLatin1() + '\t' + QByteArray::number(sorted.size()) + "\r\n";
+    out += endTag.toLatin1() + '\t' + QByteArray::number(sorted.size() + owed.size()) + "\r\n";
     return out;
 }
 
@@ -153,15 +190,16 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
     if (!first.startsWith(headerName + '\t'))
         return {
             {},
+            {},
             {{lines.isEmpty() && headerName.startsWith(first) ? Kind::Truncated : Kind::NoHeader,
               -1, std::nullopt}}};
     if (lines.isEmpty())
-        return {{}, {{Kind::Truncated, -1, std::nullopt}}};
+        return {{}, {}, {{Kind::Truncated, -1, std::nullopt}}};
     const auto fileVersion = plainNumber(QString::fromLatin1(first.mid(headerName.size() + 1)), 9);
     if (!whole.first() || !fileVersion || *fileVersion < 1)
-        return {{}, {{Kind::NoHeader, 1, std::nullopt}}};
+        return {{}, {}, {{Kind::NoHeader, 1, std::nullopt}}};
     if (*fileVersion > version)
-        return {{}, {{Kind::NewerVersion, 1, std::nullopt}}};
+        return {{}, {}, {{Kind::NewerVersion, 1, std::nullopt}}};
 
     QList<std::pair<int, JournalEntry>> found; // line number, entry
     int blockLines = 0;
@@ -174,14 +212,19 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
             continue;
         }
         if (whole[i] && line.startsWith(endTag + QLatin1Char('\t'))) {
-            endCount = plainNumber(line.mid(endTag.size() + 1), 2).value_or(-1);
+            endCount = plainNumber(line.mid(endTag.size() + 1), 4).value_or(-1);
             continue;
         }
         ++blockLines;
-        if (const auto e = whole[i] ? parseEntry(line) : std::nullopt)
-            found.append({lineNo, *e});
-        else
+        if (!whole[i]) {
             reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+        } else if (const auto e = parseEntry(line, *fileVersion)) {
+            found.append({lineNo, *e});
+        } else if (const auto c = *fileVersion >= 2 ? parseClose(line) : std::nullopt) {
+            addClose(reading.closes, *c);
+        } else {
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+        }
     }
     if (endCount && !fragment.isEmpty())
         reading.problems.append({Kind::BadLine, int(lines.size()) + 1, std::nullopt});
@@ -205,22 +248,30 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
     return reading;
 }
 
-bool BlockJournal::recordRunning(int slot, const QString& station, int minutes, int seconds,
-                                 bool wrap)
+bool BlockJournal::record(int slot, const QString& station, int minutes, int seconds, bool wrap,
+                          JournalEntry::Phase phase)
 {
     if (slot < 0 || slot >= slotCount)
         return false;
-    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, false, m_clock.now()};
+    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now()};
     return save();
 }
 
-bool BlockJournal::recordStopped(int slot, const QString& station, int minutes, int seconds,
-                                 bool wrap)
+bool BlockJournal::setPhase(int slot, JournalEntry::Phase phase)
+{
+    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+        return false;
+    if (m_slots[slot]->phase == phase)
+        return true;
+    m_slots[slot]->phase = phase;
+    return save();
+}
+
+std::optional<JournalEntry> BlockJournal::entry(int slot) const
 {
     if (slot < 0 || slot >= slotCount)
-        return false;
-    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, true, m_clock.now()};
-    return save();
+        return std::nullopt;
+    return m_slots[slot];
 }
 
 bool BlockJournal::forget(int slot)
@@ -231,12 +282,29 @@ bool BlockJournal::forget(int slot)
     return save();
 }
 
-bool BlockJournal::replaceAll(const QList<JournalEntry>& entries)
+bool BlockJournal::owe(const PendingClose& close)
+{
+    const QList<PendingClose> before = m_closes;
+    addClose(m_closes, close);
+    return m_closes == before || save();
+}
+
+bool BlockJournal::settle(const QString& station)
+{
+    const qsizetype removed =
+        m_closes.removeIf([&](const PendingClose& c) { return c.station == station; });
+    return removed == 0 || save();
+}
+
+bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
 {
     m_slots = {};
     for (const JournalEntry& e : entries)
         if (e.slot >= 0 && e.slot < slotCount)
             m_slots[e.slot] = e;
+    m_closes.clear();
+    for (const PendingClose& c : closes)
+        addClose(m_closes, c);
     return save();
 }
 
@@ -260,10 +328,10 @@ std::optional<QString> BlockJournal::takeNewFailure()
 bool BlockJournal::save()
 {
     if (m_writer) {
-        m_writer->submit(serialize(entries()));
+        m_writer->submit(serialize(entries(), m_closes));
         return note(m_writer->lastResult().value_or(IoResult::success()));
     }
-    return note(saveLocalFile(m_localPath, m_windowsPath, serialize(entries())));
+    return note(saveLocalFile(m_localPath, m_windowsPath, serialize(entries(), m_closes)));
 }
 
 bool BlockJournal::note(const IoResult& r)

@@ -14,19 +14,39 @@ namespace quendrix {
 
 class JournalWriter;
 
-// One running (or failure-stopped) block as of its last tick.
+// One block of a slot as of its last tick.
 struct JournalEntry {
+    enum class Phase {
+        Running, // booked, its station open, counting
+        // Booked, but a failure stopped the countdown with these values
+        // frozen; the station still has its open flag "1".
+        Stopped,
+        // Opened, its station not yet told (or its answer not yet come):
+        // not booked.
+        Opening,
+    };
     int slot = 0;
     QString station;
     int minutes = 0;
     int seconds = 0;
     bool wrap = false;
-    // A failed tick stopped the countdown with these values frozen; the
-    // station still has its open flag "1".
-    bool stopped = false;
+    Phase phase = Phase::Running;
     QDateTime lastTick;
 
     bool operator==(const JournalEntry&) const = default;
+};
+
+// A line 5 "0" the server owes a station: not yet confirmed by the station.
+struct PendingClose {
+    enum class Kind {
+        Opening, // an opening that may have reached it was never booked: undo it
+        Stop,    // the operator's time stop
+        End,     // the end of time: "0", then "--" in lines 6 and 7
+    };
+    QString station;
+    Kind kind = Kind::Stop;
+
+    bool operator==(const PendingClose&) const = default;
 };
 
 // Something wrong found in a journal; the entries it concerns are left out.
@@ -47,15 +67,17 @@ struct JournalProblem {
 
 struct JournalReading {
     QList<JournalEntry> entries;
+    QList<PendingClose> closes;
     QList<JournalProblem> problems;
 };
 
 // The running blocks of the server, kept on disk so that a restart, a crash or
-// a power cut does not leave stations open with nobody counting. Every change
-// rewrites the whole file atomically; an ended block is never in it.
+// a power cut does not leave stations open with nobody counting, and the
+// closes the stations have not confirmed yet, so that none is forgotten.
+// Every change rewrites the whole file atomically.
 class BlockJournal {
 public:
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     static constexpr int slotCount = 12;
     // A journal tick up to this much later than the clock is taken as "now":
     // small clock corrections are not a reason to drop a customer's time.
@@ -78,21 +100,39 @@ public:
     JournalReading read() const;
 
     // The state after an opening or a tick, stamped with the clock's time.
-    bool recordRunning(int slot, const QString& station, int minutes, int seconds, bool wrap);
+    bool record(int slot, const QString& station, int minutes, int seconds, bool wrap,
+                JournalEntry::Phase phase);
+    bool recordRunning(int slot, const QString& station, int minutes, int seconds, bool wrap)
+    {
+        return record(slot, station, minutes, seconds, wrap, JournalEntry::Phase::Running);
+    }
     // A failed tick: the values stay frozen, the station keeps its flag.
-    bool recordStopped(int slot, const QString& station, int minutes, int seconds, bool wrap);
-    // End of time or time stop: the slot leaves the journal.
+    bool recordStopped(int slot, const QString& station, int minutes, int seconds, bool wrap)
+    {
+        return record(slot, station, minutes, seconds, wrap, JournalEntry::Phase::Stopped);
+    }
+    // The slot's block is in phase now (its numbers unchanged); false when it has none.
+    bool setPhase(int slot, JournalEntry::Phase phase);
+    std::optional<JournalEntry> entry(int slot) const;
+    // The slot leaves the journal.
     bool forget(int slot);
+    // Line 5 "0" is owed to station (an end keeps its "--" when a stop or an
+    // undone opening comes after it).
+    bool owe(const PendingClose& close);
+    // The station confirmed line 5 "0", or a booked block holds it open again.
+    bool settle(const QString& station);
     // Replaces everything at once (after a resume at start) and saves.
-    bool replaceAll(const QList<JournalEntry>& entries);
+    bool replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes = {});
 
     QList<JournalEntry> entries() const;
+    QList<PendingClose> closes() const { return m_closes; }
     const Clock& clock() const { return m_clock; }
     // The error of a failed save, once per run of failures: a disk that stays
     // full is reported when it starts failing, not every second.
     std::optional<QString> takeNewFailure();
 
-    static QByteArray serialize(const QList<JournalEntry>& entries);
+    static QByteArray serialize(const QList<JournalEntry>& entries,
+                                const QList<PendingClose>& closes = {});
     static JournalReading parse(const QByteArray& bytes, const QDateTime& now);
 
 private:
@@ -103,6 +143,7 @@ private:
     QString m_windowsPath;
     const Clock& m_clock;
     std::array<std::optional<JournalEntry>, slotCount> m_slots;
+    QList<PendingClose> m_closes;
     std::unique_ptr<JournalWriter> m_writer;
     QString m_failure;
     bool m_failureReported = false;

@@ -32,15 +32,44 @@ IoResult CommandFile::run(Share& share, const QString& stationName, const QList<
 {
     if (!isPathSafeName(stationName))
         return IoResult::failure(unsafeNameError(stationName));
-    const IoResult loaded = share.read(path(stationName));
-    if (!loaded.ok())
+    IoResult loaded = share.read(path(stationName));
+    if (!loaded.ok()) {
+        // Nothing was written, whatever became of the read.
+        loaded.status = IoResult::Status::Failed;
         return loaded;
+    }
+    // The read took the job's whole time: the save would come after the
+    // station was already told "no answer", so it is not made at all.
+    if (jobDeadlinePassed())
+        return IoResult::failure(fileCreateError(path(stationName), noAnswerText()));
     LineBuffer buffer;
     buffer.load(loaded.data);
     for (const LinePut& put : puts)
         buffer.put(put.index, put.text);
     // The path is formed again for the save, as for the load.
     return share.write(path(stationName), buffer.bytes());
+}
+
+IoResult CommandFile::closeIfOpen(Share& share, const QString& stationName)
+{
+    if (!isPathSafeName(stationName))
+        return IoResult::failure(unsafeNameError(stationName));
+    IoResult loaded = share.read(path(stationName));
+    if (!loaded.ok()) {
+        loaded.status = IoResult::Status::Failed;
+        return loaded;
+    }
+    LineBuffer buffer;
+    buffer.load(loaded.data);
+    if (buffer.line(openFlagLine).trimmed() != QLatin1String("1"))
+        return IoResult::success("0");
+    if (jobDeadlinePassed())
+        return IoResult::failure(fileCreateError(path(stationName), noAnswerText()));
+    buffer.put(openFlagLine, QStringLiteral("0"));
+    IoResult saved = share.write(path(stationName), buffer.bytes());
+    if (saved.ok())
+        saved.data = "1";
+    return saved;
 }
 
 void CommandFile::update(const QString& stationName, QList<LinePut> puts, StationQueue::Done done)

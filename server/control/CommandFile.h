@@ -25,6 +25,7 @@ public:
     // Lines written by the countdown; a waiting tick may give way to a newer one.
     static constexpr int secondsLine = 6;
     static constexpr int minutesLine = 7;
+    static constexpr int openFlagLine = 5;
 
     explicit CommandFile(StationPool& pool);
 
@@ -39,6 +40,10 @@ public:
     // The update itself, as the worker runs it. A name that could change what
     // a path names is refused before any path is formed.
     static IoResult run(Share& share, const QString& stationName, const QList<LinePut>& puts);
+    // Reads the open flag back and, only when it reads "1", saves the file
+    // with "0" there: afterwards the station is closed either way. The data
+    // of a success is "1" when the station was found open, else "0".
+    static IoResult closeIfOpen(Share& share, const QString& stationName);
     // "\\" + name + the command file's tail.
     static QString path(const QString& stationName);
 

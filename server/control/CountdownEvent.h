@@ -5,17 +5,26 @@
 
 namespace quendrix {
 
-// One change of a slot's countdown, as others may follow it (a journal of
-// running blocks, for instance). minutes, seconds and wrap are the countdown's
-// numbers after the change; they are meaningless for Ended and Stopped.
+// One change of a slot's time block, as others may follow it (the journal of
+// running blocks, an events log). minutes, seconds and wrap are the
+// countdown's numbers after the change; they are meaningless for Ended and
+// Stopped and for the answers of stations.
 struct CountdownEvent {
     enum class Kind {
-        Opened,  // a block was opened (or reopened over a running one)
+        Opened,  // a block was opened (or reopened over a running one); its station not yet told
         Resumed, // a block carried on from a known point
         Ticked,  // one second went off; the block goes on
-        Ended,   // the end-of-time tick: the block is over
-        Stopped, // the operator's time stop
-        Failed,  // a write to the station failed: the countdown stopped, labels frozen
+        Ended,   // the end-of-time tick: the block is over; line 5 "0" is on its way
+        Stopped, // the operator's time stop; line 5 "0" is on its way
+        Failed,  // the station was lost: the countdown stopped, labels frozen (failure path)
+
+        // What the station answered about the block.
+        OpenConfirmed,   // line 5 "1" was written: the block is booked
+        OpenFailed,      // line 5 "1" was certainly not written
+        OpenUnconfirmed, // no answer in time: line 5 may or may not read "1" (see closing)
+        EndConfirmed,    // line 5 "0" was written after an end or a time stop
+        LateAnswer,      // a request already counted as unanswered came to its end (ok)
+        Resolved,        // an unconfirmed opening was settled: the station is closed (wasOpen)
     };
 
     Kind kind = Kind::Opened;
@@ -25,6 +34,11 @@ struct CountdownEvent {
     int seconds = 0;
     bool wrap = false;
     int blockMinutes = 0; // Opened only: the block's length
+    // OpenUnconfirmed: nothing booked holds the station open, so it is being
+    // closed (Resolved follows); false when an earlier booked block holds it.
+    bool closing = false;
+    bool ok = false;      // LateAnswer: how the request ended after all
+    bool wasOpen = false; // Resolved: the station had opened after all and was closed again
 };
 
 } // namespace quendrix

@@ -8,9 +8,11 @@
 #include "SlotView.h"
 #include "StationPool.h"
 #include "TickSource.h"
+#include "UnconfirmedOpens.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 
 namespace quendrix {
 
@@ -26,15 +28,33 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
     , m_messages(messages)
 {
     connect(&m_control, &SlotControl::countdownChanged, this, &JournalKeeper::record);
+    // An opening with an unknown outcome owes its station a "0" until it is settled.
+    UnconfirmedOpens& unconfirmed = m_control.unconfirmedOpens();
+    connect(&unconfirmed, &UnconfirmedOpens::added, this, [this](const QString& station) {
+        m_journal.owe({station, PendingClose::Kind::Opening});
+        noteFailure();
+    });
+    connect(&unconfirmed, &UnconfirmedOpens::settled, this, [this](const QString& station) {
+        m_journal.settle(station);
+        noteFailure();
+    });
 }
 
 void JournalKeeper::record(const CountdownEvent& e)
 {
     using Kind = CountdownEvent::Kind;
+    using Phase = JournalEntry::Phase;
+    const std::optional<JournalEntry> entry = m_journal.entry(e.slot);
+    // A block whose countdown a failure stopped keeps its station open, booked.
+    const Phase confirmed = m_control.countdown(e.slot).running() ? Phase::Running : Phase::Stopped;
     switch (e.kind) {
     case Kind::Opened:
+        // Not booked until its station confirms it.
+        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, Phase::Opening);
+        break;
     case Kind::Ticked:
-        m_journal.recordRunning(e.slot, e.station, e.minutes, e.seconds, e.wrap);
+        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap,
+                         entry ? entry->phase : Phase::Running);
         break;
     case Kind::Resumed:
         // At start the journal is written once, with the time of the tick
@@ -43,13 +63,48 @@ void JournalKeeper::record(const CountdownEvent& e)
             m_journal.recordRunning(e.slot, e.station, e.minutes, e.seconds, e.wrap);
         break;
     case Kind::Failed:
-        m_journal.recordStopped(e.slot, e.station, e.minutes, e.seconds, e.wrap);
+        if (entry)
+            m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap,
+                             entry->phase == Phase::Opening ? Phase::Opening : Phase::Stopped);
+        break;
+    case Kind::OpenConfirmed:
+        // Booked, and open because of this block: nothing is owed to it.
+        m_journal.settle(e.station);
+        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, confirmed);
+        break;
+    case Kind::OpenFailed:
+        // Certainly not opened; the countdown goes on as the operator sees it.
+        m_journal.setPhase(e.slot, confirmed);
+        break;
+    case Kind::OpenUnconfirmed:
+        // Being undone (the close is owed through the unconfirmed openings),
+        // or an earlier booked block holds the station open anyway.
+        if (e.closing)
+            m_journal.forget(e.slot);
+        else
+            m_journal.setPhase(e.slot, Phase::Stopped);
         break;
     case Kind::Ended:
     case Kind::Stopped:
-        m_journal.forget(e.slot);
+        // Owed until the station confirms line 5 "0".
+        if (entry) {
+            m_journal.forget(e.slot);
+            m_journal.owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
+                                                            : PendingClose::Kind::Stop});
+        }
+        break;
+    case Kind::EndConfirmed:
+        m_journal.settle(e.station);
+        break;
+    case Kind::LateAnswer:
+    case Kind::Resolved:
         break;
     }
+    noteFailure();
+}
+
+void JournalKeeper::noteFailure()
+{
     if (const auto failure = m_journal.takeNewFailure())
         tellLater(*failure, true);
 }
@@ -58,7 +113,8 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
 {
     using Kind = ResumeAction::Kind;
     const JournalReading reading = m_journal.read();
-    const ResumePlan plan = planResume(reading.entries, listed, m_journal.clock().now());
+    const ResumePlan plan =
+        planResume(reading.entries, listed, m_journal.clock().now(), reading.closes);
     m_resuming = true;
     for (const ResumeAction& a : plan.actions) {
         switch (a.kind) {
@@ -75,55 +131,85 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
             listSlot(a.slot, a.station);
             m_view.showTime(a.slot, QString::number(a.minutes), QString::number(a.seconds));
             m_view.showReachable(a.slot, false);
+            m_control.holdOpen(a.station);
             break;
         case Kind::EndNow:
             listSlot(a.slot, a.station);
             m_view.showTime(a.slot, QStringLiteral("--"), QStringLiteral("--"));
-            endOnStation(a);
             break;
         case Kind::EndElsewhere:
-            endOnStation(a);
+        case Kind::Close:
             break;
         }
     }
     m_resuming = false;
     // Written even when nothing changed, so a damaged journal is told once.
-    m_journal.replaceAll(plan.journal);
-    if (const auto failure = m_journal.takeNewFailure())
-        tellLater(*failure, true);
+    m_journal.replaceAll(plan.journal, plan.closes);
+    noteFailure();
+    for (const PendingClose& close : plan.closes)
+        closeAtStart(close, plan);
     const QString report = journalReport(reading, plan);
     if (!report.isEmpty())
         tellLater(report, false);
     return plan;
 }
 
-void JournalKeeper::endOnStation(const ResumeAction& a)
+void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& plan)
 {
-    if (!a.writeStation)
+    const QString station = close.station;
+    if (close.kind == PendingClose::Kind::Opening) {
+        // Read back, lowered if it reads "1", tried again until the station answers.
+        m_control.unconfirmedOpens().add(station);
         return;
-    const QString station = a.station;
-    const bool ranOut = a.kind == ResumeAction::Kind::EndNow;
-    const int slot = a.slot;
+    }
+    QList<int> endedSlots; // the slots whose block this close ends (-1 for an owed one)
+    QList<int> shownEnded;
+    for (const ResumeAction& a : plan.actions) {
+        if (a.station != station || !a.writeStation)
+            continue;
+        if (a.kind == ResumeAction::Kind::EndNow)
+            shownEnded << a.slot;
+        if (a.kind == ResumeAction::Kind::EndNow || a.kind == ResumeAction::Kind::EndElsewhere ||
+            a.kind == ResumeAction::Kind::Close)
+            endedSlots << a.slot;
+    }
+    const bool ranOut = close.kind == PendingClose::Kind::End;
+    auto flagWritten = std::make_shared<std::atomic<bool>>(false);
     QPointer<JournalKeeper> self(this);
+    auto answered = [self, station, endedSlots, shownEnded, flagWritten](const IoResult& written) {
+        if (!self)
+            return;
+        if (*flagWritten) {
+            self->m_journal.settle(station);
+            self->noteFailure();
+        }
+        for (int slot : shownEnded)
+            self->m_view.showReachable(slot, written.ok());
+        for (int slot : endedSlots)
+            emit self->endWritten(slot, written.ok());
+    };
+    StationQueue::Request request;
     // As the end of time writes it: the flag first, then "--" in lines 6
     // and 7, in one request so nothing of this station runs between them.
-    m_pool.queue(station).submit(
-        [station, ranOut](Share& share) {
-            const IoResult flag = CommandFile::run(
-                share, station, {{SlotControl::openFlagLine, QStringLiteral("0")}});
-            if (!flag.ok() || !ranOut)
-                return flag;
-            return CommandFile::run(share, station,
-                                    {{CommandFile::secondsLine, QStringLiteral("--")},
-                                     {CommandFile::minutesLine, QStringLiteral("--")}});
-        },
-        [self, slot, ranOut](const IoResult& written) {
-            if (!self)
-                return;
-            if (ranOut)
-                self->m_view.showReachable(slot, written.ok());
-            emit self->endWritten(slot, written.ok());
-        });
+    request.job = [station, ranOut, flagWritten](Share& share) {
+        const IoResult flag =
+            CommandFile::run(share, station, {{SlotControl::openFlagLine, QStringLiteral("0")}});
+        if (!flag.ok())
+            return flag;
+        *flagWritten = true;
+        if (!ranOut)
+            return flag;
+        return CommandFile::run(share, station,
+                                {{CommandFile::secondsLine, QStringLiteral("--")},
+                                 {CommandFile::minutesLine, QStringLiteral("--")}});
+    };
+    request.done = answered;
+    request.late = [self, station, flagWritten](const IoResult&) {
+        if (self && *flagWritten)
+            self->m_journal.settle(station);
+    };
+    request.mustWrite = true;
+    m_pool.queue(station).submit(std::move(request));
 }
 
 void JournalKeeper::tellLater(const QString& text, bool asError)

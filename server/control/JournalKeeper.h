@@ -15,9 +15,10 @@ class SlotView;
 class StationPool;
 class TickSource;
 
-// Keeps the journal of running blocks in step with the countdowns, and at
-// start carries on what the journal holds: a restart, a crash or a power cut
-// then costs a customer no time and gives none away.
+// Keeps the journal of running blocks in step with the countdowns and with
+// what the stations confirmed, and at start carries on what the journal holds:
+// a restart, a crash or a power cut then costs a customer no time and gives
+// none away, and no close a station never confirmed is forgotten.
 class JournalKeeper : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +35,15 @@ public:
     ResumePlan resumeAtStart(const QStringList& listed, const ListSlot& listSlot);
 
 signals:
-    // A station write made at start for a block that ended (for tests).
+    // A station write made at start for a block that ended (for tests); slot
+    // is -1 for a close owed since the last run.
     void endWritten(int slot, bool ok);
 
 private:
     void record(const CountdownEvent& event);
-    void endOnStation(const ResumeAction& action);
+    void closeAtStart(const PendingClose& close, const ResumePlan& plan);
     void tellLater(const QString& text, bool asError);
+    void noteFailure();
 
     BlockJournal& m_journal;
     SlotControl& m_control;

@@ -38,11 +38,20 @@ QString journalReport(const JournalReading& reading, const ResumePlan& plan)
     QStringList lines;
     for (const JournalProblem& p : reading.problems)
         lines << problemText(p);
-    for (const ResumeAction& a : plan.actions)
-        if (a.kind == ResumeAction::Kind::EndElsewhere)
+    for (const ResumeAction& a : plan.actions) {
+        if (a.kind == ResumeAction::Kind::EndElsewhere) {
             lines << QStringLiteral(
                          "لم يعد الجهاز %1 في مكانه من قائمة الأجهزة، فأنهي وقته المتبقي")
                          .arg(a.station);
+        } else if (a.kind == ResumeAction::Kind::Close && a.writeStation) {
+            lines << (a.owed == PendingClose::Kind::Opening
+                          ? QStringLiteral("لم يتأكد فتح الجهاز %1 قبل توقف البرنامج، فلم يسجل "
+                                           "له أي وقت ويعاد إغلاقه")
+                          : QStringLiteral("لم يتأكد إنهاء وقت الجهاز %1 قبل توقف البرنامج، "
+                                           "فأعيد إرسال الإنهاء إليه"))
+                         .arg(a.station);
+        }
+    }
     lines.removeDuplicates();
     return lines.join(QLatin1Char('\n'));
 }

@@ -12,9 +12,17 @@ qint64 ticksToEnd(int minutes, int seconds)
 }
 
 ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& listed,
-                      const QDateTime& now)
+                      const QDateTime& now, const QList<PendingClose>& closes)
 {
     ResumePlan plan;
+    for (const PendingClose& c : closes) {
+        ResumeAction a;
+        a.kind = ResumeAction::Kind::Close;
+        a.slot = -1;
+        a.station = c.station;
+        a.owed = c.kind;
+        plan.actions.append(a);
+    }
     for (const JournalEntry& e : entries) {
         ResumeAction a;
         a.slot = e.slot;
@@ -22,9 +30,13 @@ ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& lis
         a.minutes = e.minutes;
         a.seconds = e.seconds;
         a.wrap = e.wrap;
-        if (listed.value(e.slot) != e.station) {
+        if (e.phase == JournalEntry::Phase::Opening) {
+            // Never confirmed, never booked: whatever it did, it is undone.
+            a.kind = ResumeAction::Kind::Close;
+            a.owed = PendingClose::Kind::Opening;
+        } else if (listed.value(e.slot) != e.station) {
             a.kind = ResumeAction::Kind::EndElsewhere;
-        } else if (e.stopped) {
+        } else if (e.phase == JournalEntry::Phase::Stopped) {
             a.kind = ResumeAction::Kind::RestoreStopped;
             plan.journal.append(e);
         } else {
@@ -55,12 +67,26 @@ ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& lis
         }
         plan.actions.append(a);
     }
+    using Kind = ResumeAction::Kind;
     for (ResumeAction& a : plan.actions) {
-        if (a.kind != ResumeAction::Kind::EndNow && a.kind != ResumeAction::Kind::EndElsewhere)
+        if (a.kind != Kind::EndNow && a.kind != Kind::EndElsewhere && a.kind != Kind::Close)
             continue;
         a.writeStation =
             std::none_of(plan.journal.cbegin(), plan.journal.cend(),
                          [&](const JournalEntry& k) { return k.station == a.station; });
+        // Owed until the station confirms it.
+        if (a.writeStation) {
+            const PendingClose::Kind owed = a.kind == Kind::EndNow ? PendingClose::Kind::End
+                                            : a.kind == Kind::EndElsewhere
+                                                ? PendingClose::Kind::Stop
+                                                : a.owed;
+            auto same = std::find_if(plan.closes.begin(), plan.closes.end(),
+                                     [&](const PendingClose& c) { return c.station == a.station; });
+            if (same == plan.closes.end())
+                plan.closes.append({a.station, owed});
+            else
+                same->kind = std::max(same->kind, owed);
+        }
     }
     return plan;
 }

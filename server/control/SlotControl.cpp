@@ -10,11 +10,17 @@
 #include "TickSource.h"
 
 #include <QTimer>
+#include <atomic>
 
 namespace quendrix {
 
 namespace {
-const QString kTickKey = QStringLiteral("tick");
+// Each slot's ticks give way only to its own newer ticks: two slots that
+// list one station never hide each other's failures.
+QString tickKey(int slot)
+{
+    return QStringLiteral("tick%1").arg(slot);
+}
 
 // A failure caught at the top of a handler never leaves it.
 template <typename F> void guarded(Messages& messages, QWidget* parent, F&& body)
@@ -37,35 +43,54 @@ SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
     , m_pool(pool)
     , m_booking(booking)
     , m_messages(messages)
+    , m_unconfirmed(pool, [this](const QString& station) { return holdOf(station); })
     , m_alive(std::make_shared<bool>(true))
 {
     qRegisterMetaType<CountdownEvent>();
+    connect(&m_pool, &StationPool::stationOverran, this, &SlotControl::stationLost);
+    connect(&m_unconfirmed, &UnconfirmedOpens::resolved, this, &SlotControl::settledByReading);
 }
 
 SlotControl::~SlotControl() = default;
 
 void SlotControl::submit(int slot, const QString& station, std::function<IoResult(Share&)> job,
-                         std::function<void(const IoResult&)> done, const QString& replaceKey)
+                         Answers answers)
 {
     ++m_pending;
     std::weak_ptr<bool> alive = m_alive;
-    auto answer = [this, alive, slot, done = std::move(done)](const IoResult& result) {
+    auto done = [this, alive, slot, handle = std::move(answers.done)](const IoResult& result) {
         if (alive.expired())
             return;
         --m_pending;
         if (result.status == IoResult::Status::Superseded)
             return; // a newer tick took its place in the queue
-        done(result);
+        handle(result);
         emit stationAnswered(slot, result.ok());
     };
     if (!isPathSafeName(station)) {
         // No path is ever formed from such a name; it fails like an absent station.
         const IoResult refused =
             IoResult::failure(QStringLiteral("\"%1\" is not a computer name").arg(station));
-        QTimer::singleShot(0, this, [answer, refused] { answer(refused); });
+        QTimer::singleShot(0, this, [done, refused] { done(refused); });
         return;
     }
-    m_pool.queue(station).submit(std::move(job), std::move(answer), replaceKey);
+    StationQueue::Request request;
+    request.job = std::move(job);
+    request.done = std::move(done);
+    request.replaceKey = answers.replaceKey;
+    request.mustWrite = answers.mustWrite;
+    // Told as it is, never dropped: what the station did after all.
+    request.late = [this, alive, slot, station,
+                    handle = std::move(answers.late)](const IoResult& result) {
+        if (alive.expired())
+            return;
+        CountdownEvent e = event(CountdownEvent::Kind::LateAnswer, slot, station);
+        e.ok = result.ok();
+        emitEvent(e);
+        if (handle)
+            handle(result);
+    };
+    m_pool.queue(station).submit(std::move(request));
 }
 
 void SlotControl::BitBtnOpenClick(int slot)
@@ -88,32 +113,105 @@ void SlotControl::BitBtnOpenClick(int slot)
 
         Countdown& countdown = m_countdowns.at(slot);
         countdown.open(minutes);
-        ++m_block.at(slot);
+        const quint64 block = ++m_block.at(slot);
+        m_undoing.at(slot) = false;
         showCountdown(slot);
         m_ticks.start(slot);
-        emitEvent(CountdownEvent::Kind::Opened, slot, station, minutes);
+        CountdownEvent e = event(CountdownEvent::Kind::Opened, slot, station);
+        e.blockMinutes = minutes;
+        emitEvent(e);
 
+        ++m_opensPending[station];
+        Answers answers;
+        answers.done = [this, slot, block, station, minutes, games, tariff](const IoResult& r) {
+            opened(slot, block, station, minutes, games, tariff, r);
+        };
+        // It reached the station after all: settle it now rather than at the next retry.
+        answers.late = [this, station](const IoResult& r) {
+            if (r.ok())
+                m_unconfirmed.tryNow(station);
+        };
         submit(
             slot, station,
             [station](Share& share) {
                 return CommandFile::run(share, station, {{openFlagLine, QStringLiteral("1")}});
             },
-            [this, slot, station, minutes, games, tariff](const IoResult& written) {
-                QWidget* parent = m_view.messageParent();
-                if (!written.ok()) {
-                    // Not opened, so not booked; the countdown's own tick finds out the rest.
-                    m_messages.say(parent, connectionFailureText);
-                    return;
-                }
-                guarded(m_messages, parent, [&] {
-                    const IoResult booked = m_booking.book(slot, station, minutes, games, tariff);
-                    // The station is open and its block runs: the operator learns
-                    // that the ledger, not the station, failed.
-                    if (!booked.ok())
-                        m_messages.error(parent, booked.error);
-                });
-            });
+            std::move(answers));
     });
+}
+
+void SlotControl::opened(int slot, quint64 block, const QString& station, int minutes, bool games,
+                         const QString& tariff, const IoResult& written)
+{
+    if (--m_opensPending[station] <= 0)
+        m_opensPending.remove(station);
+    const bool current = block == m_block.at(slot);
+    QWidget* parent = m_view.messageParent();
+    if (written.ok()) {
+        // Open because of this block: nothing is undone there any more.
+        m_heldOpen.insert(station);
+        m_unconfirmed.drop(station);
+        guarded(m_messages, parent, [&] {
+            const IoResult booked = m_booking.book(slot, station, minutes, games, tariff);
+            // The station is open and its block runs: the operator learns
+            // that the ledger, not the station, failed.
+            if (!booked.ok() && !m_silent)
+                m_messages.error(parent, booked.error);
+        });
+        // A block the operator stopped (or that ended) meanwhile owes its
+        // station a "0", queued after this: nothing to confirm any more.
+        const Countdown::State state = m_countdowns.at(slot).state();
+        if (current && (state == Countdown::State::Running || state == Countdown::State::Failed))
+            emitEvent(event(CountdownEvent::Kind::OpenConfirmed, slot, station));
+        return;
+    }
+    // Not opened as far as anyone can tell, so not booked. The box comes
+    // last: its loop lets other answers in while it waits for its OK.
+    if (!written.unknown()) {
+        // Certainly not opened; the countdown's own tick finds out the rest.
+        if (current)
+            emitEvent(event(CountdownEvent::Kind::OpenFailed, slot, station));
+        say(connectionFailureText);
+        return;
+    }
+    // It may still have opened the station. Unless a booked block holds the
+    // station open anyway, the flag is read back and lowered.
+    const bool closing = !m_heldOpen.contains(station);
+    tickFailed(slot, block);
+    if (current) {
+        m_undoing.at(slot) = closing;
+        CountdownEvent e = event(CountdownEvent::Kind::OpenUnconfirmed, slot, station);
+        e.closing = closing;
+        emitEvent(e);
+    }
+    if (closing) {
+        m_tellIfOpen.insert(station);
+        m_unconfirmed.add(station);
+    }
+    say(connectionFailureText);
+}
+
+void SlotControl::settledByReading(const QString& station, bool wasOpen)
+{
+    for (int slot = 0; slot < slotCount; ++slot) {
+        if (!m_undoing.at(slot) || m_view.stationName(slot) != station)
+            continue;
+        m_undoing.at(slot) = false;
+        CountdownEvent e = event(CountdownEvent::Kind::Resolved, slot, station);
+        e.wasOpen = wasOpen;
+        emitEvent(e);
+    }
+    if (m_tellIfOpen.remove(station) && wasOpen)
+        say(lateOpeningClosedText.arg(station));
+}
+
+UnconfirmedOpens::Hold SlotControl::holdOf(const QString& station) const
+{
+    if (m_opensPending.value(station) > 0)
+        return UnconfirmedOpens::Hold::Pending;
+    if (m_heldOpen.contains(station))
+        return UnconfirmedOpens::Hold::Held;
+    return UnconfirmedOpens::Hold::Free;
 }
 
 void SlotControl::TimerTimer(int slot)
@@ -129,11 +227,11 @@ void SlotControl::TimerTimer(int slot)
         showCountdown(slot);
         if (tick->endOfTime) {
             m_ticks.stop(slot);
-            emitEvent(CountdownEvent::Kind::Ended, slot, station);
+            emitEvent(event(CountdownEvent::Kind::Ended, slot, station));
             endOfTime(slot, station);
             return;
         }
-        emitEvent(CountdownEvent::Kind::Ticked, slot, station);
+        emitEvent(event(CountdownEvent::Kind::Ticked, slot, station));
         publishTick(slot, station, *tick);
     });
 }
@@ -143,34 +241,64 @@ void SlotControl::publishTick(int slot, const QString& station, const Countdown:
     const quint64 block = m_block.at(slot);
     const QList<LinePut> puts{{CommandFile::secondsLine, tick.seconds},
                               {CommandFile::minutesLine, tick.minutes}};
+    Answers answers;
+    answers.done = [this, slot, block](const IoResult& written) {
+        if (written.ok())
+            m_view.showReachable(slot, true);
+        else
+            tickFailed(slot, block);
+    };
+    answers.replaceKey = tickKey(slot);
     submit(
         slot, station,
         [station, puts](Share& share) { return CommandFile::run(share, station, puts); },
-        [this, slot, block](const IoResult& written) {
-            if (written.ok())
-                m_view.showReachable(slot, true);
-            else
-                tickFailed(slot, block);
-        },
-        kTickKey);
+        std::move(answers));
 }
 
 void SlotControl::endOfTime(int slot, const QString& station)
 {
+    const quint64 block = m_block.at(slot);
+    // Set on the station's thread once line 5 "0" is written, read here after
+    // the answer (or the late end) has come.
+    auto flagWritten = std::make_shared<std::atomic<bool>>(false);
+    Answers answers;
+    answers.done = [this, slot, block, station, flagWritten](const IoResult& written) {
+        m_view.showReachable(slot, written.ok());
+        closed(slot, block, station, *flagWritten);
+    };
+    answers.late = [this, slot, block, station, flagWritten](const IoResult&) {
+        if (*flagWritten)
+            closed(slot, block, station, true);
+    };
+    answers.mustWrite = true;
     // One request, so nothing of this station runs between the two updates,
     // and the second is not made when the first fails.
     submit(
         slot, station,
-        [station](Share& share) {
+        [station, flagWritten](Share& share) {
             const IoResult flag =
                 CommandFile::run(share, station, {{openFlagLine, QStringLiteral("0")}});
             if (!flag.ok())
                 return flag;
+            *flagWritten = true;
             return CommandFile::run(share, station,
                                     {{CommandFile::secondsLine, QStringLiteral("--")},
                                      {CommandFile::minutesLine, QStringLiteral("--")}});
         },
-        [this, slot](const IoResult& written) { m_view.showReachable(slot, written.ok()); });
+        std::move(answers));
+}
+
+void SlotControl::closed(int slot, quint64 block, const QString& station, bool flagWritten)
+{
+    // The server wants it closed now, whatever the answer: a later opening
+    // with an unknown outcome is undone there.
+    m_heldOpen.remove(station);
+    if (!flagWritten)
+        return;
+    m_unconfirmed.drop(station);
+    m_tellIfOpen.remove(station);
+    if (block == m_block.at(slot))
+        emitEvent(event(CountdownEvent::Kind::EndConfirmed, slot, station));
 }
 
 void SlotControl::tickFailed(int slot, quint64 block)
@@ -183,7 +311,17 @@ void SlotControl::tickFailed(int slot, quint64 block)
         return;
     m_ticks.stop(slot);
     countdown.fail();
-    emitEvent(CountdownEvent::Kind::Failed, slot, m_view.stationName(slot));
+    emitEvent(event(CountdownEvent::Kind::Failed, slot, m_view.stationName(slot)));
+}
+
+void SlotControl::stationLost(const QString& station)
+{
+    // A request to it overran its bound: every block counting on it takes
+    // the failure path now, whatever of its own still waits in the queue.
+    for (int slot = 0; slot < slotCount; ++slot) {
+        if (m_countdowns.at(slot).running() && m_view.stationName(slot) == station)
+            tickFailed(slot, m_block.at(slot));
+    }
 }
 
 void SlotControl::BitBtnTimeStopClick(int slot)
@@ -194,16 +332,25 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         m_countdowns.at(slot).stop();
         showCountdown(slot);
         const QString station = m_view.stationName(slot);
-        emitEvent(CountdownEvent::Kind::Stopped, slot, station);
+        const quint64 block = m_block.at(slot);
+        emitEvent(event(CountdownEvent::Kind::Stopped, slot, station));
+        Answers answers;
+        answers.done = [this, slot, block, station](const IoResult& written) {
+            if (!written.ok())
+                say(connectionFailureText);
+            closed(slot, block, station, written.ok());
+        };
+        answers.late = [this, slot, block, station](const IoResult& written) {
+            if (written.ok())
+                closed(slot, block, station, true);
+        };
+        answers.mustWrite = true;
         submit(
             slot, station,
             [station](Share& share) {
                 return CommandFile::run(share, station, {{openFlagLine, QStringLiteral("0")}});
             },
-            [this](const IoResult& written) {
-                if (!written.ok())
-                    m_messages.say(m_view.messageParent(), connectionFailureText);
-            });
+            std::move(answers));
     });
 }
 
@@ -227,15 +374,18 @@ void SlotControl::order(int slot, int line)
     guarded(m_messages, m_view.messageParent(), [&] {
         const QString station = m_view.stationName(slot);
         emit orderGiven(slot, station, line);
+        Answers answers;
+        answers.done = [this](const IoResult& written) {
+            if (!written.ok())
+                say(connectionFailureText);
+        };
+        answers.mustWrite = true;
         submit(
             slot, station,
             [station, line](Share& share) {
                 return CommandFile::run(share, station, {{line, QStringLiteral("1")}});
             },
-            [this](const IoResult& written) {
-                if (!written.ok())
-                    m_messages.say(m_view.messageParent(), connectionFailureText);
-            });
+            std::move(answers));
     });
 }
 
@@ -243,9 +393,13 @@ void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap)
 {
     m_countdowns.at(slot).resume(minutes, seconds, wrap);
     ++m_block.at(slot);
+    m_undoing.at(slot) = false;
+    const QString station = m_view.stationName(slot);
+    // Booked in an earlier run, and its station open since.
+    m_heldOpen.insert(station);
     showCountdown(slot);
     m_ticks.start(slot);
-    emitEvent(CountdownEvent::Kind::Resumed, slot, m_view.stationName(slot));
+    emitEvent(event(CountdownEvent::Kind::Resumed, slot, station));
 }
 
 void SlotControl::showCountdown(int slot)
@@ -254,11 +408,28 @@ void SlotControl::showCountdown(int slot)
     m_view.showTime(slot, c.minutesText(), c.secondsText());
 }
 
-void SlotControl::emitEvent(CountdownEvent::Kind kind, int slot, const QString& station,
-                            int blockMinutes)
+CountdownEvent SlotControl::event(CountdownEvent::Kind kind, int slot, const QString& station) const
 {
     const Countdown& c = m_countdowns.at(slot);
-    emit countdownChanged({kind, slot, station, c.minutes(), c.seconds(), c.wrap(), blockMinutes});
+    CountdownEvent e;
+    e.kind = kind;
+    e.slot = slot;
+    e.station = station;
+    e.minutes = c.minutes();
+    e.seconds = c.seconds();
+    e.wrap = c.wrap();
+    return e;
+}
+
+void SlotControl::emitEvent(CountdownEvent e)
+{
+    emit countdownChanged(e);
+}
+
+void SlotControl::say(const QString& text)
+{
+    if (!m_silent)
+        m_messages.say(m_view.messageParent(), text);
 }
 
 } // namespace quendrix

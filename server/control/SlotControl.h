@@ -3,15 +3,19 @@
 #include "Countdown.h"
 #include "CountdownEvent.h"
 #include "IoResult.h"
+#include "UnconfirmedOpens.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <array>
+#include <functional>
 
 namespace quendrix {
 
 class BlockBooking;
-class CommandFile;
 class Messages;
+class Share;
 class SlotView;
 class StationPool;
 class TickSource;
@@ -21,6 +25,11 @@ class TickSource;
 // takes the slot. Every write to a station goes through the station's own
 // queue, so no handler waits on the network: results come back later on this
 // thread and decide the light, the countdown's failure or the message.
+//
+// Takings follow what the stations really did: a block is booked once its
+// station confirmed line 5 "1"; an opening whose outcome is unknown is
+// settled by reading the flag back and closing the station, unless a booked
+// block of this server holds it open anyway.
 class SlotControl : public QObject {
     Q_OBJECT
 public:
@@ -46,10 +55,17 @@ public:
     // Carries on a block from a known point without writing to the station or
     // booking: the countdown runs from minutes, seconds and wrap.
     void resumeBlock(int slot, int minutes, int seconds, bool wrap);
+    // A booked block of an earlier run keeps station open (its countdown
+    // stopped by a failure): an unknown opening there undoes nothing.
+    void holdOpen(const QString& station) { m_heldOpen.insert(station); }
+    // No message boxes from now on (the program is ending).
+    void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
-    // Writes to stations whose answer has not come yet.
+    // Requests to stations whose answer has not come yet.
     int writesPending() const { return m_pending; }
+    // Openings with an unknown outcome still to be settled.
+    UnconfirmedOpens& unconfirmedOpens() { return m_unconfirmed; }
 
 signals:
     void countdownChanged(const quendrix::CountdownEvent& event);
@@ -59,16 +75,30 @@ signals:
     void orderGiven(int slot, const QString& station, int line);
 
 private:
+    struct Answers {
+        std::function<void(const IoResult&)> done;
+        std::function<void(const IoResult&)> late; // the real end of an Unknown
+        QString replaceKey;
+        bool mustWrite = false;
+    };
     void order(int slot, int line);
+    void opened(int slot, quint64 block, const QString& station, int minutes, bool games,
+                const QString& tariff, const IoResult& written);
     void publishTick(int slot, const QString& station, const Countdown::Tick& tick);
     void endOfTime(int slot, const QString& station);
+    // An end or a time stop has been answered; flagWritten: line 5 "0" is there.
+    void closed(int slot, quint64 block, const QString& station, bool flagWritten);
     void tickFailed(int slot, quint64 block);
+    void stationLost(const QString& station);
+    void settledByReading(const QString& station, bool wasOpen);
+    UnconfirmedOpens::Hold holdOf(const QString& station) const;
     void showCountdown(int slot);
-    void emitEvent(CountdownEvent::Kind kind, int slot, const QString& station,
-                   int blockMinutes = 0);
-    // Queues a request for a station; done runs here unless this object is gone.
-    void submit(int slot, const QString& station, std::function<IoResult(class Share&)> job,
-                std::function<void(const IoResult&)> done, const QString& replaceKey = {});
+    void emitEvent(CountdownEvent event);
+    CountdownEvent event(CountdownEvent::Kind kind, int slot, const QString& station) const;
+    void say(const QString& text);
+    // Queues a request for a station; its answers run here unless this object is gone.
+    void submit(int slot, const QString& station, std::function<IoResult(Share&)> job,
+                Answers answers);
 
     SlotView& m_view;
     TickSource& m_ticks;
@@ -78,7 +108,18 @@ private:
     std::array<Countdown, slotCount> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
     std::array<quint64, slotCount> m_block{};
+    // The slot's current block had an unknown opening that is being undone.
+    std::array<bool, slotCount> m_undoing{};
+    // Stations whose flag a booked block of this server raised and nothing
+    // has lowered since (as far as the answers tell).
+    QSet<QString> m_heldOpen;
+    // Openings sent and not yet answered, per station.
+    QHash<QString, int> m_opensPending;
+    // Stations whose operator is told if the undoing finds them open.
+    QSet<QString> m_tellIfOpen;
+    UnconfirmedOpens m_unconfirmed;
     int m_pending = 0;
+    bool m_silent = false;
     std::shared_ptr<bool> m_alive;
 };
 

@@ -8,17 +8,20 @@ namespace quendrix {
 QString timeLeftNote(int secondsLeft)
 {
     const int left = std::max(0, secondsLeft);
-    return QStringLiteral("المتبقي %1:%2")
-        .arg(left / 60)
-        .arg(left % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("المتبقي %1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString tariffChangeNote(const QString& oldGames, const QString& oldInternet,
-                         const QString& games, const QString& internet)
+QString lateResolvedNote(bool wasOpen)
+{
+    return wasOpen ? QStringLiteral("فتح الجهاز متأخرا ثم أغلق") : QStringLiteral("لم يفتح الجهاز");
+}
+
+QString tariffChangeNote(const QString& oldGames, const QString& oldInternet, const QString& games,
+                         const QString& internet)
 {
     return QStringLiteral("%1 من %2 إلى %3، %4 من %5 إلى %6")
-        .arg(usageKindText(UsageKind::Games), oldGames, games,
-             usageKindText(UsageKind::Internet), oldInternet, internet);
+        .arg(usageKindText(UsageKind::Games), oldGames, games, usageKindText(UsageKind::Internet),
+             oldInternet, internet);
 }
 
 QString cardBatchNote(int count, int categoryMinutes, const QString& kindWord,

@@ -13,6 +13,8 @@
 using namespace quendrix;
 using Kind = JournalProblem::Kind;
 using Action = ResumeAction::Kind;
+using Phase = JournalEntry::Phase;
+using Owed = PendingClose::Kind;
 
 Q_DECLARE_METATYPE(QList<int>)
 Q_DECLARE_METATYPE(quendrix::JournalEntry)
@@ -23,10 +25,10 @@ namespace {
 
 const QDateTime t0(QDate(2026, 12, 17), QTime(1, 0, 0, 250), Qt::UTC);
 
-JournalEntry entry(int slot, const QString& station, int m, int s, bool stopped = false,
+JournalEntry entry(int slot, const QString& station, int m, int s, Phase phase = Phase::Running,
                    QDateTime at = t0)
 {
-    return {slot, station, m, s, s == 0, stopped, at};
+    return {slot, station, m, s, s == 0, phase, at};
 }
 
 // A whole journal of three blocks; the damage rows below break it one way each.
@@ -34,7 +36,7 @@ QByteArray goodJournal()
 {
     return BlockJournal::serialize({entry(0, QStringLiteral("PC1"), 14, 59),
                                     entry(3, QStringLiteral("PC4"), 2, 0),
-                                    entry(7, QStringLiteral("جهاز8"), 0, 7, true)});
+                                    entry(7, QStringLiteral("جهاز8"), 0, 7, Phase::Stopped)});
 }
 
 QByteArray withLine(int index, const QByteArray& line)
@@ -83,17 +85,40 @@ private slots:
 void TestBlockJournal::roundTrip()
 {
     const QByteArray bytes = goodJournal();
-    QVERIFY(bytes.startsWith("QuendrixRunningBlocks\t1\r\n"));
+    QVERIFY(bytes.startsWith("QuendrixRunningBlocks\t2\r\n"));
     QVERIFY(bytes.endsWith("end\t3\r\n"));
     // The Arabic name is written in the code page of every other line file.
     QVERIFY(bytes.contains(LineBuffer::encode(QStringLiteral("جهاز8"))));
     const JournalReading r = BlockJournal::parse(bytes, t0);
     QVERIFY(r.problems.isEmpty());
-    QCOMPARE(r.entries, QList<JournalEntry>({entry(0, QStringLiteral("PC1"), 14, 59),
-                                             entry(3, QStringLiteral("PC4"), 2, 0),
-                                             entry(7, QStringLiteral("جهاز8"), 0, 7, true)}));
+    QCOMPARE(r.entries,
+             QList<JournalEntry>({entry(0, QStringLiteral("PC1"), 14, 59),
+                                  entry(3, QStringLiteral("PC4"), 2, 0),
+                                  entry(7, QStringLiteral("جهاز8"), 0, 7, Phase::Stopped)}));
     // An empty journal is a journal, not damage.
     QVERIFY(BlockJournal::parse(BlockJournal::serialize({}), t0).problems.isEmpty());
+
+    // Openings not yet confirmed, and the closes the stations still owe.
+    const QList<JournalEntry> opening{entry(1, QStringLiteral("PC2"), 9, 60, Phase::Opening)};
+    const QList<PendingClose> owed{{QStringLiteral("PC5"), Owed::End},
+                                   {QStringLiteral("PC6"), Owed::Opening},
+                                   {QStringLiteral("جهاز9"), Owed::Stop}};
+    const QByteArray withCloses = BlockJournal::serialize(opening, owed);
+    QVERIFY(withCloses.contains("close\tend\tPC5\r\n"));
+    QVERIFY(withCloses.endsWith("end\t4\r\n"));
+    const JournalReading back = BlockJournal::parse(withCloses, t0);
+    QVERIFY(back.problems.isEmpty());
+    QCOMPARE(back.entries, opening);
+    QCOMPARE(back.closes, owed);
+    // A journal of the first version is still read; it knew no such lines.
+    const QByteArray first = "QuendrixRunningBlocks\t1\r\nblock\t0\tstopped\t14\t59\t0\t" +
+                             t0.toString(Qt::ISODateWithMs).toLatin1() +
+                             "\tPC1\r\nclose\tend\tPC5\r\nend\t2\r\n";
+    const JournalReading old = BlockJournal::parse(first, t0);
+    QCOMPARE(old.entries,
+             QList<JournalEntry>{entry(0, QStringLiteral("PC1"), 14, 59, Phase::Stopped)});
+    QVERIFY(old.closes.isEmpty());
+    QCOMPARE(kindsOf(old.problems), QList<Kind>{Kind::BadLine});
 }
 
 void TestBlockJournal::damaged_data()
@@ -123,9 +148,9 @@ void TestBlockJournal::damaged_data()
                                      << QList<Kind>{Kind::Truncated};
     QTest::newRow("garbage bytes") << QByteArray("\x00\xff\x13garbage\r\n\x80", 13) << t0
                                    << QList<int>{} << QList<Kind>{Kind::NoHeader};
-    QTest::newRow("newer version") << QByteArray(good).replace("Blocks\t1", "Blocks\t2") << t0
+    QTest::newRow("newer version") << QByteArray(good).replace("Blocks\t2", "Blocks\t3") << t0
                                    << QList<int>{} << QList<Kind>{Kind::NewerVersion};
-    QTest::newRow("version not a number") << QByteArray(good).replace("Blocks\t1", "Blocks\tx")
+    QTest::newRow("version not a number") << QByteArray(good).replace("Blocks\t2", "Blocks\tx")
                                           << t0 << QList<int>{} << QList<Kind>{Kind::NoHeader};
     QTest::newRow("bare LF breaks") << QByteArray(good).replace("\r\n", "\n") << t0 << QList<int>{}
                                     << QList<Kind>{Kind::NoHeader};
@@ -152,6 +177,13 @@ void TestBlockJournal::damaged_data()
         << QList<Kind>{Kind::BadLine};
     QTest::newRow("unknown state") << withLine(2, QByteArray("block\t3\tpaused\t2\t5\t0") + tick)
                                    << t0 << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("close of an unknown kind") << withLine(2, "close\tpaused\tPC4") << t0
+                                              << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    QTest::newRow("close of a name with a backslash")
+        << withLine(2, "close\tend\tPC4\\C") << t0 << QList<int>{0, 7}
+        << QList<Kind>{Kind::BadLine};
+    QTest::newRow("close cut short")
+        << withLine(2, "close\tend") << t0 << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
     QTest::newRow("local time without zone")
         << withLine(2, block("2\t5\t0\t2026-12-17T01:00:00.250\tPC4")) << t0 << QList<int>{0, 7}
         << QList<Kind>{Kind::BadLine};
@@ -198,11 +230,22 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
     // A second reader (the next copy of the server) sees the last state of each.
     BlockJournal next(path, BlockJournal::windowsPath(), clock);
     QCOMPARE(next.read().entries,
-             QList<JournalEntry>({entry(2, QStringLiteral("PC3"), 14, 59, false, t0.addSecs(1)),
-                                  entry(5, QStringLiteral("PC6"), 0, 0, false, t0.addSecs(1))}));
+             QList<JournalEntry>(
+                 {entry(2, QStringLiteral("PC3"), 14, 59, Phase::Running, t0.addSecs(1)),
+                  entry(5, QStringLiteral("PC6"), 0, 0, Phase::Running, t0.addSecs(1))}));
 
     QVERIFY(journal.recordStopped(2, QStringLiteral("PC3"), 14, 58, false));
-    QCOMPARE(next.read().entries.first().stopped, true);
+    QCOMPARE(next.read().entries.first().phase, Phase::Stopped);
+    // A close owed to a station stays until the station confirms it; the
+    // strongest one of a station is kept.
+    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::End}));
+    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Opening}));
+    QVERIFY(journal.owe({QStringLiteral("PC7"), Owed::Opening}));
+    QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC6"), Owed::End},
+                                                      {QStringLiteral("PC7"), Owed::Opening}}));
+    QVERIFY(journal.settle(QStringLiteral("PC6")));
+    QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC7"), Owed::Opening}}));
+    QVERIFY(journal.settle(QStringLiteral("PC7")));
     QVERIFY(journal.forget(5));
     QCOMPARE(slotsOf(next.read().entries), QList<int>{2});
     QVERIFY(journal.forget(2));
@@ -326,8 +369,15 @@ void TestBlockJournal::resume_data()
                                           << Action::EndElsewhere << 14 << 59 << 1000;
     QTest::newRow("slot now empty")
         << e(14, 59) << QString() << 1'000LL << Action::EndElsewhere << 14 << 59 << 1000;
-    QTest::newRow("stopped by a failed tick") << entry(2, pc, 4, 12, true) << pc << 3'600'000LL
-                                              << Action::RestoreStopped << 4 << 12 << 1000;
+    QTest::newRow("stopped by a failed tick")
+        << entry(2, pc, 4, 12, Phase::Stopped) << pc << 3'600'000LL << Action::RestoreStopped << 4
+        << 12 << 1000;
+    // Never confirmed by its station, never booked: undone, whatever the slot says now.
+    QTest::newRow("opening never confirmed") << entry(2, pc, 14, 60, Phase::Opening) << pc
+                                             << 1'000LL << Action::Close << 14 << 60 << 1000;
+    QTest::newRow("opening never confirmed, slot renamed")
+        << entry(2, pc, 14, 60, Phase::Opening) << QStringLiteral("PC9") << 1'000LL << Action::Close
+        << 14 << 60 << 1000;
 }
 
 void TestBlockJournal::resume()
@@ -367,8 +417,14 @@ void TestBlockJournal::resume()
             QCOMPARE(again.actions.first().seconds, seconds);
             QCOMPARE(again.actions.first().msToNextTick, msToNextTick);
         }
+        QVERIFY(plan.closes.isEmpty());
     } else {
         QVERIFY(plan.journal.isEmpty());
+        // Owed until the station confirms line 5 "0".
+        const Owed owed = kind == Action::EndNow         ? Owed::End
+                          : kind == Action::EndElsewhere ? Owed::Stop
+                                                         : Owed::Opening;
+        QCOMPARE(plan.closes, QList<PendingClose>({{journalled.station, owed}}));
     }
 }
 
@@ -393,8 +449,7 @@ void TestBlockJournal::resumeIsTheTicksItMissed()
     before.open(blockMinutes);
     for (int k = 0; k < ticksBefore; ++k)
         before.tick();
-    const JournalEntry e =
-        entry(0, QStringLiteral("PC1"), before.minutes(), before.seconds(), false);
+    const JournalEntry e = entry(0, QStringLiteral("PC1"), before.minutes(), before.seconds());
     QCOMPARE(e.wrap, before.wrap());
     for (int missed : {0, 1, 2, 59, 60, 61, 121, 60 * blockMinutes - ticksBefore,
                        60 * blockMinutes - ticksBefore + 1}) {
@@ -434,32 +489,40 @@ void TestBlockJournal::endingLeavesAStationCountingElsewhereAlone()
     const QStringList listed{QString(), QString(), QStringLiteral("PC3"), QString(),
                              QStringLiteral("PC3")};
     const QDateTime now = t0.addSecs(30);
+    // A close PC3 owed since the last run is moot too: a booked block holds it open.
     const ResumePlan plan =
         planResume({entry(2, QStringLiteral("PC3"), 5, 0), entry(4, QStringLiteral("PC3"), 0, 10),
                     entry(6, QStringLiteral("PC3"), 1, 0), entry(8, QStringLiteral("PC9"), 1, 0)},
-                   listed, now);
-    QCOMPARE(plan.actions.size(), 4);
-    QCOMPARE(plan.actions[0].kind, Action::Resume);
-    QCOMPARE(plan.actions[1].kind, Action::EndNow);
-    QVERIFY(!plan.actions[1].writeStation);
-    QCOMPARE(plan.actions[2].kind, Action::EndElsewhere);
+                   listed, now, {{QStringLiteral("PC3"), Owed::End}});
+    QCOMPARE(plan.actions.size(), 5);
+    QCOMPARE(plan.actions[0].kind, Action::Close);
+    QVERIFY(!plan.actions[0].writeStation);
+    QCOMPARE(plan.actions[1].kind, Action::Resume);
+    QCOMPARE(plan.actions[2].kind, Action::EndNow);
     QVERIFY(!plan.actions[2].writeStation);
     QCOMPARE(plan.actions[3].kind, Action::EndElsewhere);
-    QVERIFY(plan.actions[3].writeStation);
+    QVERIFY(!plan.actions[3].writeStation);
+    QCOMPARE(plan.actions[4].kind, Action::EndElsewhere);
+    QVERIFY(plan.actions[4].writeStation);
+    QCOMPARE(plan.closes, QList<PendingClose>({{QStringLiteral("PC9"), Owed::Stop}}));
 }
 
 void TestBlockJournal::report()
 {
     QVERIFY(journalReport({}, {}).isEmpty());
     const JournalReading reading = BlockJournal::parse(withLine(2, "garbage"), t0);
-    const ResumePlan plan =
-        planResume(reading.entries,
-                   {QStringLiteral("PC1"), {}, {}, {}, {}, {}, {}, QStringLiteral("PC7")}, t0);
+    const ResumePlan plan = planResume(
+        reading.entries, {QStringLiteral("PC1"), {}, {}, {}, {}, {}, {}, QStringLiteral("PC7")}, t0,
+        {{QStringLiteral("PC5"), Owed::Opening}, {QStringLiteral("PC6"), Owed::End}});
     const QString text = journalReport(reading, plan);
     QCOMPARE(
         text.split(QLatin1Char('\n')),
         QStringList(
             {QStringLiteral("السطر 3 من سجل الأوقات الجارية غير صالح، فلم يستأنف"),
+             QStringLiteral("لم يتأكد فتح الجهاز PC5 قبل توقف البرنامج، فلم يسجل له أي وقت "
+                            "ويعاد إغلاقه"),
+             QStringLiteral("لم يتأكد إنهاء وقت الجهاز PC6 قبل توقف البرنامج، فأعيد إرسال "
+                            "الإنهاء إليه"),
              QStringLiteral("لم يعد الجهاز جهاز8 في مكانه من قائمة الأجهزة، فأنهي وقته المتبقي")}));
     const JournalReading future = BlockJournal::parse(goodJournal(), t0.addSecs(-60));
     QVERIFY(journalReport(future, {}).contains(QStringLiteral("الجهاز PC4")));

@@ -7,12 +7,14 @@
 #include "SlotControl.h"
 #include "SlotFixture.h"
 #include "StationPool.h"
+#include "support/HeldShare.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using namespace quendrix;
 using namespace quendrix::test;
@@ -95,14 +97,19 @@ private slots:
     void failedTickComesBackFrozen();
     void journalFollowsEveryChange();
     void journalThatCannotBeSavedIsToldOnce();
+    void killedWhileTheEndWaitsForItsStation();
+    void killedBeforeAnOpeningWasAnswered_data();
+    void killedBeforeAnOpeningWasAnswered();
+    void endNeverConfirmedIsTriedAtEveryStart();
 
 private:
     std::unique_ptr<ServerRun> startRun(const QStringList& listed);
     QStringList fileLines(const QString& station) const;
     QList<JournalEntry> journalled() const;
+    QList<PendingClose> owed() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::shared_ptr<Share> m_share;
+    std::shared_ptr<HeldShare> m_share;
     ManualClock m_clock;
     QString m_journalPath;
     QStringList m_listed;
@@ -113,7 +120,7 @@ void TestJournalKeeper::init()
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
         QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
-    m_share = std::make_shared<LocalShare>(m_dir->path());
+    m_share = std::make_shared<HeldShare>(std::make_shared<LocalShare>(m_dir->path()));
     m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(1, 0), Qt::UTC));
     m_journalPath = m_dir->filePath(QStringLiteral("RunningBlocks.inf"));
     m_listed = QStringList{PC1, PC2, PC3, PC4};
@@ -121,6 +128,7 @@ void TestJournalKeeper::init()
 
 void TestJournalKeeper::cleanup()
 {
+    m_share->releaseAll();
     m_dir.reset();
 }
 
@@ -143,6 +151,12 @@ QList<JournalEntry> TestJournalKeeper::journalled() const
     BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
     const JournalReading r = reader.read();
     return r.problems.isEmpty() ? r.entries : QList<JournalEntry>{};
+}
+
+QList<PendingClose> TestJournalKeeper::owed() const
+{
+    BlockJournal reader(m_journalPath, BlockJournal::windowsPath(), m_clock);
+    return reader.read().closes;
 }
 
 void TestJournalKeeper::twoBlocksSurviveACrash()
@@ -277,7 +291,7 @@ void TestJournalKeeper::failedTickComesBackFrozen()
     QTRY_VERIFY(run->settled());
     QCOMPARE(run->control.countdown(3).state(), Countdown::State::Failed);
     QCOMPARE(journalled().size(), 1);
-    QVERIFY(journalled()[0].stopped);
+    QCOMPARE(journalled()[0].phase, JournalEntry::Phase::Stopped);
     run.reset();
 
     // An hour later nothing was counted, as nothing counted in the first run.
@@ -297,23 +311,33 @@ void TestJournalKeeper::failedTickComesBackFrozen()
 
 void TestJournalKeeper::journalFollowsEveryChange()
 {
+    using Phase = JournalEntry::Phase;
     auto run = startRun(m_listed);
     QVERIFY(!QFile::exists(m_journalPath));
     run->control.BitBtnOpenClick(0);
-    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 60, false, false, m_clock.now()}}));
+    // Not booked until the station confirms it.
+    QCOMPARE(journalled(),
+             QList<JournalEntry>({{0, PC1, 14, 60, false, Phase::Opening, m_clock.now()}}));
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(journalled()[0].phase, Phase::Running);
     m_clock.advanceSecs(1);
     run->tick(0);
-    QCOMPARE(journalled(), QList<JournalEntry>({{0, PC1, 14, 59, false, false, m_clock.now()}}));
+    QCOMPARE(journalled(),
+             QList<JournalEntry>({{0, PC1, 14, 59, false, Phase::Running, m_clock.now()}}));
     run->control.BitBtnOpenClick(2);
     QCOMPARE(journalled().size(), 2);
+    // The time stop leaves the slot, and the station owes its "0" until it answers.
     run->control.BitBtnTimeStopClick(0);
     QCOMPARE(journalled().size(), 1);
     QCOMPARE(journalled()[0].slot, 2);
+    QCOMPARE(owed(), QList<PendingClose>({{PC1, PendingClose::Kind::Stop}}));
+    QTRY_VERIFY(run->settled());
+    QVERIFY(owed().isEmpty());
     // Bad input changes nothing, the journal included.
     run->view.board[1].minutesBox = QStringLiteral("abc");
     run->control.BitBtnOpenClick(1);
     QCOMPARE(journalled().size(), 1);
-    // The end-of-time tick takes the block out.
+    // The end-of-time tick takes the block out, and its "0" is owed until written.
     run->view.board[2].minutesBox = QStringLiteral("1");
     run->control.BitBtnOpenClick(2);
     run->tick(2, 60);
@@ -321,7 +345,9 @@ void TestJournalKeeper::journalFollowsEveryChange()
     QVERIFY(journalled()[0].wrap);
     run->tick(2);
     QVERIFY(journalled().isEmpty());
+    QCOMPARE(owed(), QList<PendingClose>({{PC3, PendingClose::Kind::End}}));
     QTRY_VERIFY(run->settled());
+    QVERIFY(owed().isEmpty());
 }
 
 void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce()
@@ -338,6 +364,113 @@ void TestJournalKeeper::journalThatCannotBeSavedIsToldOnce()
     run->tick(0);
     QCoreApplication::processEvents();
     QCOMPARE(run->messages.errors().size(), 1);
+}
+
+void TestJournalKeeper::killedWhileTheEndWaitsForItsStation()
+{
+    auto run = startRun(m_listed);
+    run->view.board[0].minutesBox = QStringLiteral("1");
+    run->control.BitBtnOpenClick(0);
+    run->tick(0, 60);
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(run->booking.rows.size(), 1);
+    // The end of time goes out to a station that does not answer, and the
+    // server is killed before it does.
+    m_share->hold(PC1);
+    run->tick(0);
+    QTRY_COMPARE(m_share->waiting(PC1), 1);
+    QCOMPARE(fileLines(PC1)[5], QStringLiteral("1"));
+    run.reset();
+    QVERIFY(journalled().isEmpty());
+    QCOMPARE(owed(), QList<PendingClose>({{PC1, PendingClose::Kind::End}}));
+
+    // The next start writes the end and tells the operator; nothing is booked again.
+    m_share->releaseAll();
+    run = startRun({});
+    QSignalSpy ended(&run->keeper, &JournalKeeper::endWritten);
+    run->resume(m_listed);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended[0], QVariantList({-1, true}));
+    QCOMPARE(fileLines(PC1).mid(5, 3), texts({"0", "--", "--"}));
+    QVERIFY(owed().isEmpty());
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    QVERIFY(run->messages.said()[0].contains(QStringLiteral("لم يتأكد إنهاء وقت الجهاز PC1")));
+    QVERIFY(run->booking.rows.isEmpty());
+}
+
+void TestJournalKeeper::killedBeforeAnOpeningWasAnswered_data()
+{
+    QTest::addColumn<bool>("reachedStation");
+    QTest::newRow("the open flag never reached the station") << false;
+    QTest::newRow("the station was opened, the answer never handled") << true;
+}
+
+void TestJournalKeeper::killedBeforeAnOpeningWasAnswered()
+{
+    QFETCH(bool, reachedStation);
+    auto run = startRun(m_listed);
+    if (!reachedStation)
+        m_share->hold(PC2, HeldShare::Call::Write);
+    run->control.BitBtnOpenClick(1);
+    QCOMPARE(journalled()[0].phase, JournalEntry::Phase::Opening);
+    // Killed without handling the answer: this thread runs no event meanwhile.
+    for (int k = 0; k < 2000 && (reachedStation ? fileLines(PC2)[5] != QStringLiteral("1")
+                                                : m_share->waiting(PC2) != 1);
+         ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QCOMPARE(fileLines(PC2)[5], reachedStation ? QStringLiteral("1") : QStringLiteral("0"));
+    run.reset();
+    m_share->releaseAll();
+
+    // Never booked, so whatever it did is undone at the next start, and told.
+    m_clock.advanceSecs(20);
+    run = startRun({});
+    run->resume(m_listed);
+    QVERIFY(!run->ticks.active[1]);
+    QTRY_VERIFY(owed().isEmpty());
+    QCOMPARE(fileLines(PC2)[5], QStringLiteral("0"));
+    QVERIFY(journalled().isEmpty());
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    QVERIFY(run->messages.said()[0].contains(QStringLiteral("لم يتأكد فتح الجهاز PC2")));
+    QVERIFY(run->booking.rows.isEmpty());
+}
+
+void TestJournalKeeper::endNeverConfirmedIsTriedAtEveryStart()
+{
+    auto run = startRun(m_listed);
+    run->control.BitBtnOpenClick(2);
+    run->tick(2, 3);
+    QTRY_VERIFY(run->settled());
+    // The station is switched off; the time stop cannot reach it.
+    const QString folder = setup::stationClientFolder(m_dir->path(), PC3);
+    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+    run->control.BitBtnTimeStopClick(2);
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(run->messages.said(), QStringList{connectionFailureText});
+    run.reset();
+
+    // Still off at the next start: tried, told, kept.
+    run = startRun({});
+    QSignalSpy ended(&run->keeper, &JournalKeeper::endWritten);
+    run->resume(m_listed);
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended[0], QVariantList({-1, false}));
+    QCOMPARE(owed(), QList<PendingClose>({{PC3, PendingClose::Kind::Stop}}));
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    run.reset();
+
+    // Back at the start after that: written, told once more, and settled.
+    QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    run = startRun({});
+    ended.clear();
+    QSignalSpy endedAgain(&run->keeper, &JournalKeeper::endWritten);
+    run->resume(m_listed);
+    QTRY_COMPARE(endedAgain.size(), 1);
+    QCOMPARE(endedAgain[0], QVariantList({-1, true}));
+    QCOMPARE(fileLines(PC3).mid(5, 3), texts({"0", "57", "14"}));
+    QVERIFY(owed().isEmpty());
+    QTRY_COMPARE(run->messages.said().size(), 1);
+    QCOMPARE(run->booking.rows.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestJournalKeeper)

@@ -8,6 +8,7 @@
 #include "TForm1.h"
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
+#include "support/HeldShare.h"
 
 #include <QFile>
 #include <QLabel>
@@ -29,6 +30,7 @@ class TestJournalRefresh : public QObject {
 private slots:
     void refreshAllKeepsTheBlockCounting();
     void resumedBeforeAnyWayOfWorkingIsChosen();
+    void refreshAllWritesWhatWaitsFirst();
 
 private:
     QStringList commandLines(const BoardFixture& f, const QString& station) const;
@@ -130,6 +132,45 @@ void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
     QTRY_COMPARE(resumed.writesPending(), 0);
     QCOMPARE(commandLines(f, PC1).value(7), QStringLiteral("4"));
     QCOMPARE(bookings(*next), 0);
+}
+
+void TestJournalRefresh::refreshAllWritesWhatWaitsFirst()
+{
+    BoardFixture f({PC1, PC2});
+    f.makeStation(PC1);
+    f.makeStation(PC2);
+    auto held = std::make_shared<HeldShare>(std::make_shared<LocalShare>(f.netRoot));
+    auto app = f.makeApp(held, 2000);
+    app->start();
+    app->chooseTimedWorking();
+    QTRY_COMPARE(app->board().probesPending(), 0);
+    app->form1().slot(0).open->click();
+    app->form1().slot(1).open->click();
+    SlotControl& handlers = app->timeBlocks().handlers();
+    QTRY_COMPARE(handlers.writesPending(), 0);
+
+    // PC1 is slow; its time stop and an order still wait when refresh all is
+    // pressed. PC2 counts on and is carried on by the next copy.
+    held->delay(PC1, 150);
+    app->form1().slot(0).timeStop->click();
+    app->form1().slot(0).shutDown->click();
+    handlers.TimerTimer(1);
+    app->form1().BitBtn2->click();
+    // The next copy was started after both had reached the station.
+    QCOMPARE(f.launcher.calls.size(), size_t(1));
+    QCOMPARE(commandLines(f, PC1).value(5), QStringLiteral("0"));
+    QCOMPARE(commandLines(f, PC1).value(2), QStringLiteral("1"));
+    app.reset();
+    ManualClock clock(QDateTime::currentDateTime());
+    const JournalReading journal =
+        BlockJournal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
+                     BlockJournal::windowsPath(), clock)
+            .read();
+    QVERIFY(journal.closes.isEmpty());
+    QCOMPARE(journal.entries.size(), 1);
+    QCOMPARE(journal.entries[0].station, PC2);
+    QVERIFY(f.messages.said().isEmpty());
+    held->releaseAll();
 }
 
 QTEST_MAIN(TestJournalRefresh)

@@ -636,7 +636,11 @@ void TestSlotControl::eventsFollowTheBlock()
     m_control->BitBtnTimeStopClick(4);
     QVERIFY(settle());
 
-    QCOMPARE(spy.size(), 1 + 60 + 1 + 1 + 1);
+    // Then what the station answered: the first block's answers came after it
+    // was reopened, and the second was stopped before its opening was
+    // answered, so only its stop's "0" is told as confirmed (its station
+    // owes that "0" until then, whatever the opening did).
+    QCOMPARE(spy.size(), 1 + 60 + 1 + 1 + 1 + 1);
     auto event = [&](int i) { return spy.at(i).at(0).value<CountdownEvent>(); };
     QCOMPARE(event(0).kind, CountdownEvent::Kind::Opened);
     QCOMPARE(event(0).blockMinutes, 1);
@@ -650,6 +654,7 @@ void TestSlotControl::eventsFollowTheBlock()
     QCOMPARE(event(62).kind, CountdownEvent::Kind::Opened);
     QCOMPARE(event(63).kind, CountdownEvent::Kind::Stopped);
     QCOMPARE(event(63).slot, 4);
+    QCOMPARE(event(64).kind, CountdownEvent::Kind::EndConfirmed);
 
     // A failure is told too, with the numbers the labels froze at.
     m_view.board[3].minutesBox = QStringLiteral("2");

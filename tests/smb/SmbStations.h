@@ -20,6 +20,7 @@ struct SmbStations {
     QStringList dead = qEnvironmentVariable("QUENDRIX_SMB_DEAD").split(u' ', Qt::SkipEmptyParts);
     QStringList refused =
         qEnvironmentVariable("QUENDRIX_SMB_REFUSED").split(u' ', Qt::SkipEmptyParts);
+    QStringList slow = qEnvironmentVariable("QUENDRIX_SMB_SLOW").split(u' ', Qt::SkipEmptyParts);
     QString server = qEnvironmentVariable("QUENDRIX_SMB_SERVER");
     QString credentials = qEnvironmentVariable("QUENDRIX_SMB_TEST_CREDENTIALS");
 
@@ -86,6 +87,12 @@ struct SmbStations {
     {
         for (pid_t p : smbdTree(computer))
             ::kill(p, sig);
+    }
+    // A slow station holds each chunk its clients send for ms from now on.
+    bool setHoldMs(const QString& computer, int ms) const
+    {
+        return writeLocal(qEnvironmentVariable("QUENDRIX_SMB_SLOW_HOLD_DIR") + u'/' + computer,
+                          QByteArray::number(ms));
     }
 };
 

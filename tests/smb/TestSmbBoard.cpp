@@ -1,4 +1,7 @@
 // The real board, shown with stations reached over SMB (run through harness.sh).
+#include "BlockJournal.h"
+#include "ControlTexts.h"
+#include "Ledger.h"
 #include "LineBuffer.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
@@ -46,6 +49,8 @@ private slots:
     void lightsOfRealStations();
     void timeBlockOnARealStationFile();
     void frozenStationTurnsRedWhileTheOthersTick();
+    void openingOnASlowOrFrozenStation_data();
+    void openingOnASlowOrFrozenStation();
 
 private:
     // A server on the harness's server tree, shown in timed working, listing names.
@@ -68,6 +73,8 @@ std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names)
     Settings settings;
     settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
     settings.stationTimeoutMs = timeoutMs;
+    // Each test starts with no block of an earlier one to carry on.
+    QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
     auto app = std::make_unique<ServerApp>(settings, makeShare(settings), m_messages, m_launcher,
                                            DrivePaths(settings.driveC).toLocal(win::serverFolder));
     app->start();
@@ -244,6 +251,72 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
     // The frozen one turns red after its time-out; its countdown stops.
     QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(3), Light::Red, 3 * timeoutMs);
     QVERIFY(!handlers.countdown(3).running());
+}
+
+void TestSmbBoard::openingOnASlowOrFrozenStation_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("opened");
+    // A slow station (its link holds every chunk) under its bound, one slow
+    // beyond it that then recovers, and one whose smbd freezes at the opening.
+    QTest::newRow("slow, under its bound") << "slow" << true;
+    QTest::newRow("slow beyond its bound, then answers") << "slow-beyond" << false;
+    QTest::newRow("frozen at the opening, then thawed") << "frozen" << false;
+}
+
+void TestSmbBoard::openingOnASlowOrFrozenStation()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, opened);
+    const QString pc = how == QLatin1String("frozen") ? m_st.live.first() : m_st.slow.first();
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+    QVERIFY(m_st.writeLocal(m_st.markerLocal(pc), ""));
+    m_st.setHoldMs(pc, 0);
+    m_messages.clear();
+    auto app = showBoard({pc});
+    QVERIFY(app);
+    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(0), Light::Green, 2 * timeoutMs);
+    SlotControl& handlers = app->timeBlocks().handlers();
+    auto booked = [&] {
+        int n = 0;
+        for (const DayRow& day : app->ledger().days())
+            n += int(app->ledger().details(day.dateDay).size());
+        return n;
+    };
+    struct Thaw {
+        const SmbStations& st;
+        QString name;
+        ~Thaw()
+        {
+            st.signalTree(name, SIGCONT);
+            st.setHoldMs(name, 0);
+        }
+    } thaw{m_st, pc};
+
+    const int bookedBefore = booked(); // the harness's ledger keeps earlier tests' rows
+    if (how == QLatin1String("slow"))
+        m_st.setHoldMs(pc, 60);
+    else if (how == QLatin1String("slow-beyond"))
+        m_st.setHoldMs(pc, 400); // about 4.4 s for the read and the save
+    else
+        m_st.signalTree(pc, SIGSTOP);
+    app->form1().slot(0).open->click();
+    app->timeBlocks().timers().stop(0);
+    QTRY_VERIFY_WITH_TIMEOUT(handlers.writesPending() == 0, 4 * timeoutMs);
+    // It recovers; whatever reached it late is settled.
+    m_st.setHoldMs(pc, 0);
+    m_st.signalTree(pc, SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(handlers.unconfirmedOpens().count() == 0, 10 * timeoutMs);
+
+    const QStringList lines = commandLines(pc);
+    QCOMPARE(lines.value(5), opened ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(booked() - bookedBefore, opened ? 1 : 0);
+    QCOMPARE(app->form1().light(0), opened ? Light::Green : Light::Red);
+    QCOMPARE(handlers.countdown(0).running(), opened);
+    if (!opened)
+        QCOMPARE(m_messages.said().value(0), connectionFailureText);
+    else
+        QVERIFY(m_messages.said().isEmpty());
 }
 
 QTEST_MAIN(TestSmbBoard)

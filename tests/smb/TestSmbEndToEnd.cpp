@@ -137,10 +137,12 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
         QCOMPARE(file.line(7), QStringLiteral("9"));
     }
     // The dead station's first tick was still out when the live ones were
-    // done; its later ticks gave way to newer ones, and it answers no.
+    // done; its later ticks gave way to newer ones. It never answered the
+    // read, so nothing was written: its ticks certainly failed.
     QVERIFY(lastLiveAnswerMs < timeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.value(dead).contains(IoResult::Status::TimedOut), 3 * timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.value(dead).contains(IoResult::Status::Failed), 3 * timeoutMs);
     QVERIFY(!seen.value(dead).contains(IoResult::Status::Ok));
+    QVERIFY(!seen.value(dead).contains(IoResult::Status::Unknown));
 }
 
 void TestSmbEndToEnd::lockFileHasOneWinner()

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <atomic>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <thread>
 
 using namespace quendrix;
@@ -17,6 +18,10 @@ namespace {
 constexpr int timeoutMs = 2000;
 // What a busy test machine may add to a bound, never what makes it pass.
 constexpr int slackMs = 1500;
+// Each chunk a client sends to the slow station waits this long. A read
+// sends six (about 1.4 s), a save five (about 1.2 s): each alone stays under
+// the bound, the two together do not.
+constexpr int slowChunkMs = 230;
 
 std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {})
 {
@@ -51,14 +56,19 @@ private slots:
     void probeOutcomes();
     void deadStationDoesNotHoldUpLiveOnes();
     void stationThatFreezesMidConnectionCostsOneTimeout();
+    void queueAnswersOnlyOnceTheWorkerIsGone();
+    void oneBoundForTheWholeUpdate();
     void workerThatDiesIsReplaced();
     void prestartedWorkersServeTheFirstCalls();
+    void listingKeepsOneWorkerPerStation();
     void lockFileIsRemovedWhileOthersKeepReadingIt();
     void renameGivesTheFileToOneOfTwo();
     void credentials_data();
     void credentials();
     void passwordStaysInThePipe();
     void commandFileReplacedByAFolder();
+    void stationFileThatCannotBeReadWhole_data();
+    void stationFileThatCannotBeReadWhole();
     void readOnlyShareRefusesTheSave();
     void namesThatNeedEscaping_data();
     void namesThatNeedEscaping();
@@ -230,21 +240,96 @@ void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
 void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
 {
     auto smb = makeSmb();
-    const QString unc = stationPath(QStringLiteral("PC3"), win::commandFileTail);
+    const QString pc = QStringLiteral("PC3");
+    const QString unc = stationPath(pc, win::commandFileTail);
     QVERIFY(smb->read(unc).ok()); // connected
-    m_st.signalTree(QStringLiteral("PC3"), SIGSTOP);
+    const pid_t frozenWorker = smb->workerPid(pc);
+    QVERIFY(frozenWorker > 0);
+    m_st.signalTree(pc, SIGSTOP);
     QElapsedTimer clock;
     clock.start();
     const IoResult frozen = smb->write(unc, "frozen");
     const qint64 took = clock.elapsed();
-    m_st.signalTree(QStringLiteral("PC3"), SIGCONT);
-    QCOMPARE(frozen.status, IoResult::Status::TimedOut);
+    m_st.signalTree(pc, SIGCONT);
+    // Sent, never answered: it may or may not have been done.
+    QCOMPARE(frozen.status, IoResult::Status::Unknown);
     QVERIFY2(frozen.error.startsWith(QStringLiteral("Cannot create file")),
              qPrintable(frozen.error));
     QVERIFY2(took < timeoutMs + slackMs, qPrintable(QString::number(took)));
-    // Back again: the next call gets a fresh connection.
+    // The worker that was waiting on it is gone before the call returned.
+    QCOMPARE(test::processState(frozenWorker), QByteArray("gone"));
+    // Back again: a fresh worker serves the next call, and it reads the file
+    // as it really is, not a late answer meant for the call before.
     const IoResult after = smb->read(unc);
     QVERIFY2(after.ok(), qPrintable(after.error));
+    QCOMPARE(after.data, m_st.readLocal(m_st.commandLocal(pc)));
+    QVERIFY(after.data.startsWith(m_original.left(3)));
+    const pid_t fresh = smb->workerPid(pc);
+    QVERIFY(fresh > 0 && fresh != frozenWorker);
+}
+
+void TestSmbShare::queueAnswersOnlyOnceTheWorkerIsGone()
+{
+    StationPool pool(makeSmb(), timeoutMs);
+    auto smb = std::static_pointer_cast<SmbShare>(pool.sharedShare());
+    const QString pc = QStringLiteral("PC2");
+    const QString unc = stationPath(pc, win::commandFileTail);
+    QVERIFY(smb->read(unc).ok());
+    const pid_t worker = smb->workerPid(pc);
+    m_st.signalTree(pc, SIGSTOP);
+    struct Thaw {
+        const SmbStations& st;
+        QString name;
+        ~Thaw() { st.signalTree(name, SIGCONT); }
+    } thaw{m_st, pc};
+    IoResult answer;
+    QByteArray workerAtAnswer;
+    bool answered = false;
+    pool.queue(pc).submit(
+        [unc](Share& s) {
+            const IoResult r = s.read(unc);
+            return r.ok() ? s.write(unc, r.data) : r;
+        },
+        [&](const IoResult& r) {
+            workerAtAnswer = test::processState(worker);
+            answer = r;
+            answered = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 2 * timeoutMs + slackMs);
+    // Sent and never answered: unknown; and the worker had stopped before
+    // anyone was told.
+    QCOMPARE(answer.status, IoResult::Status::Unknown);
+    QCOMPARE(workerAtAnswer, QByteArray("gone"));
+}
+
+void TestSmbShare::oneBoundForTheWholeUpdate()
+{
+    // Over a slow link each call (a read, a save) takes under the bound, the
+    // two together more: the update as a whole overruns, and is unknown.
+    QVERIFY(!m_st.slow.isEmpty());
+    const QString pc = m_st.slow.first();
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), m_original));
+    StationPool pool(makeSmb(), timeoutMs);
+    auto smb = std::static_pointer_cast<SmbShare>(pool.sharedShare());
+    const QString unc = stationPath(pc, win::commandFileTail);
+    QVERIFY(smb->read(unc).ok()); // connected while the link is fast
+    QVERIFY(m_st.setHoldMs(pc, slowChunkMs));
+    const IoResult alone = smb->read(unc);
+    QVERIFY2(alone.ok(), qPrintable(alone.error));
+    IoResult answer;
+    bool answered = false;
+    pool.queue(pc).submit(
+        [unc](Share& s) {
+            const IoResult r = s.read(unc);
+            return r.ok() ? s.write(unc, "0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n") : r;
+        },
+        [&](const IoResult& r) {
+            answer = r;
+            answered = true;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 2 * timeoutMs + slackMs);
+    QVERIFY(m_st.setHoldMs(pc, 0));
+    QCOMPARE(answer.status, IoResult::Status::Unknown);
 }
 
 void TestSmbShare::workerThatDiesIsReplaced()
@@ -275,6 +360,29 @@ void TestSmbShare::prestartedWorkersServeTheFirstCalls()
     QVERIFY2(second.ok(), qPrintable(second.error));
     QCOMPARE(smb->sparesReady(), 0);
     QVERIFY(smb->workerPid(QStringLiteral("PC1")) != smb->workerPid(QStringLiteral("PC2")));
+}
+
+void TestSmbShare::listingKeepsOneWorkerPerStation()
+{
+    auto smb = makeSmb();
+    smb->prestart(4);
+    QTRY_COMPARE(smb->sparesReady(), 4);
+    const QList<pid_t> spares = smb->workerPids();
+    QCOMPARE(spares.size(), 4);
+    smb->stationsListed({QStringLiteral("PC1"), QStringLiteral("PC2")});
+    // Each listed station holds one of them; the other two are ended.
+    QCOMPARE(smb->sparesReady(), 0);
+    const QList<pid_t> kept = smb->workerPids();
+    QCOMPARE(kept.size(), 2);
+    for (pid_t pid : spares)
+        QCOMPARE(test::processState(pid) == "gone", !kept.contains(pid));
+    const pid_t pc1 = smb->workerPid(QStringLiteral("PC1"));
+    QVERIFY(kept.contains(pc1));
+    // The station's calls go to the worker it was given.
+    const IoResult r = smb->read(stationPath(QStringLiteral("PC1"), win::markerFileTail));
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(smb->workerPid(QStringLiteral("PC1")), pc1);
+    QCOMPARE(smb->workerPids().size(), 2);
 }
 
 void TestSmbShare::lockFileIsRemovedWhileOthersKeepReadingIt()
@@ -419,6 +527,55 @@ void TestSmbShare::commandFileReplacedByAFolder()
     QVERIFY(!w.ok());
     QVERIFY2(w.error.startsWith(QStringLiteral("Cannot create file")), qPrintable(w.error));
     QVERIFY(QFileInfo(local).isDir());
+}
+
+void TestSmbShare::stationFileThatCannotBeReadWhole_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("10 MB command file") << "big"
+                                        << "too large for a station file";
+    QTest::newRow("a pipe as the marker") << "pipe" << QString();
+}
+
+void TestSmbShare::stationFileThatCannotBeReadWhole()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const QString pc = QStringLiteral("PC1");
+    const bool big = what == QLatin1String("big");
+    const QString local = big ? m_st.commandLocal(pc) : m_st.markerLocal(pc);
+    QVERIFY(QFile::remove(local));
+    if (big) {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(10 * 1024 * 1024));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(local).constData(), 0600), 0);
+    }
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::remove(path); }
+    } restore{local};
+    // The board's way: a queue per station; the other station is not held up.
+    StationPool pool(makeSmb(), timeoutMs);
+    const QString unc = stationPath(pc, big ? win::commandFileTail : win::markerFileTail);
+    IoResult bad, good;
+    int answers = 0;
+    pool.queue(pc).submit([unc](Share& s) { return s.read(unc); },
+                          [&](const IoResult& r) { bad = r, ++answers; });
+    pool.queue(QStringLiteral("PC2"))
+        .submit(
+            [](Share& s) {
+                return s.read(stationPath(QStringLiteral("PC2"), win::commandFileTail));
+            },
+            [&](const IoResult& r) { good = r, ++answers; });
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 2 * timeoutMs + slackMs);
+    QVERIFY2(good.ok(), qPrintable(good.error));
+    QVERIFY(!bad.ok());
+    QVERIFY2(bad.error.startsWith(QStringLiteral("Cannot open file \"%1\".").arg(unc)),
+             qPrintable(bad.error));
+    QVERIFY2(bad.error.contains(reason), qPrintable(bad.error));
+    QVERIFY(bad.data.isEmpty());
 }
 
 void TestSmbShare::readOnlyShareRefusesTheSave()

@@ -4,8 +4,8 @@
 # in the namespace's hosts file. Stops everything it started and removes the
 # namespace however the command ends.
 #
-# harness.sh [--live N] [--dead N] [--refused N] [--dropping N] [--tarpit PROGRAM]
-#            -- COMMAND [ARG...]
+# harness.sh [--live N] [--dead N] [--refused N] [--dropping N] [--slow N]
+#            [--tarpit PROGRAM] [--slowproxy PROGRAM] -- COMMAND [ARG...]
 #
 # The command sees, besides its own environment:
 #   QUENDRIX_SMB_ROOT     folder holding <NAME>/C, the drive C: each station shares
@@ -13,6 +13,9 @@
 #   QUENDRIX_SMB_DEAD     stations that accept a connection and never answer
 #   QUENDRIX_SMB_REFUSED  stations with nothing listening
 #   QUENDRIX_SMB_DROPPING stations whose packets vanish (no answer to a connection attempt)
+#   QUENDRIX_SMB_SLOW     live stations reached through a proxy that holds each chunk the
+#                         client sends for the milliseconds in $QUENDRIX_SMB_SLOW_HOLD_DIR/NAME
+#                         (written by the test at any time; empty: no hold)
 #   QUENDRIX_SMB_SERVER   the server computer, sharing its installation tree
 #   QUENDRIX_SMB_PIDS     NAME=pid of each smbd
 #   QUENDRIX_SMB_TEST_CREDENTIALS  a credentials file (mode 600) of the user
@@ -21,14 +24,16 @@
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 
-live=3 dead=1 refused=1 dropping=0 tarpit=""
+live=3 dead=1 refused=1 dropping=0 slow=0 tarpit="" slowproxy=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --live) live=$2; shift 2 ;;
     --dead) dead=$2; shift 2 ;;
     --refused) refused=$2; shift 2 ;;
     --dropping) dropping=$2; shift 2 ;;
+    --slow) slow=$2; shift 2 ;;
     --tarpit) tarpit=$2; shift 2 ;;
+    --slowproxy) slowproxy=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "harness.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -40,6 +45,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v smbd >/dev/null; then
 fi
 setup="${QUENDRIX_TEST_TOOLS_DIR:?}/quendrix-setup"
 [ -n "$tarpit" ] || [ "$dead" -eq 0 ] || { echo "harness.sh: --dead needs --tarpit" >&2; exit 2; }
+[ -n "$slowproxy" ] || [ "$slow" -eq 0 ] || { echo "harness.sh: --slow needs --slowproxy" >&2; exit 2; }
 
 ns="quendrix-smb-$$"
 work=$(mktemp -d /tmp/quendrix-smb-harness-XXXXXX)
@@ -92,12 +98,16 @@ next=2
 smbpids=() waits=()
 declare -A addrs
 
-add_host() { # name: gives it the next loopback address
+add_address() { # key: the next loopback address, named in no hosts line
   local addr="127.0.0.$next"
   next=$((next + 1))
   inns ip addr add "$addr/32" dev lo
-  echo "$addr $1" >>"/etc/netns/$ns/hosts"
   addrs[$1]=$addr
+}
+
+add_host() { # name: gives it the next loopback address
+  add_address "$1"
+  echo "${addrs[$1]} $1" >>"/etc/netns/$ns/hosts"
 }
 
 start_smbd() { # name address
@@ -173,6 +183,21 @@ done
 for name in "$server" "${livenames[@]}"; do
   start_smbd "$name" "${addrs[$name]}"
 done
+# Slow stations: their smbd on an address of its own, their name on a proxy's.
+slownames=()
+mkdir -p "$work/slow"
+for i in $(seq "$slow"); do
+  name="PCSLOW$i"
+  slownames+=("$name")
+  add_address "$name-smbd"
+  add_host "$name"
+  : >"$work/slow/$name"
+  "$setup" station --net-root "$root" "$name"
+  start_smbd "$name" "${addrs[$name-smbd]}"
+  setsid ip netns exec "$ns" "$slowproxy" "${addrs[$name]}" 445 "${addrs[$name-smbd]}" 445 \
+    "$work/slow/$name" </dev/null &
+  waits+=("${addrs[$name]}=$!")
+done
 for i in $(seq "$dead"); do
   deadnames+=("PCDEAD$i")
   add_host "PCDEAD$i"
@@ -212,6 +237,8 @@ inns env -u QUENDRIX_NET_ROOT \
   QUENDRIX_SMB_DEAD="${deadnames[*]}" \
   QUENDRIX_SMB_REFUSED="${refusednames[*]}" \
   QUENDRIX_SMB_DROPPING="${droppingnames[*]}" \
+  QUENDRIX_SMB_SLOW="${slownames[*]}" \
+  QUENDRIX_SMB_SLOW_HOLD_DIR="$work/slow" \
   QUENDRIX_SMB_SERVER="$server" \
   QUENDRIX_SMB_PIDS="${smbpids[*]}" \
   QUENDRIX_SMB_TEST_CREDENTIALS="$work/credentials" \
