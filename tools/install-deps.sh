@@ -6,7 +6,7 @@ set -euo pipefail
 # network namespace they run in; dbus-daemon a private bus for the station
 # program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
 # file and desktop-file-utils the package test.
-packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite fonts-noto-core
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6sql6-sqlite fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils "$@")
 missing=()
