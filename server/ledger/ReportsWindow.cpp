@@ -142,11 +142,9 @@ QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
     view->setAlternatingRowColors(true);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
-    view->horizontalHeader()->setStretchLastSection(true);
     // Columns as wide as their texts after every reload, none cut.
-    connect(model, &QAbstractItemModel::modelReset, view, [view] {
-        view->resizeColumnsToContents();
-    });
+    connect(model, &QAbstractItemModel::modelReset, view,
+            [view] { view->resizeColumnsToContents(); });
     return view;
 }
 
@@ -155,6 +153,9 @@ QWidget* ReportsWindow::buildDaysTab()
     auto* split = named(new QSplitter(Qt::Vertical, this), "SplitterDays");
     ChartDays = named(new QChartView(split), "ChartDays");
     ChartDays->setRenderHint(QPainter::Antialiasing);
+    // The chart places its axes itself (the amounts at the right); the view
+    // is not mirrored over it.
+    ChartDays->setLayoutDirection(Qt::LeftToRight);
     ChartDays->setMinimumHeight(180);
     GridDays = grid("GridDays", m_days);
     split->addWidget(ChartDays);
@@ -254,7 +255,8 @@ void ReportsWindow::loadEvents()
     if (!error.isEmpty())
         m_messages.error(this, error);
     // The stations of the range's events; the one chosen stays chosen.
-    const QString chosen = ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
+    const QString chosen =
+        ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
     QStringList stations;
     for (const LedgerEvent& e : std::as_const(m_events)) {
         if (!e.station.isEmpty())
@@ -272,7 +274,8 @@ void ReportsWindow::loadEvents()
 
 void ReportsWindow::filterEvents()
 {
-    const QString station = ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
+    const QString station =
+        ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
     std::optional<EventKind> kind;
     if (ComboKind->currentIndex() > 0)
         kind = EventKind(ComboKind->currentData().toInt());

@@ -57,7 +57,6 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
     days->append(labels);
     // Many bars: their labels stand upright so none overlaps.
     days->setLabelsAngle(bars.starts.size() > 16 ? -90 : 0);
-    days->setReverse(rightToLeft);
     days->setGridLineVisible(false);
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);
@@ -65,7 +64,9 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
     auto* amounts = new QValueAxis;
     amounts->setRange(0, highest > 0 ? highest : 1);
     amounts->applyNiceNumbers();
-    amounts->setLabelFormat(QStringLiteral("%g"));
+    // Whole amounts on a tall scale, one decimal on a short one ("%g" leaves
+    // the labels out once the chart localises its numbers).
+    amounts->setLabelFormat(amounts->max() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
     chart->addAxis(amounts, rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     series->attachAxis(amounts);
     return chart;
