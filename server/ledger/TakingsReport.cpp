@@ -94,8 +94,8 @@ TakingsBars takingsBars(const TakingsReport& report)
     if (!report.from.isValid() || !report.to.isValid() || report.to < report.from)
         return bars;
     const qint64 days = report.from.daysTo(report.to) + 1;
-    const int months = (report.to.year() - report.from.year()) * 12 + report.to.month() -
-                       report.from.month() + 1;
+    const int months =
+        (report.to.year() - report.from.year()) * 12 + report.to.month() - report.from.month() + 1;
     bars.step = days <= 62 ? Step::Day : months <= 36 ? Step::Month : Step::Year;
     const auto startOf = [&](const QDate& d) {
         switch (bars.step) {

@@ -118,7 +118,8 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
         // Written with the booking, ahead of its own event; nothing waits.
         QCOMPARE(log.pending(), 0);
         const QList<LedgerEvent> events = allEvents(f.ledger);
-        QCOMPARE(kindsOf(events), (QStringList{QStringLiteral("opened"), QStringLiteral("booked")}));
+        QCOMPARE(kindsOf(events),
+                 (QStringList{QStringLiteral("opened"), QStringLiteral("booked")}));
         QCOMPARE(events[1].slot, std::optional<int>(2));
         QCOMPARE(events[1].minutes, std::optional<int>(15));
         QCOMPARE(events[1].cost, std::optional<double>(7.5));

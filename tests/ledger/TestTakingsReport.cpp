@@ -63,10 +63,12 @@ void TestTakingsReport::eachBookingCountsInItsOwnDay_data()
     QTest::newRow("empty ledger") << QList<Booking>{} << jan1 << jan31 << QStringList{}
                                   << QStringList{};
     QTest::newRow("days outside the range are left out")
-        << QList<Booking>{{at(1, 14), dmy}, {at(1, 15), dmy}, {at(1, 15, 11), dmy},
+        << QList<Booking>{{at(1, 14), dmy},
+                          {at(1, 15), dmy},
+                          {at(1, 15, 11), dmy},
                           {at(1, 16), dmy}}
-        << QDate(2026, 1, 15) << QDate(2026, 1, 15) << QStringList{QStringLiteral("2026-01-15 2 10")}
-        << QStringList{};
+        << QDate(2026, 1, 15) << QDate(2026, 1, 15)
+        << QStringList{QStringLiteral("2026-01-15 2 10")} << QStringList{};
     QTest::newRow("the format changed during a day: one day")
         << QList<Booking>{{at(1, 15), dmy}, {at(1, 15, 12), iso}} << jan1 << jan31
         << QStringList{QStringLiteral("2026-01-15 2 10")} << QStringList{};
@@ -84,13 +86,12 @@ void TestTakingsReport::eachBookingCountsInItsOwnDay_data()
     const QList<Booking> sameKey{{at(2, 3), dmy, QStringLiteral("PC1"), 10},
                                  {at(3, 2), mdy, QStringLiteral("PC2"), 20},
                                  {at(3, 2, 11), mdy, QStringLiteral("PC2"), 2}};
-    QTest::newRow("one key, two days: February") << sameKey << QDate(2026, 2, 1)
-                                                 << QDate(2026, 2, 28)
-                                                 << QStringList{QStringLiteral("2026-02-03 1 5")}
-                                                 << QStringList{};
-    QTest::newRow("one key, two days: March") << sameKey << QDate(2026, 3, 1) << QDate(2026, 3, 31)
-                                              << QStringList{QStringLiteral("2026-03-02 2 11")}
-                                              << QStringList{};
+    QTest::newRow("one key, two days: February")
+        << sameKey << QDate(2026, 2, 1) << QDate(2026, 2, 28)
+        << QStringList{QStringLiteral("2026-02-03 1 5")} << QStringList{};
+    QTest::newRow("one key, two days: March")
+        << sameKey << QDate(2026, 3, 1) << QDate(2026, 3, 31)
+        << QStringList{QStringLiteral("2026-03-02 2 11")} << QStringList{};
     QTest::newRow("a key no format reads is told, in no day")
         << QList<Booking>{{at(1, 14), dmy, QStringLiteral("PC1"), 10, true,
                            QStringLiteral("Friday")},
@@ -118,16 +119,17 @@ void TestTakingsReport::eachBookingCountsInItsOwnDay()
             continue;
         }
         const QString key = b.key.isEmpty() ? b.at.date().toString(b.format) : b.key;
-        QCOMPARE(f.sideSql({QStringLiteral("INSERT INTO DetailDays (DateDay2, StartOperation, "
-                                           "TimeOperation, KandOperation, Cost, Computer) VALUES "
-                                           "('%1', '10:00:00', %2, 'ألعاب', %3, '%4')")
-                                .arg(key)
-                                .arg(b.minutes)
-                                .arg(b.minutes * 0.5)
-                                .arg(b.station),
-                            QStringLiteral("INSERT OR IGNORE INTO SumDays VALUES ('%1', NULL)")
-                                .arg(key)}),
-                 QString());
+        QCOMPARE(
+            f.sideSql(
+                {QStringLiteral("INSERT INTO DetailDays (DateDay2, StartOperation, "
+                                "TimeOperation, KandOperation, Cost, Computer) VALUES "
+                                "('%1', '10:00:00', %2, 'ألعاب', %3, '%4')")
+                     .arg(key)
+                     .arg(b.minutes)
+                     .arg(b.minutes * 0.5)
+                     .arg(b.station),
+                 QStringLiteral("INSERT OR IGNORE INTO SumDays VALUES ('%1', NULL)").arg(key)}),
+            QString());
     }
     // Keys are read with the format in force now.
     f.regional.setShortDateFormat(dmy);
@@ -184,9 +186,8 @@ void TestTakingsReport::groupsAndBars()
     QCOMPARE(bars.amounts, (QList<double>{0, 22.5, 0, 2.5}));
 
     // Months over a longer range.
-    const TakingsReport year =
-        std::get<TakingsReport>(takingsOf(f.ledger, QDate(2025, 12, 20), QDate(2026, 3, 5),
-                                          f.regional));
+    const TakingsReport year = std::get<TakingsReport>(
+        takingsOf(f.ledger, QDate(2025, 12, 20), QDate(2026, 3, 5), f.regional));
     bars = takingsBars(year);
     QCOMPARE(bars.step, TakingsBars::Step::Month);
     QCOMPARE(bars.starts, (QList<QDate>{QDate(2025, 12, 1), QDate(2026, 1, 1), QDate(2026, 2, 1),
