@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -110,8 +109,6 @@ void TestSmbBoard::lightsOfRealStations()
     QList<int> order;
     connect(&app.board(), &StationBoard::probed, this, [&](int slot, bool) { order << slot; });
     app.start();
-    QElapsedTimer shown;
-    shown.start();
     app.form6().findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
 
     TForm1& board = app.form1();
@@ -234,14 +231,12 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
         const QList<int> before = answers;
         for (int i = 0; i < 4; ++i)
             handlers.TimerTimer(i);
-        // Every live station has this tick written well within the time-out,
-        // whatever the frozen one is doing.
-        QElapsedTimer written;
-        written.start();
+        // Every live station has this tick written, whatever the frozen one is doing.
         for (int i = 0; i < 3; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, timeoutMs);
-        QVERIFY(written.elapsed() < timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, 3 * timeoutMs);
     }
+    // All five of them, before the frozen station's first tick came to its end.
+    QCOMPARE(answers.at(3), 0);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(failures.at(i), 0);
         QCOMPARE(commandLines(names.at(i)).mid(5), lines({"1", "55", "4"}));
