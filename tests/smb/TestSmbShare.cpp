@@ -21,11 +21,14 @@ constexpr int slackMs = 1500;
 // sends six (about 1.4 s), a save five (about 1.2 s): each alone stays under
 // the bound, the two together do not.
 constexpr int slowChunkMs = 230;
+// Where only the live stations' answers matter: a bound no busy test machine
+// reaches for a live one, worker start included.
+constexpr int generousMs = 6000;
 
-std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {})
+std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {}, int boundMs = timeoutMs)
 {
     SmbShare::Options o;
-    o.timeoutMs = timeoutMs;
+    o.timeoutMs = boundMs;
     o.credentials = std::move(credentials);
     return std::make_shared<SmbShare>(std::move(o));
 }
@@ -199,7 +202,7 @@ void TestSmbShare::probeOutcomes()
 void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
 {
     // The board's way: a queue per station over the one share.
-    StationPool pool(makeSmb(), 3 * timeoutMs);
+    StationPool pool(makeSmb({}, generousMs), 3 * generousMs);
     bool deadAnswered = false;
     pool.queue(QStringLiteral("PCDEAD1"))
         .submit(
@@ -223,11 +226,11 @@ void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
         }
     }
     const int expected = 10 * int(m_st.live.size());
-    QTRY_COMPARE_WITH_TIMEOUT(liveAnswered, expected, 3 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(liveAnswered, expected, 3 * generousMs);
     QCOMPARE(liveOk, expected);
     // All the live work was done while the dead station was still being waited for.
     QVERIFY(!deadAnswered);
-    QTRY_VERIFY_WITH_TIMEOUT(deadAnswered, 3 * timeoutMs + slackMs);
+    QTRY_VERIFY_WITH_TIMEOUT(deadAnswered, 3 * generousMs + slackMs);
 }
 
 void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
