@@ -2,7 +2,7 @@
 // opening and per tick, so twelve a second with twelve slots running.
 //   bench_journal [DIR] [SAVES]   (DIR: where to write; the disk of the server folder)
 #include "BlockJournal.h"
-#include "Clock.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace quendrix;
+using test::ManualClock;
 
 int main(int argc, char* argv[])
 {

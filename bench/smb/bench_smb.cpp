@@ -19,6 +19,7 @@
 #include "Share.h"
 #include "SmbShare.h"
 #include "StationPool.h"
+#include "support/QueuedUpdate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -88,7 +89,6 @@ std::shared_ptr<Share> programShare()
 Figures ticks(const QStringList& live, const QStringList& dead, int count, int paceMs)
 {
     StationPool pool(programShare(), timeoutMs);
-    CommandFile commands(pool);
     Figures f;
     QElapsedTimer clock;
     clock.start();
@@ -99,20 +99,20 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
             QElapsedTimer sent;
             sent.start();
             const bool isLive = live.contains(name);
-            commands.updateTick(name, QString::number(59 - tick % 60), QStringLiteral("9"),
-                                [&, sent, isLive, tick](const IoResult& r) {
-                                    if (!isLive)
-                                        return;
-                                    ++answered;
-                                    if (!r.ok()) {
-                                        if (++f.failed == 1)
-                                            std::printf("  first failure: %s\n",
-                                                        qPrintable(r.error));
-                                        return;
-                                    }
-                                    if (tick > 0)
-                                        f.add(double(sent.nsecsElapsed()) / 1e6);
-                                });
+            test::queueUpdate(pool, name,
+                              test::tickLines(QString::number(59 - tick % 60), QStringLiteral("9")),
+                              [&, sent, isLive, tick](const IoResult& r) {
+                                  if (!isLive)
+                                      return;
+                                  ++answered;
+                                  if (!r.ok()) {
+                                      if (++f.failed == 1)
+                                          std::printf("  first failure: %s\n", qPrintable(r.error));
+                                      return;
+                                  }
+                                  if (tick > 0)
+                                      f.add(double(sent.nsecsElapsed()) / 1e6);
+                              });
         }
         waitFor([&] { return answered == live.size(); }, 3 * timeoutMs);
     }

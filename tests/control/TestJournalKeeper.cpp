@@ -1,6 +1,5 @@
 #include "BlockJournal.h"
-#include "Clock.h"
-#include "ControlTexts.h"
+#include "ServerTexts.h"
 #include "JournalKeeper.h"
 #include "Messages.h"
 #include "SetupTree.h"
@@ -8,6 +7,7 @@
 #include "SlotFixture.h"
 #include "StationPool.h"
 #include "support/HeldShare.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The real board, shown with stations reached over SMB (run through harness.sh).
 #include "BlockJournal.h"
-#include "ControlTexts.h"
+#include "ServerTexts.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
 #include "Messages.h"
