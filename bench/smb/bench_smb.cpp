@@ -99,20 +99,21 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
             QElapsedTimer sent;
             sent.start();
             const bool isLive = live.contains(name);
-            test::queueUpdate(pool, name,
-                              test::tickLines(QString::number(59 - tick % 60), QStringLiteral("9")),
-                              [&, sent, isLive, tick](const IoResult& r) {
-                                  if (!isLive)
-                                      return;
-                                  ++answered;
-                                  if (!r.ok()) {
-                                      if (++f.failed == 1)
-                                          std::printf("  first failure: %s\n", qPrintable(r.error));
-                                      return;
-                                  }
-                                  if (tick > 0)
-                                      f.add(double(sent.nsecsElapsed()) / 1e6);
-                              });
+            test::queueUpdate(
+                pool, name, test::tickLines(QString::number(59 - tick % 60), QStringLiteral("9")),
+                [&, sent, isLive, tick](const IoResult& r) {
+                    if (!isLive)
+                        return;
+                    ++answered;
+                    if (!r.ok()) {
+                        if (++f.failed == 1)
+                            std::printf("  first failure: %s\n", qPrintable(r.error));
+                        return;
+                    }
+                    if (tick > 0)
+                        f.add(double(sent.nsecsElapsed()) / 1e6);
+                },
+                QStringLiteral("tick"));
         }
         waitFor([&] { return answered == live.size(); }, 3 * timeoutMs);
     }

@@ -118,14 +118,16 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
     for (int tick = 1; tick <= 5; ++tick) {
         const QString seconds = QString::number(60 - tick);
         for (const QString& name : live + QStringList{dead}) {
-            test::queueUpdate(pool, name, test::tickLines(seconds, QStringLiteral("9")),
-                              [&, name](const IoResult& r) {
-                                  seen[name] << r.status;
-                                  if (name != dead) {
-                                      ++liveAnswers;
-                                      lastLiveAnswerMs = clock.elapsed();
-                                  }
-                              });
+            test::queueUpdate(
+                pool, name, test::tickLines(seconds, QStringLiteral("9")),
+                [&, name](const IoResult& r) {
+                    seen[name] << r.status;
+                    if (name != dead) {
+                        ++liveAnswers;
+                        lastLiveAnswerMs = clock.elapsed();
+                    }
+                },
+                QStringLiteral("tick"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(liveAnswers, tick * int(live.size()), timeoutMs);
     }
