@@ -31,6 +31,11 @@ inline const QString chooseWorkingText = QStringLiteral("إختر نظام ال�
 inline const QString timedWorkingText = QStringLiteral(" التحكم المركزي");
 inline const QString cardWorkingText = QStringLiteral("البطاقة");
 
+// The first start in a folder with no server tree. %1: the folder; the error.
+inline const QString noServerTreeText = QStringLiteral("لا يوجد تثبيت للخادم في هذا المجلد:\n%1\n"
+                                                       "هل تريد إنشاء تثبيت جديد فيه؟");
+inline const QString serverTreeFailedText = QStringLiteral("تعذّر إنشاء تثبيت الخادم:\n%1");
+
 // The station board.
 inline const QString stationNameHeaderText = QStringLiteral("اسم الجهاز");
 inline const QString stateHeaderText = QStringLiteral("الحالة");
@@ -72,8 +77,8 @@ inline const QString journalClockBehindText =
                    "(كان المتبقي %2 دقيقة و %3 ثانية)");
 inline const QString journalStationMovedText =
     QStringLiteral("لم يعد الجهاز %1 في مكانه من قائمة الأجهزة، فأنهي وقته المتبقي");
-inline const QString openNotConfirmedText = QStringLiteral(
-    "لم يتأكد فتح الجهاز %1 قبل توقف البرنامج، فلم يسجل له أي وقت ويعاد إغلاقه");
+inline const QString openNotConfirmedText =
+    QStringLiteral("لم يتأكد فتح الجهاز %1 قبل توقف البرنامج، فلم يسجل له أي وقت ويعاد إغلاقه");
 inline const QString endNotConfirmedText =
     QStringLiteral("لم يتأكد إنهاء وقت الجهاز %1 قبل توقف البرنامج، فأعيد إرسال الإنهاء إليه");
 

@@ -4,6 +4,7 @@
 //   quendrix-setup station-share --drive-c DIR --station-user USER
 //                 [--account NAME | --smb-credentials FILE] [--group GROUP] [--write FILE]
 #include "CommandLine.h"
+#include "InstallLayout.h"
 #include "LocalFiles.h"
 #include "SetupTree.h"
 #include "SmbCredentials.h"
@@ -38,11 +39,11 @@ struct ShareOptions {
 
 // Sets the owners and modes of the station's tree, then prints its share
 // section or writes it to --write FILE.
-int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o)
+int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o, const QString& driveC)
 {
     QTextStream err(stderr);
     quendrix::setup::StationShare share;
-    share.driveC = cli.settings().driveC;
+    share.driveC = driveC;
     share.stationUser = cli.value(o.stationUser);
     share.group = cli.value(o.group);
     share.account = cli.value(o.account);
@@ -85,7 +86,9 @@ int main(int argc, char* argv[])
                        "each NAME's client folder under the net root (needs --net-root); "
                        "'station-share' sets the owners and modes of a Linux station's tree "
                        "under drive C (needs --drive-c and --station-user, as root) and prints "
-                       "its smb.conf share section."));
+                       "its smb.conf share section. Installed, drive C defaults to the counter's "
+                       "data folder for 'server' (/var/lib/quendrix/C) and to the station's for "
+                       "'station-share' (/var/lib/quendrix-station/C)."));
     cli.addPositionalArgument(QStringLiteral("mode"),
                               QStringLiteral("server, station or station-share."),
                               QStringLiteral("server|station|station-share"));
@@ -101,6 +104,12 @@ int main(int argc, char* argv[])
     const QStringList args = cli.positionalArguments();
     const QString mode = args.value(0);
     const QStringList names = args.mid(1);
+    // The mode tells which side's data folder an installed tool defaults to.
+    QString driveC = settings.driveC;
+    const auto installed = quendrix::InstallLayout::ofThisProgram();
+    if (driveC.isEmpty() && installed)
+        driveC = mode == QLatin1String("station-share") ? installed->stationDriveC()
+                                                        : installed->counterDriveC();
     if (mode != QLatin1String("station-share")) {
         for (const QCommandLineOption& option : share.all()) {
             if (cli.isSet(option))
@@ -110,9 +119,9 @@ int main(int argc, char* argv[])
     }
     QString error;
     if (mode == QLatin1String("server")) {
-        if (settings.driveC.isEmpty())
+        if (driveC.isEmpty())
             return cli.refuse(QStringLiteral("'server' needs --drive-c DIR."));
-        error = quendrix::setup::createServerTree(settings.driveC, names);
+        error = quendrix::setup::createServerTree(driveC, names);
     } else if (mode == QLatin1String("station")) {
         if (settings.netRoot.isEmpty() || names.isEmpty())
             return cli.refuse(QStringLiteral("'station' needs --net-root DIR and a NAME."));
@@ -124,7 +133,7 @@ int main(int argc, char* argv[])
     } else if (mode == QLatin1String("station-share")) {
         if (!names.isEmpty())
             return cli.refuse(QStringLiteral("'station-share' takes no NAME."));
-        return stationShare(cli, share);
+        return stationShare(cli, share, driveC);
     } else {
         return cli.refuse(mode.isEmpty()
                               ? QStringLiteral("Say 'server', 'station' or 'station-share'.")
