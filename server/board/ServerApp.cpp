@@ -60,7 +60,7 @@ private:
 };
 
 ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& outerMessages,
-                     ProgramLauncher& launcher, QString workingFolder)
+                     ProgramLauncher& launcher, QString workingFolder, const Clock* clock)
     : m_settings(std::move(settings))
     , m_launcher(launcher)
     , m_messages(std::make_unique<QuietableMessages>(outerMessages))
@@ -82,18 +82,18 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
                                              drive, std::move(workingFolder));
     m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_regional);
-    m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
-                                                *m_regional, *m_clock, messages);
     // The journal's clock is the system's; only tests move it.
     m_journalClock = std::make_unique<SystemClock>(SystemClock::offsetFromEnvironment());
+    m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
+                                                *m_regional, clock ? *clock : *m_clock, messages);
     m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
-                                               BlockJournal::windowsPath(), *m_journalClock);
+                                               BlockJournal::windowsPath(),
+                                               clock ? *clock : *m_journalClock);
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
-    m_journalKeeper =
-        std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(), *m_journalView,
-                                        m_timeBlocks->timers(), *m_pool,
-                                        BoundMessages(messages, m_form1.get()));
+    m_journalKeeper = std::make_unique<JournalKeeper>(
+        *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
+        BoundMessages(messages, m_form1.get()));
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
