@@ -8,6 +8,7 @@
 #include "RandomSource.h"
 #include "RegionalSettings.h"
 #include "TForm2.h"
+#include "UsageKind.h"
 
 #include <QApplication>
 
@@ -37,7 +38,7 @@ int main(int argc, char* argv[])
                      [&](const quendrix::CardSpec& spec, int made) {
                          const int minutes = quendrix::categoryMinutes(spec.category);
                          events.record(quendrix::cardBatchEvent(
-                             events, made, minutes, quendrix::kindWord(spec.kind),
+                             events, made, minutes, quendrix::usageKindText(spec.kind),
                              regional.numberText(spec.pricePerMinute)));
                      });
     form.Button2Click();

@@ -192,7 +192,7 @@ int main(int argc, char* argv[])
     Ledger ledger(path);
     SystemClock clock;
     RegionalSettings regional;
-    ChargeBooking booking(ledger, clock, regional);
+    ChargeBooking booking(ledger, regional);
     if (const LedgerResult r = ledger.open(); !r.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
@@ -203,10 +203,12 @@ int main(int argc, char* argv[])
     std::vector<double> theirs;
     QElapsedTimer timer;
     for (int i = 0; i < count; ++i) {
+        // Read at the click in the program, not in the booking.
+        const QDateTime at = clock.now();
         timer.start();
         const LedgerResult r =
             booking.book(QStringLiteral("PC%1").arg(i % 12), QStringLiteral("15"), UsageKind::Games,
-                         QStringLiteral("0.5"), i % 12);
+                         QStringLiteral("0.5"), at, i % 12);
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!r.ok()) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error));

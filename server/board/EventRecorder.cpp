@@ -1,5 +1,6 @@
 #include "EventRecorder.h"
 
+#include "CommandFile.h"
 #include "EventLog.h"
 #include "EventNotes.h"
 #include "ResumePlan.h"
@@ -97,8 +98,8 @@ void EventRecorder::countdownChanged(const CountdownEvent& e)
 
 void EventRecorder::orderGiven(int slot, const QString& station, int line)
 {
-    const EventKind kind = line == SlotControl::shutDownLine ? EventKind::ShutDown
-                           : line == SlotControl::logOffLine ? EventKind::LogOff
+    const EventKind kind = line == CommandFile::shutDownLine ? EventKind::ShutDown
+                           : line == CommandFile::logOffLine ? EventKind::LogOff
                                                              : EventKind::CloseClient;
     record(kind, slot, station);
 }

@@ -1,23 +1,16 @@
 #include "ChargeBooking.h"
 
-#include "Clock.h"
 #include "EventLog.h"
 #include "PlatformTexts.h"
 #include "RegionalSettings.h"
 
+#include <QDateTime>
 #include <limits>
 
 namespace quendrix {
 
-QString usageKindText(UsageKind kind)
-{
-    return kind == UsageKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
-}
-
-ChargeBooking::ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional,
-                             EventLog* events)
+ChargeBooking::ChargeBooking(Ledger& ledger, const RegionalSettings& regional, EventLog* events)
     : m_ledger(ledger)
-    , m_clock(clock)
     , m_regional(regional)
     , m_events(events)
 {
@@ -31,16 +24,8 @@ double ChargeBooking::cost(int minutes, long double tariff)
 
 std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationName,
                                                         const QString& minutesText, UsageKind kind,
-                                                        const QString& tariffText) const
-{
-    return prepareAt(m_clock.now(), stationName, minutesText, kind, tariffText);
-}
-
-std::variant<DetailRow, QString> ChargeBooking::prepareAt(const QDateTime& now,
-                                                          const QString& stationName,
-                                                          const QString& minutesText,
-                                                          UsageKind kind,
-                                                          const QString& tariffText) const
+                                                        const QString& tariffText,
+                                                        const QDateTime& at) const
 {
     bool isInteger = false;
     const int minutes = minutesText.trimmed().toInt(&isInteger);
@@ -55,10 +40,10 @@ std::variant<DetailRow, QString> ChargeBooking::prepareAt(const QDateTime& now,
     if (!tariff)
         return notValidFloatText(tariffText);
 
-    // One reading of the clock, so the day key and the time agree at midnight.
+    // One moment, so the day key and the time agree at midnight.
     DetailRow row;
-    row.dateDay2 = m_regional.shortDate(now.date());
-    row.startOperation = m_regional.longTime(now.time());
+    row.dateDay2 = m_regional.shortDate(at.date());
+    row.startOperation = m_regional.longTime(at.time());
     row.timeOperation = qint16(minutes);
     row.kandOperation = usageKindText(kind);
     row.cost = cost(minutes, *tariff);
@@ -67,16 +52,15 @@ std::variant<DetailRow, QString> ChargeBooking::prepareAt(const QDateTime& now,
 }
 
 LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText, std::optional<int> slot)
+                                 UsageKind kind, const QString& tariffText, const QDateTime& at,
+                                 std::optional<int> slot)
 {
-    // The row's day key and time and the event's time are one reading of the clock.
-    const QDateTime now = m_clock.now();
-    auto prepared = prepareAt(now, stationName, minutesText, kind, tariffText);
+    auto prepared = prepare(stationName, minutesText, kind, tariffText, at);
     if (const QString* error = std::get_if<QString>(&prepared))
         return failed(*error, stationName, minutesText, slot);
     // What the log holds from before goes in the same commit, ahead of it.
     QList<LedgerEvent> earlier = m_events ? m_events->takePending() : QList<LedgerEvent>();
-    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {now, slot}, earlier);
+    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {at, slot}, earlier);
     if (!r.ok()) {
         if (m_events)
             m_events->putBack(std::move(earlier));

@@ -1,5 +1,7 @@
 #include "LedgerEvent.h"
 
+#include "ServerTexts.h"
+
 #include <QHash>
 
 namespace quendrix {
@@ -14,21 +16,21 @@ struct KindNames {
 const QList<KindNames>& kindNames()
 {
     static const QList<KindNames> names = {
-        {EventKind::Opened, "opened", QStringLiteral("فتح")},
-        {EventKind::Booked, "booked", QStringLiteral("تسجيل المبلغ")},
-        {EventKind::BookingFailed, "booking-failed", QStringLiteral("فشل تسجيل المبلغ")},
-        {EventKind::Stopped, "stopped", QStringLiteral("ايقاف الوقت")},
-        {EventKind::Ended, "ended", QStringLiteral("انتهاء الوقت")},
-        {EventKind::StationLost, "station-lost", QStringLiteral("انقطاع الاتصال بالجهاز")},
-        {EventKind::LateResolved, "late-resolved", QStringLiteral("حسم فتح غير مؤكد")},
-        {EventKind::ShutDown, "shut-down", QStringLiteral("إيقاف التشغيل")},
-        {EventKind::LogOff, "log-off", QStringLiteral("تسجيل خروج")},
-        {EventKind::CloseClient, "close-client", QStringLiteral("إغلاق برنامج الحماية")},
-        {EventKind::Resumed, "resumed", QStringLiteral("استئناف بعد إعادة التشغيل")},
-        {EventKind::EndedAtStart, "ended-at-start", QStringLiteral("انتهاء عند بدء التشغيل")},
-        {EventKind::TariffChanged, "tariff-changed", QStringLiteral("تغيير التعرفة")},
-        {EventKind::Recount, "recount", QStringLiteral("إحتساب المجاميع")},
-        {EventKind::CardBatch, "card-batch", QStringLiteral("إنشاء بطاقات")},
+        {EventKind::Opened, "opened", openText},
+        {EventKind::Booked, "booked", bookedEventText},
+        {EventKind::BookingFailed, "booking-failed", bookingFailedEventText},
+        {EventKind::Stopped, "stopped", timeStopText},
+        {EventKind::Ended, "ended", endedEventText},
+        {EventKind::StationLost, "station-lost", stationLostEventText},
+        {EventKind::LateResolved, "late-resolved", lateResolvedEventText},
+        {EventKind::ShutDown, "shut-down", shutDownText},
+        {EventKind::LogOff, "log-off", logOffText.trimmed()},
+        {EventKind::CloseClient, "close-client", closeClientText},
+        {EventKind::Resumed, "resumed", resumedEventText},
+        {EventKind::EndedAtStart, "ended-at-start", endedAtStartEventText},
+        {EventKind::TariffChanged, "tariff-changed", tariffChangedEventText},
+        {EventKind::Recount, "recount", recountEventText},
+        {EventKind::CardBatch, "card-batch", cardBatchEventText},
     };
     return names;
 }

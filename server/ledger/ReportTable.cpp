@@ -1,14 +1,11 @@
 #include "ReportTable.h"
 
 #include "RegionalSettings.h"
+#include "ServerTexts.h"
 
 namespace quendrix {
 
 namespace {
-const QString kBlocks = QStringLiteral("عدد الأوقات");
-const QString kMinutes = QStringLiteral("الدقائق");
-const QString kAmount = QStringLiteral("المبلغ");
-
 QVariantList takingsCells(QVariant first, const Takings& t)
 {
     return {std::move(first), t.blocks, t.minutes, t.amount};
@@ -17,7 +14,10 @@ QVariantList takingsCells(QVariant first, const Takings& t)
 ReportTable groupTable(QString title, QString firstHeader, const QMap<QString, Takings>& groups,
                        const Takings& total)
 {
-    ReportTable table{std::move(title), {std::move(firstHeader), kBlocks, kMinutes, kAmount}, {}};
+    ReportTable table{
+        std::move(title),
+        {std::move(firstHeader), blocksHeaderText, minutesHeaderText, amountHeaderText},
+        {}};
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
         table.rows << takingsCells(it.key(), it.value());
     table.rows << takingsCells(totalRowTitle(), total);
@@ -59,13 +59,13 @@ QString displayText(const QVariant& cell, const RegionalSettings& regional)
 
 QString totalRowTitle()
 {
-    return QStringLiteral("المجموع");
+    return totalHeaderText;
 }
 
 ReportTable takingsByDayTable(const TakingsReport& report)
 {
-    ReportTable table{QStringLiteral("المبالغ اليومية"),
-                      {QStringLiteral("التاريخ"), kBlocks, kMinutes, kAmount},
+    ReportTable table{takingsPerDayText,
+                      {dateHeaderText, blocksHeaderText, minutesHeaderText, amountHeaderText},
                       {}};
     for (auto it = report.byDay.cbegin(); it != report.byDay.cend(); ++it)
         table.rows << takingsCells(it.key(), it.value());
@@ -75,22 +75,19 @@ ReportTable takingsByDayTable(const TakingsReport& report)
 
 ReportTable takingsByKindTable(const TakingsReport& report)
 {
-    return groupTable(QStringLiteral("المبالغ حسب النوع"), QStringLiteral("النوع"), report.byKind,
-                      report.total);
+    return groupTable(takingsPerKindText, kindText, report.byKind, report.total);
 }
 
 ReportTable takingsByStationTable(const TakingsReport& report)
 {
-    return groupTable(QStringLiteral("المبالغ حسب الجهاز"), QStringLiteral("اسم الكومبيوتر"),
-                      report.byStation, report.total);
+    return groupTable(takingsPerStationText, computerHeaderText, report.byStation, report.total);
 }
 
 ReportTable eventsTable(const QList<LedgerEvent>& events)
 {
-    ReportTable table{QStringLiteral("سجل الأحداث"),
-                      {QStringLiteral("الوقت"), QStringLiteral("اسم الكومبيوتر"),
-                       QStringLiteral("الجهاز"), QStringLiteral("الحدث"), kMinutes, kAmount,
-                       QStringLiteral("ملاحظة")},
+    ReportTable table{eventsLogText,
+                      {timeHeaderText, computerHeaderText, slotHeaderText, eventHeaderText,
+                       minutesHeaderText, amountHeaderText, noteHeaderText},
                       {}};
     table.rows.reserve(events.size());
     for (const LedgerEvent& e : events) {

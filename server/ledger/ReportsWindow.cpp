@@ -3,10 +3,12 @@
 #include "Clock.h"
 #include "Ledger.h"
 #include "Messages.h"
+#include "Named.h"
 #include "PaperReport.h"
 #include "RegionalSettings.h"
 #include "ReportCsv.h"
 #include "ReportTableModel.h"
+#include "ServerTexts.h"
 #include "TableReport.h"
 #include "TakingsChart.h"
 
@@ -30,21 +32,8 @@
 namespace quendrix {
 
 namespace {
-const QString kSaved = QStringLiteral("تم التخزين بنجاح");
-const QString kAll = QStringLiteral("الكل");
-const QString kTotals = QStringLiteral("المجموع: %1، عدد الأوقات: %2، الدقائق: %3");
-const QString kUndated = QStringLiteral("أيام لم يقرأ تاريخها: %1، المبلغ %2");
-const QString kEventsCut = QStringLiteral("عرض أول %1 حدث فقط، اختر فترة أقصر");
-const QString kRange = QStringLiteral("من %1 إلى %2");
-const QString kNoRows = QStringLiteral("The table has no rows");
 const char* const kFileStems[] = {"takings-per-day", "takings-per-kind", "takings-per-station",
                                   "events"};
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 } // namespace
 
 ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalSettings& regional,
@@ -57,7 +46,7 @@ ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalS
     , m_askName([](QWidget* dialogParent, const QString& suggested) {
         const bool pdf = suggested.endsWith(QLatin1String(".pdf"));
         return QFileDialog::getSaveFileName(
-            dialogParent, QStringLiteral("حفظ باسم"), QDir::home().filePath(suggested),
+            dialogParent, saveAsText, QDir::home().filePath(suggested),
             pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("CSV (*.csv)"));
     })
 {
@@ -70,7 +59,7 @@ ReportsWindow::~ReportsWindow() = default;
 void ReportsWindow::build()
 {
     setObjectName(QStringLiteral("FormReports"));
-    setWindowTitle(QStringLiteral("التقارير"));
+    setWindowTitle(reportsText);
     setLayoutDirection(Qt::RightToLeft);
     // The program's font and size, not the 8 points of the window it opens from.
     setFont(QApplication::font());
@@ -86,10 +75,10 @@ void ReportsWindow::build()
         edit->setLocale(m_regional.locale());
         edit->setDisplayFormat(m_regional.shortDateFormat());
     }
-    ButtonShow = named(new QPushButton(QStringLiteral("عرض"), this), "ButtonShow");
-    rangeBar->addWidget(new QLabel(QStringLiteral("من"), this));
+    ButtonShow = named(new QPushButton(showText, this), "ButtonShow");
+    rangeBar->addWidget(new QLabel(fromText, this));
     rangeBar->addWidget(DateEditFrom);
-    rangeBar->addWidget(new QLabel(QStringLiteral("إلى"), this));
+    rangeBar->addWidget(new QLabel(toText, this));
     rangeBar->addWidget(DateEditTo);
     rangeBar->addWidget(ButtonShow);
     rangeBar->addStretch(1);
@@ -100,12 +89,12 @@ void ReportsWindow::build()
     m_stations = new ReportTableModel(m_regional, this);
     m_eventRows = new ReportTableModel(m_regional, this);
     Tabs = named(new QTabWidget(this), "Tabs");
-    Tabs->addTab(buildDaysTab(), QStringLiteral("المبالغ اليومية"));
+    Tabs->addTab(buildDaysTab(), takingsPerDayText);
     GridKinds = grid("GridKinds", m_kinds);
-    Tabs->addTab(GridKinds, QStringLiteral("حسب النوع"));
+    Tabs->addTab(GridKinds, perKindText);
     GridStations = grid("GridStations", m_stations);
-    Tabs->addTab(GridStations, QStringLiteral("حسب الجهاز"));
-    Tabs->addTab(buildEventsTab(), QStringLiteral("سجل الأحداث"));
+    Tabs->addTab(GridStations, perStationText);
+    Tabs->addTab(buildEventsTab(), eventsLogText);
     column->addWidget(Tabs, 1);
 
     LabelSummary = named(new QLabel(this), "LabelSummary");
@@ -113,10 +102,10 @@ void ReportsWindow::build()
     column->addWidget(LabelSummary);
 
     auto* fileBar = new QHBoxLayout;
-    ButtonCsv = named(new QPushButton(QStringLiteral("تصدير CSV"), this), "ButtonCsv");
-    ButtonPrint = named(new QPushButton(QStringLiteral("طباعة"), this), "ButtonPrint");
-    ButtonPdf = named(new QPushButton(QStringLiteral("حفظ PDF"), this), "ButtonPdf");
-    ButtonClose = named(new QPushButton(QStringLiteral("إغلاق"), this), "ButtonClose");
+    ButtonCsv = named(new QPushButton(exportCsvText, this), "ButtonCsv");
+    ButtonPrint = named(new QPushButton(printText, this), "ButtonPrint");
+    ButtonPdf = named(new QPushButton(saveReportPdfText, this), "ButtonPdf");
+    ButtonClose = named(new QPushButton(closeText, this), "ButtonClose");
     for (QPushButton* b : {ButtonCsv, ButtonPrint, ButtonPdf})
         fileBar->addWidget(b);
     fileBar->addStretch(1);
@@ -176,13 +165,13 @@ QWidget* ReportsWindow::buildEventsTab()
     ComboKind = named(new QComboBox(page), "ComboKind");
     ComboStation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboStation->setMinimumContentsLength(12);
-    ComboKind->addItem(kAll);
+    ComboKind->addItem(allText);
     for (EventKind kind : allEventKinds())
         ComboKind->addItem(eventKindTitle(kind), int(kind));
-    filters->addWidget(new QLabel(QStringLiteral("الجهاز:"), page));
+    filters->addWidget(new QLabel(stationFilterText, page));
     filters->addWidget(ComboStation);
     filters->addSpacing(12);
-    filters->addWidget(new QLabel(QStringLiteral("الحدث:"), page));
+    filters->addWidget(new QLabel(eventFilterText, page));
     filters->addWidget(ComboKind);
     filters->addStretch(1);
     column->addLayout(filters);
@@ -236,12 +225,12 @@ void ReportsWindow::showReport(const TakingsReport& report)
     QChart* old = ChartDays->chart();
     ChartDays->setChart(makeTakingsChart(report, m_regional, layoutDirection() == Qt::RightToLeft));
     delete old;
-    QStringList summary{kTotals.arg(m_regional.numberText(report.total.amount))
+    QStringList summary{reportTotalsText.arg(m_regional.numberText(report.total.amount))
                             .arg(report.total.blocks)
                             .arg(report.total.minutes)};
     if (!report.undatedKeys.isEmpty())
-        summary << kUndated.arg(report.undatedKeys.join(QStringLiteral("، ")),
-                                m_regional.numberText(report.undated.amount));
+        summary << undatedDaysText.arg(report.undatedKeys.join(listSeparatorText),
+                                       m_regional.numberText(report.undated.amount));
     LabelSummary->setText(summary.join(QLatin1Char('\n')));
 }
 
@@ -266,7 +255,7 @@ void ReportsWindow::loadEvents()
     stations.sort(Qt::CaseInsensitive);
     const QSignalBlocker quiet(ComboStation);
     ComboStation->clear();
-    ComboStation->addItem(kAll);
+    ComboStation->addItem(allText);
     ComboStation->addItems(stations);
     ComboStation->setCurrentIndex(std::max(0, ComboStation->findText(chosen)));
     filterEvents();
@@ -280,8 +269,9 @@ void ReportsWindow::filterEvents()
     if (ComboKind->currentIndex() > 0)
         kind = EventKind(ComboKind->currentData().toInt());
     m_eventRows->setTable(eventsTable(quendrix::filterEvents(m_events, station, kind)));
-    if (m_eventsCut && !LabelSummary->text().contains(kEventsCut.arg(maxEvents)))
-        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') + kEventsCut.arg(maxEvents));
+    if (m_eventsCut && !LabelSummary->text().contains(eventsCutText.arg(maxEvents)))
+        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') +
+                              eventsCutText.arg(maxEvents));
 }
 
 const ReportTable& ReportsWindow::table(Tab tab) const
@@ -301,7 +291,8 @@ const ReportTable& ReportsWindow::table(Tab tab) const
 
 QString ReportsWindow::rangeText() const
 {
-    return kRange.arg(m_regional.shortDate(m_report.from), m_regional.shortDate(m_report.to));
+    return dateRangeText.arg(m_regional.shortDate(m_report.from),
+                             m_regional.shortDate(m_report.to));
 }
 
 TableReport ReportsWindow::currentReport() const
@@ -311,7 +302,7 @@ TableReport ReportsWindow::currentReport() const
     if (tab == EventsTab) {
         for (QComboBox* filter : {ComboStation, ComboKind}) {
             if (filter->currentIndex() > 0)
-                subtitle += QStringLiteral("، ") + filter->currentText();
+                subtitle += listSeparatorText + filter->currentText();
         }
     }
     return TableReport(table(tab), subtitle, m_regional.shortDate(m_clock.now().date()),
@@ -329,7 +320,7 @@ QString ReportsWindow::savePdf(const QString& fileName)
     const TableReport report = currentReport();
     return saveReportPdf(
         fileName, QDir::toNativeSeparators(fileName), m_printer.pageLayout(),
-        [&report](QPrinter* pdf) { return report.print(pdf); }, kNoRows);
+        [&report](QPrinter* pdf) { return report.print(pdf); }, noTableRowsText);
 }
 
 void ReportsWindow::askAndExportCsv()
@@ -343,7 +334,7 @@ void ReportsWindow::askAndExportCsv()
     if (const QString error = exportCsv(name); !error.isEmpty())
         m_messages.error(this, error);
     else
-        m_messages.say(this, kSaved);
+        m_messages.say(this, savedText);
 }
 
 void ReportsWindow::askAndSavePdf()
@@ -357,7 +348,7 @@ void ReportsWindow::askAndSavePdf()
     if (const QString error = savePdf(name); !error.isEmpty())
         m_messages.error(this, error);
     else
-        m_messages.say(this, kSaved);
+        m_messages.say(this, savedText);
 }
 
 void ReportsWindow::printPreview()

@@ -1,6 +1,7 @@
 #include "TakingsChart.h"
 
 #include "RegionalSettings.h"
+#include "ServerTexts.h"
 #include "TakingsReport.h"
 
 #include <QBarCategoryAxis>
@@ -39,7 +40,7 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
     chart->setBackgroundRoundness(0);
     chart->setAnimationOptions(QChart::NoAnimation);
 
-    auto* set = new QBarSet(QStringLiteral("المبلغ"));
+    auto* set = new QBarSet(amountHeaderText);
     set->setColor(QColor(70, 130, 180));
     QStringList labels;
     double highest = 0;

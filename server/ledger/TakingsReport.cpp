@@ -2,6 +2,7 @@
 
 #include "DayKeyDates.h"
 #include "Ledger.h"
+#include "ServerTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,7 +138,7 @@ TakingsBars takingsBars(const TakingsReport& report)
 
 QString rangeEndsBeforeStartText()
 {
-    return QStringLiteral("تاريخ النهاية قبل تاريخ البداية");
+    return endBeforeStartText;
 }
 
 std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from, const QDate& to,

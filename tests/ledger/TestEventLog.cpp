@@ -97,7 +97,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     QFETCH(QString, failingTable);
     LedgerFixture f;
     EventLog log(f.ledger, f.clock, f.regional, 60000);
-    ChargeBooking booking(f.ledger, f.clock, f.regional, &log);
+    ChargeBooking booking(f.ledger, f.regional, &log);
     if (!failingTable.isEmpty()) {
         QCOMPARE(f.sideSql({QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON %1 WHEN "
                                            "(SELECT count(*) FROM DetailDays) > 0 BEGIN "
@@ -112,7 +112,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     f.clock.advanceSecs(1);
 
     const LedgerResult r = booking.book(QStringLiteral("PC3"), QStringLiteral("15"),
-                                        UsageKind::Games, QStringLiteral("0.5"), 2);
+                                        UsageKind::Games, QStringLiteral("0.5"), f.clock.now(), 2);
     if (failingTable.isEmpty()) {
         QVERIFY2(r.ok(), qPrintable(r.error));
         // Written with the booking, ahead of its own event; nothing waits.

@@ -79,12 +79,12 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     QCOMPARE(bytesOf(path + QStringLiteral(".v1-backup")), original);
 
     // It books as a new ledger does, the events log included.
-    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(19, 0)));
+    const QDateTime at(QDate(2026, 2, 3), QTime(19, 0));
     RegionalSettings regional{QLocale::c()};
     regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
-    ChargeBooking booking(ledger, clock, regional);
+    ChargeBooking booking(ledger, regional);
     const LedgerResult booked = booking.book(QStringLiteral("PC5"), QStringLiteral("20"),
-                                             UsageKind::Games, QStringLiteral("0.5"), 4);
+                                             UsageKind::Games, QStringLiteral("0.5"), at, 4);
     QVERIFY2(booked.ok(), qPrintable(booked.error));
     const QList<LedgerEvent> events = ledger.events(QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                                     QDateTime(QDate(2027, 1, 1), {}), 10);

@@ -62,7 +62,7 @@ struct ReportsFixture : LedgerFixture {
     void book(const QDateTime& at, const QString& station, int minutes, UsageKind kind)
     {
         clock.set(at);
-        QVERIFY(booking.book(station, QString::number(minutes), kind, u"0.5"_s).ok());
+        QVERIFY(booking.book(station, QString::number(minutes), kind, u"0.5"_s, at).ok());
     }
 
     void event(const QDateTime& at, EventKind kind, const QString& station, int slot)

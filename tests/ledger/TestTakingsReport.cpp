@@ -114,7 +114,7 @@ void TestTakingsReport::eachBookingCountsInItsOwnDay()
         f.clock.set(b.at);
         if (!b.beforeLog) {
             const LedgerResult r = f.booking.book(b.station, QString::number(b.minutes),
-                                                  UsageKind::Games, QStringLiteral("0.5"));
+                                                  UsageKind::Games, QStringLiteral("0.5"), b.at);
             QVERIFY2(r.ok(), qPrintable(r.error));
             continue;
         }
@@ -158,7 +158,8 @@ void TestTakingsReport::groupsAndBars()
     const auto book = [&](const QDateTime& when, const QString& station, const char* minutes,
                           UsageKind kind) {
         f.clock.set(when);
-        QVERIFY(f.booking.book(station, QString::fromLatin1(minutes), kind, QStringLiteral("0.25"))
+        QVERIFY(f.booking
+                    .book(station, QString::fromLatin1(minutes), kind, QStringLiteral("0.25"), when)
                     .ok());
     };
     book(at(1, 15), QStringLiteral("PC1"), "60", UsageKind::Games);

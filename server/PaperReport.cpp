@@ -2,6 +2,7 @@
 
 #include "IoResult.h"
 #include "LocalFiles.h"
+#include "ServerTexts.h"
 
 #include <QFile>
 #include <QPainter>
@@ -36,10 +37,9 @@ void paintReportFooter(QPainter& p, const Millimetres& mm, double top, double wi
 {
     p.setPen(Qt::black);
     p.setFont(reportFont(10));
-    p.drawText(mm.rect(1.0, top, widthMm - 1.0, reportFooterMm), paperLeft,
-               QStringLiteral("Printed ") + date);
+    p.drawText(mm.rect(1.0, top, widthMm - 1.0, reportFooterMm), paperLeft, printedText + date);
     p.drawText(mm.rect(0.0, top, widthMm, reportFooterMm), paperRight,
-               QStringLiteral("Page ") + QString::number(pageNumber));
+               pageText + QString::number(pageNumber));
 }
 
 QString saveReportPdf(const QString& fileName, const QString& shown, const QPageLayout& layout,
