@@ -60,7 +60,10 @@ LedgerResult ChargeBooking::book(const QString& stationName, const QString& minu
         return failed(*error, stationName, minutesText, slot);
     // What the log holds from before goes in the same commit, ahead of it.
     QList<LedgerEvent> earlier = m_events ? m_events->takePending() : QList<LedgerEvent>();
-    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {at, slot}, earlier);
+    // The rows are the block's, opened at; its event is logged when it is
+    // booked, after what happened since the opening.
+    const QDateTime made = m_events ? m_events->stamped(EventKind::Booked).time : QDateTime();
+    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {at, slot, made}, earlier);
     if (!r.ok()) {
         if (m_events)
             m_events->putBack(std::move(earlier));

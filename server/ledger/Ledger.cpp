@@ -342,7 +342,7 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
         return rollBack(errorText(s.dayDate.lastError()));
 
     LedgerEvent event;
-    event.time = at;
+    event.time = stamp.made.isValid() ? stamp.made : at;
     event.dayKey = day;
     event.kind = EventKind::Booked;
     event.station = row.computer;

@@ -33,8 +33,10 @@ struct DetailRow {
 // When and on which slot a booking was made: the time of its event row and
 // the calendar day its day key stands for.
 struct BookingStamp {
-    QDateTime at; // the clock's reading the detail row was formed from
+    QDateTime at; // the moment the detail row was formed from
     std::optional<int> slot;
+    // When the booking was made, the time of its event; at when not given.
+    QDateTime made;
 };
 
 // Outcome of a ledger operation: the database's own text on failure.
