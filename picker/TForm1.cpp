@@ -100,7 +100,10 @@ void TForm1::finishRegister(bool ok)
 {
     setBusy(false);
     if (!ok) {
-        m_messages.say(this, failureText);
+        // Refused by the server: who was refused where, under the usual sentence.
+        m_messages.say(this, m_registrar.lastDenied()
+                                 ? failureText + u'\n' + m_registrar.lastError()
+                                 : failureText);
         emit registerFinished(false);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IoResult.h"
+
 #include <QString>
 
 namespace quendrix {
@@ -7,6 +9,12 @@ namespace quendrix {
 // The one message of every failed slot command.
 inline const QString connectionFailureText =
     QStringLiteral("الإتصال غير قائم حاليا مع الجهاز المطلوب");
+// What a failed slot command shows: the one message, and under it, when the
+// station refused the server's account, who was refused where.
+inline QString connectionFailureFor(const IoResult& result)
+{
+    return result.denied ? connectionFailureText + u'\n' + result.error : connectionFailureText;
+}
 // Minutes or tariff that cannot make a block.
 inline const QString inputErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
 

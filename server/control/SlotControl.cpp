@@ -171,7 +171,7 @@ void SlotControl::opened(int slot, quint64 block, const QString& station, int mi
         // Certainly not opened; the countdown's own tick finds out the rest.
         if (current)
             emitEvent(event(CountdownEvent::Kind::OpenFailed, slot, station));
-        say(connectionFailureText);
+        say(connectionFailureFor(written));
         return;
     }
     // It may still have opened the station. Unless a booked block holds the
@@ -188,7 +188,7 @@ void SlotControl::opened(int slot, quint64 block, const QString& station, int mi
         m_tellIfOpen.insert(station);
         m_unconfirmed.add(station);
     }
-    say(connectionFailureText);
+    say(connectionFailureFor(written));
 }
 
 void SlotControl::settledByReading(const QString& station, bool wasOpen)
@@ -337,7 +337,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         Answers answers;
         answers.done = [this, slot, block, station](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
             closed(slot, block, station, written.ok());
         };
         answers.late = [this, slot, block, station](const IoResult& written) {
@@ -376,7 +376,7 @@ void SlotControl::order(int slot, int line)
         Answers answers;
         answers.done = [this](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
         };
         answers.mustWrite = true;
         submit(
