@@ -308,9 +308,11 @@ void TestServerShare::serverUserWritesItsOwnFiles()
     QFETCH(QString, write);
     QCOMPARE(share().apply(), QString());
     const QString child = QStringLiteral(SERVER_WRITES_CHILD);
-    // The stations' account, locally, gets nowhere; the server's user does it all.
-    QVERIFY(runAs(stationAccount, child, {drive(), write}) != 0);
+    // The server's user does it all; the stations' account, locally, cannot
+    // change what it wrote. (A name not made yet in commandServer the account
+    // could make, as it makes its locks there: the share hides those names.)
     QCOMPARE(runAs(serverUser, child, {drive(), write}), 0);
+    QVERIFY(runAs(stationAccount, child, {drive(), write}) != 0);
     // And again, over what it wrote the first time.
     QCOMPARE(runAs(serverUser, child, {drive(), write}), 0);
     // A journal the server made after the set-up is still the server's alone to write.
