@@ -2,6 +2,7 @@
 // with real accounts (harness.sh --accounts): the stations' account on the
 // counter's share, the server's account on a station's, guests, strangers
 // and wrong passwords on both; then the whole system through those shares.
+#include "BlockJournal.h"
 #include "ControlTexts.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
@@ -16,7 +17,9 @@
 #include "SmbStations.h"
 #include "StationBoard.h"
 #include "StationRegistrar.h"
-#include "TForm1.h"
+#include "TForm1.h" // the board's
+#include "picker/TForm1.h"
+#include "ComputerChooser.h"
 #include "TForm6.h"
 #include "TimeBlocks.h"
 #include "WaitClock.h"
