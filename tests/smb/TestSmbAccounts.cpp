@@ -3,6 +3,7 @@
 // counter's share, the server's account on a station's, guests, strangers
 // and wrong passwords on both; then the whole system through those shares.
 #include "BlockJournal.h"
+#include "ComputerChooser.h"
 #include "ControlTexts.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
@@ -18,11 +19,10 @@
 #include "StationBoard.h"
 #include "StationRegistrar.h"
 #include "TForm1.h" // the board's
-#include "picker/TForm1.h"
-#include "ComputerChooser.h"
 #include "TForm6.h"
 #include "TimeBlocks.h"
 #include "WaitClock.h"
+#include "picker/TForm1.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -534,7 +534,10 @@ std::unique_ptr<ServerApp> TestSmbAccounts::showBoard(const QStringList& names)
     settings.stationTimeoutMs = timeoutMs;
     settings.smbCredentials = m_serverCredentials;
     QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
-    auto app = std::make_unique<ServerApp>(settings, makeShare(settings), m_messages, m_launcher,
+    auto share = test::warmShare(settings, int(names.size()));
+    if (!share)
+        return {};
+    auto app = std::make_unique<ServerApp>(settings, share, m_messages, m_launcher,
                                            DrivePaths(settings.driveC).toLocal(win::serverFolder));
     app->start();
     app->chooseTimedWorking();

@@ -205,8 +205,11 @@ void TestSmbShare::probeOutcomes()
 
 void TestSmbShare::deadStationDoesNotHoldUpLiveOnes()
 {
-    // The board's way: a queue per station over the one share.
-    StationPool pool(makeSmb(), 3 * timeoutMs);
+    // The board's way: a queue per station over the one share, its workers
+    // started with it.
+    auto smb = makeSmb();
+    QVERIFY(test::warmUp(*smb, int(m_st.live.size()) + 1));
+    StationPool pool(smb, 3 * timeoutMs);
     bool deadAnswered = false;
     pool.queue(QStringLiteral("PCDEAD1"))
         .submit(
@@ -483,11 +486,12 @@ void TestSmbShare::credentials()
             c.password += "x";
     }
     auto smb = makeSmb(c);
+    QVERIFY(test::warmUp(*smb, 1));
     const QString unc = QStringLiteral("\\\\PC1\\%1\\Program Files\\Vorlandix\\QuendrixNet\\"
                                        "command\\command.inf")
                             .arg(share);
     const IoResult r = smb->read(unc);
-    QCOMPARE(r.ok(), allowed);
+    QVERIFY2(r.ok() == allowed, qPrintable(r.error));
     if (!allowed) {
         QVERIFY2(r.error.contains(QStringLiteral("Access is denied")), qPrintable(r.error));
         QVERIFY(!r.error.contains(QString::fromUtf8(c.password)) || c.password.isEmpty());
