@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
     quendrix::CommandLine cli(QStringLiteral("Card"),
                               QStringLiteral("The prepaid card generator of the café, on the card "
                                              "tables under drive C."),
-                              quendrix::CommandLine::Kind::Windowed);
+                              quendrix::CommandLine::Kind::Windowed,
+                              quendrix::CommandLine::Side::Counter);
     if (const auto status = cli.process(argc, argv))
         return *status;
     QApplication app(argc, argv);

@@ -18,7 +18,7 @@ struct CommonSetting {
     QLatin1String variable;
     QLatin1String valueName;
     QLatin1String description;
-    QLatin1String fallback;  // shown as the default; the number's comes from Settings
+    QLatin1String fallback;  // shown as the default without an installed one
     QString Settings::*text; // null for the time-out
     Check check;
 };
@@ -76,7 +76,8 @@ void print(std::FILE* stream, const QString& text)
 
 } // namespace
 
-CommandLine::CommandLine(QString program, QString description, Kind kind)
+CommandLine::CommandLine(QString program, QString description, Kind kind, Side side,
+                         std::optional<InstallLayout> installed)
     : m_program(std::move(program))
     , m_description(std::move(description))
     , m_kind(kind)
@@ -85,10 +86,24 @@ CommandLine::CommandLine(QString program, QString description, Kind kind)
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(helpOption);
     m_parser.addOption(versionOption);
-    const Settings defaults;
+    QString credentialsShown;
+    if (installed && side != Side::None) {
+        m_defaults.driveC =
+            side == Side::Counter ? installed->counterDriveC() : installed->stationDriveC();
+        if (side == Side::Counter) {
+            // Only a file that is there: without one the counter goes on as a guest.
+            if (QFileInfo(installed->smbCredentials()).isFile())
+                m_defaults.smbCredentials = installed->smbCredentials();
+            credentialsShown = installed->smbCredentials() + QStringLiteral(" if it exists");
+        }
+    }
     for (const CommonSetting& c : commonSettings) {
-        const QString fallback =
-            c.text ? QString(c.fallback) : QString::number(defaults.stationTimeoutMs);
+        QString fallback =
+            c.text ? QString(c.fallback) : QString::number(m_defaults.stationTimeoutMs);
+        if (c.text == &Settings::driveC && !m_defaults.driveC.isEmpty())
+            fallback = m_defaults.driveC;
+        if (c.text == &Settings::smbCredentials && !credentialsShown.isEmpty())
+            fallback = credentialsShown + QStringLiteral(", else ") + fallback;
         m_parser.addOption(QCommandLineOption(
             QString(c.option),
             QStringLiteral("%1 [%2; default: %3].").arg(c.description, c.variable, fallback),
@@ -114,7 +129,7 @@ void CommandLine::addPositionalArgument(const QString& name, const QString& desc
 
 CommandLine::Outcome CommandLine::parse(const QStringList& args, const QProcessEnvironment& env)
 {
-    m_settings = Settings();
+    m_settings = m_defaults;
     m_error.clear();
     if (!m_parser.parse(m_kind == Kind::Windowed ? withoutQtOptions(args) : args)) {
         m_error = m_parser.errorText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallLayout.h"
 #include "Settings.h"
 
 #include <QCommandLineParser>
@@ -25,8 +26,16 @@ public:
     // through to its QApplication; a console program refuses them.
     enum class Kind { Console, Windowed };
     enum class Outcome { Run, Help, Version, Error };
+    // Which data folder an installed program takes for drive C when neither
+    // option nor variable names one (InstallLayout); a counter program also
+    // takes the installed SMB credentials file when there is one. Outside an
+    // install, drive C is "/" and there is no credentials file.
+    enum class Side { None, Counter, Station };
 
-    CommandLine(QString program, QString description, Kind kind = Kind::Console);
+    // installed: the install the program runs from, if any; tests pass their own.
+    CommandLine(QString program, QString description, Kind kind = Kind::Console,
+                Side side = Side::None,
+                std::optional<InstallLayout> installed = InstallLayout::ofThisProgram());
 
     // The program's own options, listed in --help after the common ones. A
     // default value is shown there.
@@ -66,6 +75,7 @@ private:
     Kind m_kind;
     QCommandLineParser m_parser;
     QString m_positionalSyntax;
+    Settings m_defaults;
     Settings m_settings;
     QString m_error;
 };

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     CommandLine cli(QStringLiteral("ServerPicker"),
                     QStringLiteral("Registers this station with the server of the café, then "
                                    "starts the station program."),
-                    CommandLine::Kind::Windowed);
+                    CommandLine::Kind::Windowed, CommandLine::Side::Station);
     if (const auto status = cli.process(argc, argv))
         return *status;
     QApplication app(argc, argv);

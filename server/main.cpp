@@ -1,5 +1,7 @@
 // QuendrixServer: the café's counter program.
 #include "CommandLine.h"
+#include "FirstStart.h"
+#include "InstallLayout.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
@@ -14,7 +16,8 @@ int main(int argc, char* argv[])
                               QStringLiteral("The counter program of the café: the station board, "
                                              "timed blocks, takings and cards. Start it in the "
                                              "server folder."),
-                              quendrix::CommandLine::Kind::Windowed);
+                              quendrix::CommandLine::Kind::Windowed,
+                              quendrix::CommandLine::Side::Counter);
     if (const auto status = cli.process(argc, argv))
         return *status;
     // Without this check Qt aborts with a platform-plugin dump.
@@ -31,11 +34,23 @@ int main(int argc, char* argv[])
     settings.exportToEnvironment();
     quendrix::BoxMessages messages;
     quendrix::ProcessLauncher launcher;
+    // Installed, it is started from the menu, not from its folder: it works in
+    // its server folder under drive C, and makes that tree on its first start.
+    QString workingFolder;
+    if (quendrix::InstallLayout::ofThisProgram()) {
+        const quendrix::DrivePaths drive(settings.driveC);
+        if (!quendrix::FirstStart(drive, messages).ensureTree()) {
+            std::fprintf(stderr, "QuendrixServer: no installation under %s.\n",
+                         qPrintable(drive.root()));
+            return 1;
+        }
+        workingFolder = drive.toLocal(quendrix::win::serverFolder);
+    }
     // One SMB worker per board slot, started ahead, so the first probes do not
     // each wait for a cold connection.
     constexpr int slotCount = 12;
     quendrix::ServerApp server(settings, quendrix::makeShare(settings, slotCount), messages,
-                               launcher);
+                               launcher, workingFolder);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
                                    "shows the time left while it does, and carries out the "
                                    "counter's shut-down, log-off and close orders, all read from "
                                    "its command file under drive C. ServerPicker starts it."),
-                    CommandLine::Kind::Windowed);
+                    CommandLine::Kind::Windowed, CommandLine::Side::Station);
     const QCommandLineOption windowed(
         QStringLiteral("windowed"),
         QStringLiteral("For demos: the lock screen is an ordinary window, nothing grabbed"));

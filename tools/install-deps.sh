@@ -4,9 +4,11 @@
 set -euo pipefail
 # samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
 # network namespace they run in; dbus-daemon a private bus for the station
-# program's logind stand-in; xdotool clicks the real Card program.
+# program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
+# file and desktop-file-utils the package test.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite fonts-noto-core
-          libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon "$@")
+          libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
+          dpkg-dev file desktop-file-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

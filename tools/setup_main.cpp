@@ -6,6 +6,7 @@
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
 //                 [--group GROUP] [--write FILE]
 #include "CommandLine.h"
+#include "InstallLayout.h"
 #include "LocalFiles.h"
 #include "ServerShare.h"
 #include "SetupTree.h"
@@ -90,10 +91,10 @@ int shareMode(const quendrix::CommandLine& cli, const ShareOptions& o, S share)
 }
 
 // The station's tree and the share the server writes through.
-int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o)
+int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o, const QString& driveC)
 {
     quendrix::setup::StationShare share;
-    share.driveC = cli.settings().driveC;
+    share.driveC = driveC;
     share.stationUser = cli.value(o.stationUser);
     share.group = cli.value(o.group);
     share.account = cli.value(o.account);
@@ -111,10 +112,10 @@ int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o)
 }
 
 // The counter's tree and the share the stations register through.
-int serverShare(const quendrix::CommandLine& cli, const ShareOptions& o)
+int serverShare(const quendrix::CommandLine& cli, const ShareOptions& o, const QString& driveC)
 {
     quendrix::setup::ServerShare share;
-    share.driveC = cli.settings().driveC;
+    share.driveC = driveC;
     share.serverUser = cli.value(o.serverUser);
     share.account = cli.value(o.account);
     share.group = cli.value(o.group);
@@ -133,7 +134,9 @@ int main(int argc, char* argv[])
                        "under drive C (needs --drive-c and --station-user, as root) and prints "
                        "its smb.conf share section; 'server-share' does the same for the "
                        "counter's tree (needs --drive-c, --server-user and --account, as "
-                       "root)."));
+                       "root). Installed, drive C defaults to the counter's data folder for "
+                       "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
+                       "for 'station-share' (/var/lib/quendrix-station/C)."));
     cli.addPositionalArgument(QStringLiteral("mode"),
                               QStringLiteral("server, station, station-share or server-share."),
                               QStringLiteral("server|station|station-share|server-share"));
@@ -149,6 +152,12 @@ int main(int argc, char* argv[])
     const QStringList args = cli.positionalArguments();
     const QString mode = args.value(0);
     const QStringList names = args.mid(1);
+    // The mode tells which side's data folder an installed tool defaults to.
+    QString driveC = settings.driveC;
+    const auto installed = quendrix::InstallLayout::ofThisProgram();
+    if (driveC.isEmpty() && installed)
+        driveC = mode == QLatin1String("station-share") ? installed->stationDriveC()
+                                                        : installed->counterDriveC();
     for (const QCommandLineOption& option : share.all()) {
         const QString takenBy = ShareOptions::modesOf(option);
         if (cli.isSet(option) && !takenBy.contains(u'\'' + mode + u'\''))
@@ -157,9 +166,9 @@ int main(int argc, char* argv[])
     }
     QString error;
     if (mode == QLatin1String("server")) {
-        if (settings.driveC.isEmpty())
+        if (driveC.isEmpty())
             return cli.refuse(QStringLiteral("'server' needs --drive-c DIR."));
-        error = quendrix::setup::createServerTree(settings.driveC, names);
+        error = quendrix::setup::createServerTree(driveC, names);
     } else if (mode == QLatin1String("station")) {
         if (settings.netRoot.isEmpty() || names.isEmpty())
             return cli.refuse(QStringLiteral("'station' needs --net-root DIR and a NAME."));
@@ -171,11 +180,11 @@ int main(int argc, char* argv[])
     } else if (mode == QLatin1String("station-share")) {
         if (!names.isEmpty())
             return cli.refuse(QStringLiteral("'station-share' takes no NAME."));
-        return stationShare(cli, share);
+        return stationShare(cli, share, driveC);
     } else if (mode == QLatin1String("server-share")) {
         if (!names.isEmpty())
             return cli.refuse(QStringLiteral("'server-share' takes no NAME."));
-        return serverShare(cli, share);
+        return serverShare(cli, share, driveC);
     } else {
         return cli.refuse(mode.isEmpty()
                               ? QStringLiteral("Say 'server', 'station', 'station-share' or "

@@ -1,5 +1,6 @@
 #include "SmbShare.h"
 
+#include "InstallLayout.h"
 #include "IoResult.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
@@ -169,6 +170,10 @@ QString SmbShare::defaultWorkerProgram()
     const QString fromEnv = qEnvironmentVariable("QUENDRIX_SMB_WORKER");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    // An installed program's worker, before any build tree the binary remembers.
+    if (const auto installed = InstallLayout::ofThisProgram();
+        installed && QFileInfo(installed->smbWorker()).isExecutable())
+        return installed->smbWorker();
     const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!beside.isEmpty()) {
         const QString candidate = QFileInfo(beside).absolutePath() + QLatin1Char('/') + name;

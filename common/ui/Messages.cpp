@@ -25,4 +25,13 @@ void BoxMessages::error(QWidget* parent, const QString& text)
     showBox(parent, QApplication::applicationName(), text, QMessageBox::Critical);
 }
 
+bool BoxMessages::ask(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace quendrix

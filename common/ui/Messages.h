@@ -19,6 +19,8 @@ public:
     virtual void say(QWidget* parent, const QString& text) = 0;
     // The application's default error box with the platform's text.
     virtual void error(QWidget* parent, const QString& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool ask(QWidget* parent, const QString& text) = 0;
 };
 
 // Real message boxes; they wait for OK in a nested event loop, so timers go on.
@@ -26,25 +28,36 @@ class BoxMessages : public Messages {
 public:
     void say(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& text) override;
 };
 
-// Records the texts instead of showing them.
+// Records the texts instead of showing them; questions get the answer set.
 class RecordedMessages : public Messages {
 public:
     void say(QWidget*, const QString& text) override { m_said << text; }
     void error(QWidget*, const QString& text) override { m_errors << text; }
+    bool ask(QWidget*, const QString& text) override
+    {
+        m_asked << text;
+        return m_answer;
+    }
 
+    void setAnswer(bool yes) { m_answer = yes; }
     const QStringList& said() const { return m_said; }
     const QStringList& errors() const { return m_errors; }
+    const QStringList& asked() const { return m_asked; }
     void clear()
     {
         m_said.clear();
         m_errors.clear();
+        m_asked.clear();
     }
 
 private:
     QStringList m_said;
     QStringList m_errors;
+    QStringList m_asked;
+    bool m_answer = false;
 };
 
 } // namespace quendrix

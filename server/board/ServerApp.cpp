@@ -48,6 +48,11 @@ public:
         if (!m_muted)
             m_inner.error(parent, text);
     }
+    // Muted, nothing is asked and nothing is agreed to.
+    bool ask(QWidget* parent, const QString& text) override
+    {
+        return !m_muted && m_inner.ask(parent, text);
+    }
 
 private:
     Messages& m_inner;

@@ -1,0 +1,46 @@
+#include "FirstStart.h"
+
+#include "Messages.h"
+#include "SetupTree.h"
+
+#include <QFileInfo>
+
+namespace quendrix {
+
+FirstStart::FirstStart(DrivePaths drive, Messages& messages)
+    : m_drive(std::move(drive))
+    , m_messages(messages)
+{
+}
+
+QString FirstStart::registryPath() const
+{
+    return m_drive.toLocal(win::serverFolder + QLatin1Char('\\') + win::registryRelative);
+}
+
+QString FirstStart::questionText(const QString& serverFolder)
+{
+    return QStringLiteral("لا يوجد تثبيت للخادم في هذا المجلد:\n%1\n"
+                          "هل تريد إنشاء تثبيت جديد فيه؟")
+        .arg(serverFolder);
+}
+
+QString FirstStart::failureText(const QString& error)
+{
+    return QStringLiteral("تعذّر إنشاء تثبيت الخادم:\n%1").arg(error);
+}
+
+bool FirstStart::ensureTree(QWidget* parent)
+{
+    if (QFileInfo::exists(registryPath()))
+        return true;
+    if (!m_messages.ask(parent, questionText(m_drive.toLocal(win::serverFolder))))
+        return false;
+    const QString error = setup::createServerTree(m_drive.root());
+    if (error.isEmpty())
+        return true;
+    m_messages.error(parent, failureText(error));
+    return false;
+}
+
+} // namespace quendrix
