@@ -27,6 +27,8 @@ struct SmbStations {
     QStringList slow = qEnvironmentVariable("QUENDRIX_SMB_SLOW").split(u' ', Qt::SkipEmptyParts);
     QString server = qEnvironmentVariable("QUENDRIX_SMB_SERVER");
     QString credentials = qEnvironmentVariable("QUENDRIX_SMB_TEST_CREDENTIALS");
+    // harness.sh --accounts: what the counter logs on to the stations with.
+    QString serverCredentials = qEnvironmentVariable("QUENDRIX_SMB_SERVER_CREDENTIALS");
 
     bool present() const { return !root.isEmpty() && !live.isEmpty(); }
 

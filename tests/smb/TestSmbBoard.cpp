@@ -73,6 +73,7 @@ std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names, int
     Settings settings;
     settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
     settings.stationTimeoutMs = boundMs;
+    settings.smbCredentials = m_st.serverCredentials;
     // Each test starts with no block of an earlier one to carry on.
     QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
     auto share = test::warmShare(settings, int(names.size()));
@@ -106,6 +107,7 @@ void TestSmbBoard::lightsOfRealStations()
     Settings settings;
     settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
     settings.stationTimeoutMs = timeoutMs;
+    settings.smbCredentials = m_st.serverCredentials;
     RecordedMessages messages;
     NoLauncher launcher;
     const auto share = test::warmShare(settings, int(names.size()));
