@@ -3,13 +3,15 @@
 // counter's share, the server's account on a station's, guests, strangers
 // and wrong passwords on both; then the whole system through those shares.
 #include "BlockJournal.h"
+#include "Clock.h"
 #include "ComputerChooser.h"
-#include "ControlTexts.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
 #include "Messages.h"
+#include "PickerTexts.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
+#include "ServerTexts.h"
 #include "Settings.h"
 #include "Share.h"
 #include "SlotControl.h"
@@ -21,7 +23,6 @@
 #include "TForm1.h" // the board's
 #include "TForm6.h"
 #include "TimeBlocks.h"
-#include "WaitClock.h"
 #include "picker/TForm1.h"
 
 #include <QComboBox>
@@ -506,7 +507,7 @@ void TestSmbAccounts::refusedRegistrationWritesNothing()
 
     // ServerPicker's window, its register over the real share.
     auto share = programShare(credentialsOf(client));
-    picker::SteadyWaitClock clock;
+    SystemClock clock;
     picker::StationRegistrar registrar(
         *share, DrivePaths(driveC(station)), [station] { return station; }, clock);
     ScriptedChooser chooser;
@@ -520,7 +521,7 @@ void TestSmbAccounts::refusedRegistrationWritesNothing()
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(messages.said(), QStringList{picker::TForm1::failureText + u'\n' + reason});
+    QCOMPARE(messages.said(), QStringList{picker::registerFailedText + u'\n' + reason});
     QVERIFY(form.isVisible());
     QCOMPARE(fingerprint(m_st.root), before);
 }
@@ -561,7 +562,7 @@ void TestSmbAccounts::registerThenRunABlock()
     for (qsizetype i = 0; i < stations.size(); ++i) {
         threads.emplace_back([&, i] {
             auto share = programShare(m_stationCredentials);
-            picker::SteadyWaitClock clock;
+            SystemClock clock;
             const QString name = stations.at(i);
             picker::StationRegistrar registrar(
                 *share, DrivePaths(driveC(name)), [name] { return name; }, clock, timing);

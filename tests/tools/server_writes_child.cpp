@@ -43,9 +43,9 @@ QString write(const DrivePaths& drive, const QString& what)
         Ledger ledger(Ledger::localPath(drive));
         SystemClock clock;
         RegionalSettings regional{QLocale::c()};
-        ChargeBooking booking(ledger, clock, regional);
+        ChargeBooking booking(ledger, regional);
         const LedgerResult r = booking.book(QStringLiteral("PC1"), QStringLiteral("15"),
-                                            UsageKind::Games, QStringLiteral("0.5"));
+                                            UsageKind::Games, QStringLiteral("0.5"), clock.now());
         return r.ok() ? QString() : r.error;
     }
     if (what == QLatin1String("card")) {
