@@ -2,9 +2,9 @@
 
 #include "BlockBooking.h"
 #include "CommandFile.h"
-#include "ServerTexts.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "ServerTexts.h"
 #include "SlotView.h"
 #include "StationPool.h"
 #include "TickSource.h"
@@ -15,6 +15,13 @@
 namespace quendrix {
 
 namespace {
+
+// What a failed slot command shows: the one message, and under it, when the
+// station refused the server's account, who was refused where.
+QString connectionFailureFor(const IoResult& result)
+{
+    return result.denied ? connectionFailureText + u'\n' + result.error : connectionFailureText;
+}
 // Each slot's ticks give way only to its own newer ticks: two slots that
 // list one station never hide each other's failures.
 QString tickKey(int slot)
@@ -69,8 +76,7 @@ void SlotControl::submit(int slot, const QString& station, std::function<IoResul
     };
     if (!isPathSafeName(station)) {
         // No path is ever formed from such a name; it fails like an absent station.
-        const IoResult refused =
-            IoResult::failure(notAComputerNameText.arg(station));
+        const IoResult refused = IoResult::failure(notAComputerNameText.arg(station));
         QTimer::singleShot(0, this, [done, refused] { done(refused); });
         return;
     }
@@ -137,7 +143,8 @@ void SlotControl::BitBtnOpenClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("1")}});
+                return CommandFile::run(share, station,
+                                        {{CommandFile::openFlagLine, QStringLiteral("1")}});
             },
             std::move(answers));
     });
@@ -174,7 +181,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         // Certainly not opened; the countdown's own tick finds out the rest.
         if (current)
             emitEvent(event(CountdownEvent::Kind::OpenFailed, slot, station));
-        say(connectionFailureText);
+        say(connectionFailureFor(written));
         return;
     }
     // It may still have opened the station. Unless a booked block holds the
@@ -191,7 +198,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         m_tellIfOpen.insert(station);
         m_unconfirmed.add(station);
     }
-    say(connectionFailureText);
+    say(connectionFailureFor(written));
 }
 
 void SlotControl::settledByReading(const QString& station, bool wasOpen)
@@ -279,8 +286,8 @@ void SlotControl::endOfTime(int slot, const QString& station)
     submit(
         slot, station,
         [station, flagWritten](Share& share) {
-            const IoResult flag =
-                CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
+            const IoResult flag = CommandFile::run(
+                share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
             if (!flag.ok())
                 return flag;
             *flagWritten = true;
@@ -339,7 +346,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         Answers answers;
         answers.done = [this, slot, block, station](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
             closed(slot, block, station, written.ok());
         };
         answers.late = [this, slot, block, station](const IoResult& written) {
@@ -350,7 +357,8 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
+                return CommandFile::run(share, station,
+                                        {{CommandFile::openFlagLine, QStringLiteral("0")}});
             },
             std::move(answers));
     });
@@ -378,7 +386,7 @@ void SlotControl::order(int slot, int line)
         Answers answers;
         answers.done = [this](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
         };
         answers.mustWrite = true;
         submit(
