@@ -167,6 +167,22 @@ inline const std::string remove = "remove";
 inline const std::string rename = "rename";
 } // namespace op
 
+// The error field of an answer as the worker writes it: "0" (done) or an
+// errno or err* code in decimal. Anything else is not an answer of the
+// worker: a reply that says nothing must never pass for "done".
+inline std::optional<int> answerError(const std::string& field)
+{
+    if (field.empty() || field.size() > 9 || (field[0] == '0' && field.size() > 1))
+        return std::nullopt;
+    int value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // Failure codes of the worker that are not errno values.
 inline constexpr int errUnreachable = 100000; // the quick TCP check failed
 inline constexpr int errUnknownHost = 100001; // the name resolves nowhere
