@@ -18,11 +18,11 @@ const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(9, 30), Qt::UTC);
 
 void checkKept(const JournalReading& r)
 {
-    QSet<int> slots;
+    QSet<int> taken;
     for (const JournalEntry& e : r.entries) {
         FUZZ_CHECK(e.slot >= 0 && e.slot < BlockJournal::slotCount);
-        FUZZ_CHECK(!slots.contains(e.slot));
-        slots.insert(e.slot);
+        FUZZ_CHECK(!taken.contains(e.slot));
+        taken.insert(e.slot);
         FUZZ_CHECK(e.minutes >= 0 && e.minutes <= 32766 && e.seconds >= 0 && e.seconds <= 60);
         FUZZ_CHECK(e.wrap == (e.seconds == 0));
         FUZZ_CHECK(isPathSafeName(e.station));
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes as blocks and closes the program writes.
     QList<JournalEntry> entries;
     QList<PendingClose> closes;
-    QSet<int> slots;
+    QSet<int> taken;
     QSet<QString> owed;
     while (!in.atEnd()) {
         const std::uint8_t what = in.byte();
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const qint64 back = qint64(in.number(5) % (80ull * 365 * 24 * 3600 * 1000));
             e.lastTick = now.addMSecs(-back);
             e.station = stationName(in);
-            if (!isPathSafeName(e.station) || slots.contains(e.slot))
+            if (!isPathSafeName(e.station) || taken.contains(e.slot))
                 continue; // never recorded: the board refuses such a name
-            slots.insert(e.slot);
+            taken.insert(e.slot);
             entries << e;
         } else {
             PendingClose c{QString(), PendingClose::Kind(in.byte() % 3)};
