@@ -5,6 +5,7 @@
 // bytes are a list of fields, each a 32-bit length and its bytes. Plain C++ so
 // the worker needs no Qt.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -140,10 +141,17 @@ inline IoOutcome readFrame(int fd, Fields& fields, std::optional<Clock::time_poi
     const std::uint32_t n = getU32(head);
     if (n > maxFrameBytes)
         return IoOutcome::Closed;
-    std::string body(n, '\0');
-    o = readExactly(fd, body.data(), n, deadline);
-    if (o != IoOutcome::Ok)
-        return o;
+    // The body grows as its bytes come: a length that promises more than the
+    // peer sends costs no memory it does not fill.
+    constexpr std::size_t step = 64 * 1024;
+    std::string body;
+    while (body.size() < n) {
+        const std::size_t at = body.size();
+        body.resize(at + std::min<std::size_t>(n - at, step));
+        o = readExactly(fd, body.data() + at, body.size() - at, deadline);
+        if (o != IoOutcome::Ok)
+            return o;
+    }
     auto decoded = decode(body);
     if (!decoded)
         return IoOutcome::Closed;
