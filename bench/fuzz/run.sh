@@ -27,20 +27,25 @@ mkdir -p "$work"
 failed=0
 printf '%-14s %12s %10s %8s %8s  %s\n' target runs exec/s edges crashes log
 for program in "$build"/fuzz/fuzz_*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
   name=${program##*/fuzz_}
   corpus="$work/$name/corpus"
   artifacts="$work/$name/artifacts"
   log="$work/$name/log"
   mkdir -p "$corpus" "$artifacts"
   rm -f "$artifacts"/*
+  dirs=("$corpus")
+  for d in "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name"; do
+    [ -d "$d" ] && dirs+=("$d")
+  done
   status=0
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 10 "$program" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$corpus" "$root/fuzz/corpus/$name" "$root/fuzz/regressions/$name" >"$log" 2>&1 || status=$?
+    "${dirs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  edges=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  edges=$({ grep -o 'cov: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
   found=$(find "$artifacts" -type f | wc -l)
   reports=$(grep -c -E '^==[0-9]+==ERROR|runtime error:|property broken' "$log" || true)
   crashes=$((found > reports ? found : reports))
