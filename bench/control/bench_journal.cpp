@@ -1,17 +1,109 @@
-// The cost of keeping the journal of running blocks: one atomic save per
-// opening and per tick, so twelve a second with twelve slots running.
-//   bench_journal [DIR] [SAVES]   (DIR: where to write; the disk of the server folder)
+// The cost of keeping the journal of running blocks: one change per opening
+// and per tick, so twelve a second with twelve slots running.
+//   bench_journal [DIR] [CHANGES] [SECONDS]
+//   (DIR: where to write, the disk of the server folder; CHANGES: the burst;
+//   SECONDS: how long the run at the program's pace lasts)
+// Prints:
+//  - one atomic save on the caller's thread, what each change would cost the
+//    UI thread without the writer;
+//  - as the program runs it, the saves on the writer's thread: at the
+//    program's pace (twelve changes a second, one slot after the other) and
+//    in a burst. For each: the UI thread's cost per change, the saves really
+//    made, the time of each save, and how long a change waited until a save
+//    carrying it was on disk.
 #include "BlockJournal.h"
 #include "Clock.h"
+#include "JournalWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace quendrix;
+
+namespace {
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double at(double q)
+    {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? -1 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+    }
+    void print(const char* what)
+    {
+        std::printf("    %-26s median %7.3f ms  99th %7.3f ms  worst %7.3f ms\n", what, at(0.5),
+                    at(0.99), at(1.0));
+    }
+};
+
+double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Twelve blocks running; change k is a tick of slot k % 12.
+bool change(BlockJournal& journal, int k)
+{
+    const int slot = k % BlockJournal::slotCount;
+    const int left = 119 * 60 + 59 - k / BlockJournal::slotCount;
+    return journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), left / 60, left % 60,
+                                 left % 60 == 0);
+}
+
+void fillTwelve(BlockJournal& journal)
+{
+    for (int slot = 0; slot < BlockJournal::slotCount; ++slot)
+        journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), 119, 60, false);
+}
+
+// As the program keeps it: changes handed to the writer's thread, paceMs
+// apart (0: one right after the other).
+void asTheProgram(const QString& path, int changes, double paceMs, const char* title)
+{
+    ManualClock clock;
+    BlockJournal journal(path, BlockJournal::windowsPath(), clock);
+    fillTwelve(journal);
+    std::mutex mutex;
+    Figures saveMs, waitedMs;
+    int saves = 0, failed = 0;
+    journal.saveInBackground([&](const JournalSaveTimes& t) {
+        std::lock_guard lock(mutex);
+        ++saves;
+        failed += !t.ok;
+        saveMs.add(msBetween(t.started, t.finished));
+        waitedMs.add(msBetween(t.since, t.finished));
+    });
+    Figures uiMs;
+    QElapsedTimer run, one;
+    run.start();
+    for (int k = 0; k < changes; ++k) {
+        if (paceMs > 0) {
+            const auto due = std::chrono::nanoseconds(qint64(k * paceMs * 1e6));
+            std::this_thread::sleep_for(due - std::chrono::nanoseconds(run.nsecsElapsed()));
+        }
+        if (k % BlockJournal::slotCount == 0)
+            clock.advanceSecs(1);
+        one.start();
+        change(journal, k);
+        uiMs.add(double(one.nsecsElapsed()) / 1e6);
+    }
+    journal.flush();
+    std::lock_guard lock(mutex);
+    std::printf("  %s: %d changes in %.0f ms\n", title, changes, double(run.elapsed()));
+    uiMs.print("UI thread, per change");
+    std::printf("    saves made: %d of %d changes (%d failed)\n", saves, changes, failed);
+    saveMs.print("each save");
+    waitedMs.print("change -> on disk");
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,57 +111,35 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     QTemporaryDir dir(args.size() > 1 ? args.at(1) + QStringLiteral("/journal-XXXXXX")
                                       : QDir::tempPath() + QStringLiteral("/journal-XXXXXX"));
-    const int saves = args.size() > 2 ? args.at(2).toInt() : 1200;
-    ManualClock clock;
-    BlockJournal journal(dir.filePath(QStringLiteral("RunningBlocks.inf")),
-                         BlockJournal::windowsPath(), clock);
-    // Twelve blocks running, each tick rewriting the whole file.
-    for (int slot = 0; slot < BlockJournal::slotCount; ++slot)
-        journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), 119, 60, false);
-    std::vector<double> ms;
-    ms.reserve(saves);
-    QElapsedTimer timer;
-    for (int k = 0; k < saves; ++k) {
-        const int slot = k % BlockJournal::slotCount;
-        if (slot == 0)
-            clock.advanceSecs(1);
-        const int left = 119 * 60 + 59 - k / BlockJournal::slotCount;
-        timer.start();
-        const bool ok = journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), left / 60,
-                                              left % 60, left % 60 == 0);
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (!ok) {
-            std::fprintf(stderr, "save failed\n");
-            return 1;
-        }
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("journal saves of 12 running blocks in %s: %d saves\n", qPrintable(dir.path()),
-                saves);
-    std::printf("  median %.2f ms, 90th %.2f ms, 99th %.2f ms, worst %.2f ms\n", ms[ms.size() / 2],
-                ms[ms.size() * 9 / 10], ms[ms.size() * 99 / 100], ms.back());
-    std::printf("  twelve slots: %.1f ms of each second on the UI thread (median)\n",
-                12 * ms[ms.size() / 2]);
+    const int changes = args.size() > 2 ? args.at(2).toInt() : 600;
+    const int seconds = args.size() > 3 ? args.at(3).toInt() : 10;
+    const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
+    std::printf("journal of 12 running blocks in %s\n", qPrintable(dir.path()));
 
-    // As the program runs it: the save on the writer's thread, the caller
-    // only hands over the bytes.
-    journal.saveInBackground();
-    std::vector<double> handed;
-    handed.reserve(saves);
-    QElapsedTimer whole;
-    whole.start();
-    for (int k = 0; k < saves; ++k) {
-        const int slot = k % BlockJournal::slotCount;
-        const int left = 100 * 60 - k / BlockJournal::slotCount;
-        timer.start();
-        journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), left / 60, left % 60,
-                              left % 60 == 0);
-        handed.push_back(timer.nsecsElapsed() / 1e6);
+    {
+        ManualClock clock;
+        BlockJournal journal(path, BlockJournal::windowsPath(), clock);
+        fillTwelve(journal);
+        Figures ms;
+        QElapsedTimer one;
+        for (int k = 0; k < changes; ++k) {
+            if (k % BlockJournal::slotCount == 0)
+                clock.advanceSecs(1);
+            one.start();
+            const bool ok = change(journal, k);
+            ms.add(double(one.nsecsElapsed()) / 1e6);
+            if (!ok) {
+                std::fprintf(stderr, "save failed\n");
+                return 1;
+            }
+        }
+        std::printf(
+            "  without the writer, one save per change on the caller's thread: %d changes\n",
+            changes);
+        ms.print("each save");
     }
-    journal.flush();
-    std::sort(handed.begin(), handed.end());
-    std::printf(" on the writer's thread (the program): caller's cost median %.3f ms, "
-                "worst %.3f ms; all %d changes on disk after %.0f ms\n",
-                handed[handed.size() / 2], handed.back(), saves, double(whole.elapsed()));
+    std::printf(" the program (saves on the writer's thread):\n");
+    asTheProgram(path, 12 * seconds, 1000.0 / 12, "twelve changes a second");
+    asTheProgram(path, changes, 0, "all at once");
     return 0;
 }

@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <libsmbclient.h>
+#include <memory>
 #include <vector>
 
 using namespace quendrix;
@@ -92,18 +93,20 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
     Figures f;
     QElapsedTimer clock;
     clock.start();
-    for (int tick = 0; tick <= count; ++tick) { // tick 0 connects, not counted
+    // Live answers per tick; -1 once the tick is given up on.
+    auto answered = std::make_shared<std::vector<int>>(count + 1, 0);
+    for (int tick = 0; tick <= count; ++tick) { // tick 0 connects, not timed
         idleUntil(clock, qint64(tick) * paceMs);
-        int answered = 0;
         for (const QString& name : live + dead) {
             QElapsedTimer sent;
             sent.start();
             const bool isLive = live.contains(name);
             commands.updateTick(name, QString::number(59 - tick % 60), QStringLiteral("9"),
-                                [&, sent, isLive, tick](const IoResult& r) {
-                                    if (!isLive)
+                                [&f, answered, sent, isLive, tick](const IoResult& r) {
+                                    // A tick given up on below was counted as failed.
+                                    if (!isLive || answered->at(tick) < 0)
                                         return;
-                                    ++answered;
+                                    ++answered->at(tick);
                                     if (!r.ok()) {
                                         if (++f.failed == 1)
                                             std::printf("  first failure: %s\n",
@@ -114,7 +117,11 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
                                         f.add(double(sent.nsecsElapsed()) / 1e6);
                                 });
         }
-        waitFor([&] { return answered == live.size(); }, 3 * timeoutMs);
+        // A live station that has not answered within three bounds counts as failed.
+        if (!waitFor([&] { return answered->at(tick) == live.size(); }, 3 * timeoutMs)) {
+            f.failed += int(live.size()) - answered->at(tick);
+            answered->at(tick) = -1;
+        }
     }
     return f;
 }
@@ -150,7 +157,7 @@ Figures bareLoop(const QStringList& live, int count, int paceMs)
             t.start();
             SMBCFILE* file = smbc_getFunctionOpen(g_ctx)(g_ctx, url.constData(), O_RDWR, 0);
             if (!file) {
-                f.failed += tick > 0;
+                ++f.failed;
                 continue;
             }
             char buf[4096];
@@ -167,7 +174,7 @@ Figures bareLoop(const QStringList& live, int count, int paceMs)
             done = done && smbc_getFunctionFtruncate(g_ctx)(g_ctx, file, bytes.size()) == 0;
             done = smbc_getFunctionClose(g_ctx)(g_ctx, file) == 0 && done;
             if (!done) {
-                f.failed += tick > 0;
+                ++f.failed;
                 continue;
             }
             if (tick > 0) {

@@ -60,7 +60,7 @@ private:
 };
 
 ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& outerMessages,
-                     ProgramLauncher& launcher, QString workingFolder)
+                     ProgramLauncher& launcher, QString workingFolder, const Clock* clock)
     : m_settings(std::move(settings))
     , m_launcher(launcher)
     , m_messages(std::make_unique<QuietableMessages>(outerMessages))
@@ -73,20 +73,23 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_form2 = std::make_unique<TForm2>();
     m_form3 = std::make_unique<TForm3>();
     m_tools = std::make_unique<TFormTools>();
-    m_clock = std::make_unique<SystemClock>();
+    if (!clock) {
+        m_clock = std::make_unique<SystemClock>();
+        // The journal's clock is the system's; only tests move it (OffsetClock).
+        m_journalClock = std::make_unique<OffsetClock>(OffsetClock::offsetFromEnvironment());
+    }
     m_regional = std::make_unique<RegionalSettings>();
     // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
     m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional);
     m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
                                              drive, std::move(workingFolder));
-    m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_clock, *m_regional);
+    m_booking = std::make_unique<ChargeBooking>(*m_ledger, clock ? *clock : *m_clock, *m_regional);
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
                                                 *m_regional, messages);
-    // The journal's clock is the system's; only tests move it (OffsetClock).
-    m_journalClock = std::make_unique<OffsetClock>(OffsetClock::offsetFromEnvironment());
     m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
-                                               BlockJournal::windowsPath(), *m_journalClock);
+                                               BlockJournal::windowsPath(),
+                                               clock ? *clock : *m_journalClock);
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
     m_journalKeeper =

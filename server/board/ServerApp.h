@@ -37,8 +37,10 @@ class ServerApp : public QObject {
     Q_OBJECT
 public:
     // workingFolder: see StationBoard; empty means the process's current folder.
+    // clock: dates and times of the bookings and the journal; the system's when
+    // null (the journal's moved by QUENDRIX_TEST_CLOCK_OFFSET_MS).
     ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& messages,
-              ProgramLauncher& launcher, QString workingFolder = {});
+              ProgramLauncher& launcher, QString workingFolder = {}, const Clock* clock = nullptr);
     ~ServerApp() override;
 
     // Program title, font, and no quitting when the last window hides.

@@ -121,10 +121,10 @@ BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& 
 
 BlockJournal::~BlockJournal() = default;
 
-void BlockJournal::saveInBackground()
+void BlockJournal::saveInBackground(std::function<void(const JournalSaveTimes&)> observer)
 {
     if (!m_writer)
-        m_writer = std::make_unique<JournalWriter>(m_localPath, m_windowsPath);
+        m_writer = std::make_unique<JournalWriter>(m_localPath, m_windowsPath, std::move(observer));
 }
 
 void BlockJournal::flush()

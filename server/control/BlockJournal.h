@@ -7,12 +7,14 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quendrix {
 
 class JournalWriter;
+struct JournalSaveTimes;
 
 // One block of a slot as of its last tick.
 struct JournalEntry {
@@ -90,8 +92,8 @@ public:
 
     // From now on the saves run on a thread of their own (the program does
     // this; tests may keep them on the caller's thread). A failure then shows
-    // at the change after it.
-    void saveInBackground();
+    // at the change after it. observer hears of each save (for measurements).
+    void saveInBackground(std::function<void(const JournalSaveTimes&)> observer = {});
     // Waits until every change so far is on disk.
     void flush();
 

@@ -4,9 +4,10 @@
 
 namespace quendrix {
 
-JournalWriter::JournalWriter(QString localPath, QString windowsPath)
+JournalWriter::JournalWriter(QString localPath, QString windowsPath, JournalSaveObserver observer)
     : m_localPath(std::move(localPath))
     , m_windowsPath(std::move(windowsPath))
+    , m_observer(std::move(observer))
     , m_thread([this] { run(); })
 {
 }
@@ -25,6 +26,8 @@ void JournalWriter::submit(QByteArray bytes)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_pending)
+            m_pendingSince = std::chrono::steady_clock::now();
         m_pending = std::move(bytes);
     }
     m_wake.notify_all();
@@ -52,8 +55,15 @@ void JournalWriter::run()
         const QByteArray bytes = std::move(*m_pending);
         m_pending.reset();
         m_busy = true;
+        JournalSaveTimes times{m_pendingSince, {}, {}, false};
         lock.unlock();
+        times.started = std::chrono::steady_clock::now();
         IoResult result = saveLocalFile(m_localPath, m_windowsPath, bytes);
+        if (m_observer) {
+            times.finished = std::chrono::steady_clock::now();
+            times.ok = result.ok();
+            m_observer(times);
+        }
         lock.lock();
         m_last = std::move(result);
         m_busy = false;

@@ -4,12 +4,23 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace quendrix {
+
+// One save, for measurements: the oldest change it carries was handed over at
+// since; the save ran from started to finished.
+struct JournalSaveTimes {
+    std::chrono::steady_clock::time_point since, started, finished;
+    bool ok = false;
+};
+// Called on the writer's thread after each save.
+using JournalSaveObserver = std::function<void(const JournalSaveTimes&)>;
 
 // Saves the journal's bytes on a thread of its own: an atomic save with its
 // flush to disk takes milliseconds, and the countdowns' thread must not wait
@@ -17,7 +28,7 @@ namespace quendrix {
 // snapshot not yet started gives way to a newer one, which holds it.
 class JournalWriter {
 public:
-    JournalWriter(QString localPath, QString windowsPath);
+    JournalWriter(QString localPath, QString windowsPath, JournalSaveObserver observer = {});
     // Saves what is still waiting, then ends the thread.
     ~JournalWriter();
 
@@ -32,10 +43,12 @@ private:
 
     QString m_localPath;
     QString m_windowsPath;
+    JournalSaveObserver m_observer;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<QByteArray> m_pending;
+    std::chrono::steady_clock::time_point m_pendingSince;
     std::optional<IoResult> m_last;
     bool m_busy = false;
     bool m_stop = false;

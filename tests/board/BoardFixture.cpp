@@ -61,7 +61,7 @@ std::unique_ptr<ServerApp> BoardFixture::makeApp(std::shared_ptr<Share> share, i
     if (workingFolder.isEmpty())
         workingFolder = serverFolder;
     return std::make_unique<ServerApp>(settings(timeoutMs), std::move(share), messages, launcher,
-                                       std::move(workingFolder));
+                                       std::move(workingFolder), clock);
 }
 
 } // namespace quendrix::test

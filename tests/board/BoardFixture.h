@@ -52,6 +52,8 @@ public:
     QString serverFolder;
     RecordedMessages messages;
     RecordingLauncher launcher;
+    // The servers' clock of dates and times; the system's when null.
+    const Clock* clock = nullptr;
 };
 
 } // namespace quendrix::test

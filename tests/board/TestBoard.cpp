@@ -1,6 +1,5 @@
 #include "BoardFixture.h"
 #include "CommandLine.h"
-#include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
 #include "StationBoard.h"
@@ -151,10 +150,12 @@ void TestBoard::registryToSlots_data()
         << states({QString::fromLatin1(longName) + QStringLiteral(" red disabled"), pc2});
     const QByteArray control = QByteArray("\x01PC") + '\0' + QByteArray("X");
     const QByteArray high("\x81\xfe\xff\xa0");
+    // Windows-1256: 0x81 is Arabic peh, 0xFE the right-to-left mark, 0xFF
+    // Arabic yeh barree, 0xA0 the no-break space.
     QTest::newRow("bytes that are not text")
         << control + "\r\n" + high + "\r\nPC2"
-        << states({LineBuffer::decode(control) + QStringLiteral(" red disabled"),
-                   LineBuffer::decode(high) + QStringLiteral(" red disabled"), pc2});
+        << states({QString::fromUtf16(u"\u0001PC\u0000X red disabled", 18),
+                   QStringLiteral("\u067e\u200f\u06d2\u00a0 red disabled"), pc2});
 }
 
 void TestBoard::registryToSlots()

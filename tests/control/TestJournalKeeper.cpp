@@ -3,9 +3,11 @@
 #include "ControlTexts.h"
 #include "JournalKeeper.h"
 #include "Messages.h"
+#include "MonotonicClock.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotFixture.h"
+#include "SlotTimers.h"
 #include "StationPool.h"
 #include "support/HeldShare.h"
 
@@ -14,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 
 using namespace quendrix;
@@ -47,13 +50,15 @@ public:
 // Everything one run of the server holds in memory. Dropping it without
 // stopping anything is what a crash or SIGKILL leaves behind: the journal
 // file and the station files, nothing else.
+// timers: the program's own timers in place of the ticks made by hand.
 struct ServerRun {
     ServerRun(std::shared_ptr<Share> share, const QString& journalPath, const Clock& clock,
-              const QStringList& listed)
-        : pool(std::move(share), 30000)
-        , control(view, ticks, pool, booking, messages)
+              const QStringList& listed, TickSource* timers = nullptr)
+        : source(timers ? *timers : ticks)
+        , pool(std::move(share), 30000)
+        , control(view, source, pool, booking, messages)
         , journal(journalPath, BlockJournal::windowsPath(), clock)
-        , keeper(journal, control, view, ticks, pool, messages)
+        , keeper(journal, control, view, source, pool, messages)
     {
         for (int i = 0; i < listed.size(); ++i)
             view.board.at(i).name = listed.at(i);
@@ -73,6 +78,7 @@ struct ServerRun {
 
     FakeSlots view;
     PlacedTicks ticks;
+    TickSource& source;
     FakeBooking booking;
     RecordedMessages messages;
     StationPool pool;
@@ -91,6 +97,7 @@ private slots:
     void cleanup();
 
     void twoBlocksSurviveACrash();
+    void resumedBlockEndsOnItsSecondOnTheRealTimers();
     void blockThatRanOutIsEndedAtStart();
     void renamedSlotIsEndedAndToldOnce();
     void damagedJournalIsToldOnceAndIgnored();
@@ -103,7 +110,7 @@ private slots:
     void endNeverConfirmedIsTriedAtEveryStart();
 
 private:
-    std::unique_ptr<ServerRun> startRun(const QStringList& listed);
+    std::unique_ptr<ServerRun> startRun(const QStringList& listed, TickSource* timers = nullptr);
     QStringList fileLines(const QString& station) const;
     QList<JournalEntry> journalled() const;
     QList<PendingClose> owed() const;
@@ -132,9 +139,10 @@ void TestJournalKeeper::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed)
+std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed,
+                                                       TickSource* timers)
 {
-    return std::make_unique<ServerRun>(m_share, m_journalPath, m_clock, listed);
+    return std::make_unique<ServerRun>(m_share, m_journalPath, m_clock, listed, timers);
 }
 
 QStringList TestJournalKeeper::fileLines(const QString& station) const
@@ -202,6 +210,66 @@ void TestJournalKeeper::twoBlocksSurviveACrash()
     QCOMPARE(journalled().size(), 2);
     QCOMPARE(journalled()[0].seconds, 24);
     QCOMPARE(journalled()[0].lastTick, m_clock.now());
+    QVERIFY(run->booking.rows.isEmpty());
+}
+
+void TestJournalKeeper::resumedBlockEndsOnItsSecondOnTheRealTimers()
+{
+    // The program's timers, for the second run; their monotonic clock and the
+    // wall clock move together, by hand.
+    QObject owner;
+    ManualMonotonicClock steady;
+    SlotTimers timers(&owner, steady);
+    // A one-minute block opened at second 0: its end-of-time tick is the
+    // 61st, due at second 61. Five ticks, then the server is killed.
+    auto run = startRun(m_listed);
+    run->view.board[0].minutesBox = QStringLiteral("1");
+    run->control.BitBtnOpenClick(0);
+    for (int k = 0; k < 5; ++k) {
+        m_clock.advanceSecs(1);
+        run->tick(0);
+    }
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1).mid(5, 3), texts({"1", "55", "0"}));
+    run.reset();
+
+    // Started again at second 35.4, on the program's timers.
+    m_clock.set(m_clock.now().addMSecs(30400));
+    run = startRun({}, &timers);
+    connect(&timers, &SlotTimers::ticked, &run->control, &SlotControl::TimerTimer);
+    QSignalSpy ticked(&timers, &SlotTimers::ticked);
+    QSignalSpy woke(timers.timer(0), &QTimer::timeout);
+    auto pass = [&](qint64 ms) {
+        steady.advance(ms);
+        m_clock.set(m_clock.now().addMSecs(ms));
+    };
+    run->resume(m_listed);
+    QCOMPARE(run->view.board[0].labelS, QStringLiteral("25"));
+    // The next tick is due at second 36, 600 ms on: the timer is set for that,
+    QVERIFY(timers.timer(0)->isActive());
+    QCOMPARE(timers.timer(0)->interval(), 600);
+    // and a wake-up before it (beyond the timer's precision) ticks nothing.
+    pass(600 - TickPlan::earlyMs - 1);
+    QVERIFY(woke.wait(10000));
+    QCOMPARE(ticked.size(), 0);
+    pass(TickPlan::earlyMs + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ticked.size(), 1, 10000);
+    QCOMPARE(run->view.board[0].labelS, QStringLiteral("24"));
+
+    // Up to second 60 (the ticks a busy thread missed are made up at once):
+    // still counting.
+    pass(24 * 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ticked.size(), 25, 10000);
+    QVERIFY(timers.isActive(0));
+    QCOMPARE(run->view.board[0].labelM, QStringLiteral("0"));
+    QCOMPARE(run->view.board[0].labelS, QStringLiteral("0"));
+    // Second 61: the end of time, on the tick it was due on before the kill.
+    pass(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ticked.size(), 26, 10000);
+    QVERIFY(!timers.isActive(0));
+    QCOMPARE(run->view.board[0].labelM, QStringLiteral("--"));
+    QTRY_COMPARE(fileLines(PC1)[5], QStringLiteral("0"));
+    QTRY_VERIFY(run->settled());
     QVERIFY(run->booking.rows.isEmpty());
 }
 
@@ -385,7 +453,7 @@ void TestJournalKeeper::killedWhileTheEndWaitsForItsStation()
     QCOMPARE(owed(), QList<PendingClose>({{PC1, PendingClose::Kind::End}}));
 
     // The next start writes the end and tells the operator; nothing is booked again.
-    m_share->releaseAll();
+    m_share->dropWaiting();
     run = startRun({});
     QSignalSpy ended(&run->keeper, &JournalKeeper::endWritten);
     run->resume(m_listed);
@@ -420,7 +488,7 @@ void TestJournalKeeper::killedBeforeAnOpeningWasAnswered()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QCOMPARE(fileLines(PC2)[5], reachedStation ? QStringLiteral("1") : QStringLiteral("0"));
     run.reset();
-    m_share->releaseAll();
+    m_share->dropWaiting(); // a killed server's save never lands
 
     // Never booked, so whatever it did is undone at the next start, and told.
     m_clock.advanceSecs(20);

@@ -2,7 +2,6 @@
 #include "Clock.h"
 #include "LineBuffer.h"
 #include "Paths.h"
-#include "ResumePlan.h"
 #include "SetupTree.h"
 
 #include <QFile>
@@ -30,8 +29,9 @@ private slots:
 
 private:
     QStringList commandLines(const QString& station) const;
-    // Ticks left until the end of time, from lines 6 and 7; -1 when they are not numbers.
-    int ticksLeft(const QString& station) const;
+    // The seconds the station shows (lines 7 and 6: minutes and seconds), one
+    // fewer at each tick; -1 when they are not numbers.
+    int shown(const QString& station) const;
     void startServer(QProcess& process, const QString& program, const QStringList& args,
                      qint64 clockOffsetMs);
 
@@ -70,14 +70,14 @@ QStringList TestJournalKill::commandLines(const QString& station) const
     return LineBuffer(f.readAll()).lines();
 }
 
-int TestJournalKill::ticksLeft(const QString& station) const
+int TestJournalKill::shown(const QString& station) const
 {
     const QStringList lines = commandLines(station);
     bool okS = false;
     bool okM = false;
     const int s = lines.value(6).toInt(&okS);
     const int m = lines.value(7).toInt(&okM);
-    return okS && okM ? int(ticksToEnd(m, s)) : -1;
+    return okS && okM ? 60 * m + s : -1;
 }
 
 void TestJournalKill::startServer(QProcess& process, const QString& program,
@@ -103,14 +103,14 @@ void TestJournalKill::killedAndStartedThirtySecondsLater()
     if (child.isEmpty() || server.isEmpty())
         QSKIP("run through CTest, which names the two programs");
 
-    // A 15-minute block starts at 901 ticks left; wait until both have
-    // published a few ticks.
+    // A 15-minute block shows 14 and 60 when it opens (900 seconds); wait
+    // until both have published a few ticks.
     startServer(m_first, child,
                 {QStringLiteral("--open"), QStringLiteral("0"), QStringLiteral("--open"),
                  QStringLiteral("1")},
                 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ticksLeft(PC1) > 800 && ticksLeft(PC1) <= 897, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ticksLeft(PC2) > 800 && ticksLeft(PC2) <= 897, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(PC1) > 800 && shown(PC1) <= 896, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(PC2) > 800 && shown(PC2) <= 896, waitMs);
     QCOMPARE(commandLines(PC1).value(5), QStringLiteral("1"));
     QCOMPARE(commandLines(PC2).value(5), QStringLiteral("1"));
 
@@ -125,26 +125,33 @@ void TestJournalKill::killedAndStartedThirtySecondsLater()
         BlockJournal(journalPath, BlockJournal::windowsPath(), clock).read();
     QVERIFY(journal.problems.isEmpty());
     QCOMPARE(journal.entries.size(), 2);
-    const int leftAtKill = ticksLeft(PC1);
+    const int atKill[] = {shown(PC1), shown(PC2)};
 
+    // The second server's clock runs 30 s ahead: to it the server was down
+    // that long. Nothing of it ran before this instant.
     constexpr qint64 downMs = 30000;
+    const QDateTime launched = QDateTime::currentDateTime().addMSecs(downMs);
     startServer(m_second, server, {}, downMs);
-    // Its first ticks carry on from 30 seconds less.
-    QTRY_VERIFY_WITH_TIMEOUT(ticksLeft(PC1) > 800 && ticksLeft(PC1) < leftAtKill - 30, waitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ticksLeft(PC2) > 800 && ticksLeft(PC2) < leftAtKill - 30, waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(PC1) > 0 && shown(PC1) != atKill[0], waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(PC2) > 0 && shown(PC2) != atKill[1], waitMs);
+    const int now[] = {shown(PC1), shown(PC2)};
+    // Every value read above was written before this instant.
     const QDateTime seen = QDateTime::currentDateTime().addMSecs(downMs);
     for (const JournalEntry& e : journal.entries) {
         const QString station = e.slot == 0 ? PC1 : PC2;
         QCOMPARE(e.station, station);
         QCOMPARE(commandLines(station).value(5), QStringLiteral("1"));
-        // Had no server stopped, this many ticks would be left now.
-        const qint64 expected = ticksToEnd(e.minutes, e.seconds) - e.lastTick.msecsTo(seen) / 1000;
-        const int lost = int(expected - ticksLeft(station));
-        qInfo("%s: %d tick(s) left at the kill's journal, %d now, %lld expected: %d s lost",
-              qPrintable(station), int(ticksToEnd(e.minutes, e.seconds)), ticksLeft(station),
-              expected, lost);
-        // The file may still show the tick before the newest one.
-        QVERIFY2(lost >= -1 && lost <= 1, qPrintable(QString::number(lost)));
+        // Ticks fall on the whole seconds after the journalled one, whether
+        // a server was running or not: the ones counted since then are the
+        // seconds that had passed by some instant between the launch (and at
+        // least the first tick of the new server) and the reading.
+        const int counted = 60 * e.minutes + e.seconds - now[e.slot];
+        const qint64 least = e.lastTick.msecsTo(launched) / 1000 + 1;
+        const qint64 most = (e.lastTick.msecsTo(seen) + 999) / 1000;
+        qInfo("%s: %d s shown in the kill's journal, %d now; %d ticks counted, %lld to %lld "
+              "expected",
+              qPrintable(station), 60 * e.minutes + e.seconds, now[e.slot], counted, least, most);
+        QVERIFY2(counted >= least && counted <= most, qPrintable(QString::number(counted)));
     }
 }
 

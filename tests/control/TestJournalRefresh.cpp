@@ -57,6 +57,8 @@ int TestJournalRefresh::bookings(ServerApp& app) const
 void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
 {
     BoardFixture f({PC1, PC2});
+    ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+    f.clock = &clock;
     f.makeStation(PC1);
     f.makeStation(PC2);
     auto app = f.makeApp();
@@ -65,8 +67,10 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
     QTRY_COMPARE(app->board().probesPending(), 0);
     app->form1().slot(1).open->click();
     SlotControl& handlers = app->timeBlocks().handlers();
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
+        clock.advanceSecs(1);
         handlers.TimerTimer(1);
+    }
     QTRY_COMPARE(handlers.writesPending(), 0);
     QTRY_COMPARE(bookings(*app), 1);
     const int secondsBefore = handlers.countdown(1).seconds();
@@ -76,16 +80,15 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
     QCOMPARE(f.launcher.calls.size(), size_t(1));
     app.reset(); // the old copy ends with the handler
 
+    clock.set(clock.now().addMSecs(2400));
     auto next = f.makeApp();
     next->start();
     SlotControl& resumed = next->timeBlocks().handlers();
     QVERIFY(resumed.countdown(1).running());
     QVERIFY(next->timeBlocks().timers().isActive(1));
     QCOMPARE(resumed.countdown(1).minutes(), 14);
-    // Only the time since the last tick is taken off: under a second here,
-    // or one tick if the test was held up.
-    QVERIFY(resumed.countdown(1).seconds() <= secondsBefore);
-    QVERIFY(resumed.countdown(1).seconds() >= secondsBefore - 1);
+    // Only the time since the last tick is taken off: two whole seconds.
+    QCOMPARE(resumed.countdown(1).seconds(), secondsBefore - 2);
     QCOMPARE(next->form1().slot(1).minutesLeft->text(), QStringLiteral("14"));
 
     resumed.TimerTimer(1);
@@ -104,6 +107,8 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
 void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
 {
     BoardFixture f({PC1, PC2});
+    ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+    f.clock = &clock;
     f.makeStation(PC1);
     f.makeStation(PC2);
     auto app = f.makeApp();
@@ -112,17 +117,17 @@ void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
     // A block opened in an earlier run (journalled by hand here) goes on in
     // card working too, with its controls hidden.
     app.reset();
-    ManualClock clock(QDateTime::currentDateTime().addSecs(-10));
     BlockJournal journal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
                          BlockJournal::windowsPath(), clock);
     QVERIFY(journal.recordRunning(0, PC1, 4, 30, false));
 
+    clock.set(clock.now().addMSecs(10400));
     auto next = f.makeApp();
     next->start();
     SlotControl& resumed = next->timeBlocks().handlers();
     QVERIFY(resumed.countdown(0).running());
     QCOMPARE(resumed.countdown(0).minutes(), 4);
-    QVERIFY(resumed.countdown(0).seconds() <= 20 && resumed.countdown(0).seconds() >= 19);
+    QCOMPARE(resumed.countdown(0).seconds(), 20);
     // The handlers name the station before the board has been shown.
     QCOMPARE(next->form1().stationName(0), PC1);
     next->chooseCardWorking();
@@ -137,6 +142,8 @@ void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
 void TestJournalRefresh::refreshAllWritesWhatWaitsFirst()
 {
     BoardFixture f({PC1, PC2});
+    ManualClock clock(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+    f.clock = &clock;
     f.makeStation(PC1);
     f.makeStation(PC2);
     auto held = std::make_shared<HeldShare>(std::make_shared<LocalShare>(f.netRoot));
@@ -161,7 +168,6 @@ void TestJournalRefresh::refreshAllWritesWhatWaitsFirst()
     QCOMPARE(commandLines(f, PC1).value(5), QStringLiteral("0"));
     QCOMPARE(commandLines(f, PC1).value(2), QStringLiteral("1"));
     app.reset();
-    ManualClock clock(QDateTime::currentDateTime());
     const JournalReading journal =
         BlockJournal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
                      BlockJournal::windowsPath(), clock)

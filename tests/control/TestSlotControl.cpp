@@ -466,24 +466,25 @@ void TestSlotControl::orders_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("file");
 
-    QTest::newRow("close, slot 0") << 0 << "close" << 0;
-    QTest::newRow("close, slot 1") << 1 << "close" << 0;
-    QTest::newRow("shut down") << 2 << "shutdown" << 2;
-    QTest::newRow("log off, idle slot") << 1 << "logoff" << 3;
+    // Each station's file starts as eight lines of "0".
+    QTest::newRow("close, slot 0")
+        << 0 << "close" << QByteArray("1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+    QTest::newRow("close, slot 1")
+        << 1 << "close" << QByteArray("1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+    QTest::newRow("shut down") << 2 << "shutdown"
+                               << QByteArray("0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+    QTest::newRow("log off, idle slot")
+        << 1 << "logoff" << QByteArray("0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");
 }
 
 void TestSlotControl::orders()
 {
     QFETCH(int, slot);
     QFETCH(QString, command);
-    QFETCH(int, line);
+    QFETCH(QByteArray, file);
     const QString station = m_view.board.at(slot).name;
-    QFile f(commandPath(station));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    f.close();
 
     if (command == QLatin1String("close"))
         m_control->BitBtnCloseClick(slot);
@@ -493,10 +494,9 @@ void TestSlotControl::orders()
         m_control->BitBtnExitClick(slot);
     QVERIFY(settle());
 
-    LineBuffer expected(bytes);
-    expected.put(line, QStringLiteral("1"));
+    QFile f(commandPath(station));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), expected.bytes());
+    QCOMPARE(f.readAll(), file);
     QCOMPARE(m_view.board.at(slot).labelM, QStringLiteral("00"));
     QCOMPARE(m_view.board.at(slot).light, 0);
     QVERIFY(!m_ticks.active.at(slot));

@@ -1,6 +1,5 @@
 #include "ControlTexts.h"
 #include "Ledger.h"
-#include "RegionalSettings.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
@@ -47,6 +46,8 @@ private:
     }
     SlotControl& handlers() const { return m_app->timeBlocks().handlers(); }
     QStringList commandLines(const QString& station) const;
+    // The detail rows, when the ledger holds exactly one day.
+    QList<DetailRow> bookedRows() const;
 
     std::unique_ptr<BoardFixture> m_fx;
     std::unique_ptr<ServerApp> m_app;
@@ -78,6 +79,12 @@ QStringList TestTimeBlocks::commandLines(const QString& station) const
     return LineBuffer(f.readAll()).lines();
 }
 
+QList<DetailRow> TestTimeBlocks::bookedRows() const
+{
+    const QList<DayRow> days = m_app->ledger().days();
+    return days.size() == 1 ? m_app->ledger().details(days[0].dateDay) : QList<DetailRow>{};
+}
+
 void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()
 {
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
@@ -91,8 +98,7 @@ void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()
 
     QTRY_COMPARE(handlers().writesPending(), 0);
     QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("1"));
-    const QString day = RegionalSettings().shortDate(QDate::currentDate());
-    const QList<DetailRow> rows = m_app->ledger().details(day);
+    const QList<DetailRow> rows = bookedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].timeOperation, qint16(15));
     QCOMPARE(rows[0].kandOperation, QStringLiteral("ألعاب"));
@@ -107,7 +113,7 @@ void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()
     QVERIFY(!timer->isActive());
     QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("--"));
     QTRY_COMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("0"));
-    QCOMPARE(m_app->ledger().details(day).size(), 1);
+    QCOMPARE(bookedRows().size(), 1);
 }
 
 void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords()
@@ -164,8 +170,7 @@ void TestTimeBlocks::typedMinutesAreWhatIsOpened()
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     QCOMPARE(label(QStringLiteral("LabelM0")), QString::number(minutes - 1));
     QTRY_COMPARE(handlers().writesPending(), 0);
-    const QList<DetailRow> rows =
-        m_app->ledger().details(RegionalSettings().shortDate(QDate::currentDate()));
+    const QList<DetailRow> rows = bookedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].timeOperation, qint16(minutes));
     QCOMPARE(rows[0].cost, std::optional<double>(minutes * 0.5));

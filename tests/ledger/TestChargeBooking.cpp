@@ -220,17 +220,22 @@ void TestChargeBooking::changedDateFormatStartsASecondDayRow()
 void TestChargeBooking::timeOfDayHasNoZone_data()
 {
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("stored");
     // The locale's long time format names a time zone, which the field has
-    // no room for; the time of day is what is kept.
-    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("22:05:09");
-    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("10:05:09 PM");
-    QTest::newRow("fi_FI") << QStringLiteral("fi_FI") << QStringLiteral("22.05.09");
+    // no room for; the time of day is what is kept. The day is 1 March 2026.
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("1 Mar 2026")
+                       << QStringLiteral("22:05:09");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("3/1/26")
+                           << QStringLiteral("10:05:09 PM");
+    QTest::newRow("fi_FI") << QStringLiteral("fi_FI") << QStringLiteral("1.3.2026")
+                           << QStringLiteral("22.05.09");
 }
 
 void TestChargeBooking::timeOfDayHasNoZone()
 {
     QFETCH(QString, locale);
+    QFETCH(QString, day);
     QFETCH(QString, stored);
     LedgerFixture f;
     f.regional = RegionalSettings(QLocale(locale));
@@ -241,7 +246,7 @@ void TestChargeBooking::timeOfDayHasNoZone()
                 .ok());
     const QList<DayRow> days = f.ledger.days();
     QCOMPARE(days.size(), 1);
-    QCOMPARE(days[0].dateDay, QLocale(locale).toString(QDate(2026, 3, 1), QLocale::ShortFormat));
+    QCOMPARE(days[0].dateDay, day);
     QCOMPARE(f.ledger.details(days[0].dateDay).value(0).startOperation, stored);
 }
 

@@ -67,6 +67,10 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
                                        QStringLiteral("table SumDays SumDays")}));
         QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
         QCOMPARE(q.value(0).toInt(), Ledger::schemaVersion);
+        // Read back on the connection that books: a commit is on the disk,
+        // not only in the system's cache, when it returns.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // FULL
     }
 
     ManualClock clock;

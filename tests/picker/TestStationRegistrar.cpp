@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <utility>
 
 using namespace quendrix;
 using namespace quendrix::picker;
@@ -43,6 +44,31 @@ public:
     bool registryRead = false;
     bool away = false;
 };
+// Between the load and the check before the save, another station judges this
+// station's lock stale and puts its own in its place, as a station breaking it
+// would. afterwards runs at the registrar's next pause (that station finishing).
+class LockReplacedAfterTheLoadShare : public LocalShare {
+public:
+    LockReplacedAfterTheLoadShare(const QString& root, QString lockFile)
+        : LocalShare(root)
+        , m_lockFile(std::move(lockFile))
+    {
+    }
+    IoResult read(const QString& uncPath) override
+    {
+        IoResult r = LocalShare::read(uncPath);
+        if (uncPath.endsWith(QLatin1String("ComputersConect.inf")) && !replaced) {
+            replaced = true;
+            PickerCafe::writeFile(m_lockFile, otherLock);
+        }
+        return r;
+    }
+    static constexpr const char* otherLock = "PC8 4242 9d1c2e4a-other-station\r\n";
+    bool replaced = false;
+
+private:
+    QString m_lockFile;
+};
 } // namespace
 
 class TestStationRegistrar : public QObject {
@@ -57,6 +83,8 @@ private slots:
     void runningTwiceListsTwice();
     void lockLeftByADeadStationIsOvercome();
     void lockAwayAtTheCheckIsTakenAgain();
+    void lockReplacedBeforeTheSaveIsNeverSavedOver_data();
+    void lockReplacedBeforeTheSaveIsNeverSavedOver();
 
 private:
     // A station PC7 registering through its own registrar.
@@ -73,6 +101,7 @@ private:
 
 void TestStationRegistrar::init()
 {
+    m_clock.onPause = nullptr;
     m_cafe = std::make_unique<PickerCafe>();
     QVERIFY(m_cafe->isValid());
     QVERIFY(m_cafe->addStation(QStringLiteral("PC7")));
@@ -222,6 +251,55 @@ void TestStationRegistrar::lockAwayAtTheCheckIsTakenAgain()
     QCOMPARE(PickerCafe::readFile(m_cafe->registryFile()), QByteArray("PC1\r\nPC7\r\n"));
     QCOMPARE(m_clock.pauses(), pausesBefore);
     QVERIFY(!QFileInfo::exists(m_cafe->lockFile()));
+}
+
+void TestStationRegistrar::lockReplacedBeforeTheSaveIsNeverSavedOver_data()
+{
+    QTest::addColumn<bool>("otherFinishes");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<QByteArray>("lock");
+    // The other station still holds it when this one stops waiting: nothing
+    // is saved, and its lock is left to it.
+    QTest::addRow("other station still holds it")
+        << false << false << QByteArray("PC1\r\n")
+        << QByteArray(LockReplacedAfterTheLoadShare::otherLock);
+    // The other station adds its name and lets go: this one loads that and adds to it.
+    QTest::addRow("other station saves and lets go")
+        << true << true << QByteArray("PC1\r\nPC8\r\nPC7\r\n") << QByteArray("<missing>");
+}
+
+void TestStationRegistrar::lockReplacedBeforeTheSaveIsNeverSavedOver()
+{
+    QFETCH(bool, otherFinishes);
+    QFETCH(bool, registered);
+    QFETCH(QByteArray, registry);
+    QFETCH(QByteArray, lock);
+    QVERIFY(m_cafe->addServer(QStringLiteral("PC0"), "PC1\r\n"));
+    LockReplacedAfterTheLoadShare share(m_cafe->netRoot(), m_cafe->lockFile());
+    bool otherDone = false;
+    if (otherFinishes) {
+        m_clock.onPause = [this, &otherDone] {
+            if (!std::exchange(otherDone, true)) {
+                PickerCafe::writeFile(m_cafe->registryFile(), "PC1\r\nPC8\r\n");
+                QFile::remove(m_cafe->lockFile());
+            }
+        };
+    }
+    // A live holder is never taken for stale within the wait.
+    const LockTiming timing{/*waitMs*/ 1000, /*staleMs*/ 15000, /*retryMs*/ 10};
+    StationRegistrar station(
+        share, DrivePaths(m_cafe->driveC(QStringLiteral("PC7"))),
+        [] { return QStringLiteral("PC7"); }, m_clock, timing);
+
+    QCOMPARE(station.registerWith(QStringLiteral("\\\\PC0")), registered);
+    QVERIFY(share.replaced);
+    QCOMPARE(station.lastError().isEmpty(), registered);
+    QCOMPARE(PickerCafe::readFile(m_cafe->registryFile()), registry);
+    const QByteArray lockNow = QFileInfo::exists(m_cafe->lockFile())
+                                   ? PickerCafe::readFile(m_cafe->lockFile())
+                                   : QByteArray("<missing>");
+    QCOMPARE(lockNow, lock);
 }
 
 QTEST_GUILESS_MAIN(TestStationRegistrar)

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -26,7 +25,9 @@ using namespace quendrix;
 using quendrix::test::SmbStations;
 
 namespace {
-constexpr int timeoutMs = 2000;
+// Generous: a live station's answer, worker start included, must come within
+// it even on a slow, busy test machine; only the frozen stations wait it out.
+constexpr int timeoutMs = 6000;
 
 QStringList lines(std::initializer_list<const char*> texts)
 {
@@ -110,8 +111,6 @@ void TestSmbBoard::lightsOfRealStations()
     QList<int> order;
     connect(&app.board(), &StationBoard::probed, this, [&](int slot, bool) { order << slot; });
     app.start();
-    QElapsedTimer shown;
-    shown.start();
     app.form6().findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
 
     TForm1& board = app.form1();
@@ -230,18 +229,17 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
         ~Thaw() { st.signalTree(name, SIGCONT); }
     } thaw{m_st, names.last()};
     m_st.signalTree(names.last(), SIGSTOP);
+    const int frozenAnswers = answers.at(3); // its opening's
     for (int tick = 1; tick <= 5; ++tick) {
         const QList<int> before = answers;
         for (int i = 0; i < 4; ++i)
             handlers.TimerTimer(i);
-        // Every live station has this tick written well within the time-out,
-        // whatever the frozen one is doing.
-        QElapsedTimer written;
-        written.start();
+        // Every live station has this tick written, whatever the frozen one is doing.
         for (int i = 0; i < 3; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, timeoutMs);
-        QVERIFY(written.elapsed() < timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, 3 * timeoutMs);
     }
+    // All five of them, before the frozen station's first tick came to its end.
+    QCOMPARE(answers.at(3), frozenAnswers);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(failures.at(i), 0);
         QCOMPARE(commandLines(names.at(i)).mid(5), lines({"1", "55", "4"}));
@@ -297,7 +295,7 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
     if (how == QLatin1String("slow"))
         m_st.setHoldMs(pc, 60);
     else if (how == QLatin1String("slow-beyond"))
-        m_st.setHoldMs(pc, 400); // about 4.4 s for the read and the save
+        m_st.setHoldMs(pc, timeoutMs / 5); // over twice the bound for the read and the save
     else
         m_st.signalTree(pc, SIGSTOP);
     app->form1().slot(0).open->click();

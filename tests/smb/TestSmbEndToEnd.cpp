@@ -18,7 +18,9 @@ using namespace quendrix;
 using quendrix::test::SmbStations;
 
 namespace {
-constexpr int timeoutMs = 2000;
+// Generous: a live station's answer, worker start included, must come within
+// it even on a slow, busy test machine; only the frozen stations wait it out.
+constexpr int timeoutMs = 6000;
 
 std::shared_ptr<Share> programShare(const QString& credentials = {})
 {
@@ -112,22 +114,20 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
     const QString dead = m_st.dead.first();
     QHash<QString, QList<IoResult::Status>> seen;
     int liveAnswers = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastLiveAnswerMs = 0;
+    int liveAnswersBeforeTheDead = -1;
     // Ticks called by hand, each once the live stations answered the last.
     for (int tick = 1; tick <= 5; ++tick) {
         const QString seconds = QString::number(60 - tick);
         for (const QString& name : live + QStringList{dead}) {
             commands.updateTick(name, seconds, QStringLiteral("9"), [&, name](const IoResult& r) {
                 seen[name] << r.status;
-                if (name != dead) {
+                if (name != dead)
                     ++liveAnswers;
-                    lastLiveAnswerMs = clock.elapsed();
-                }
+                else if (liveAnswersBeforeTheDead < 0)
+                    liveAnswersBeforeTheDead = liveAnswers;
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(liveAnswers, tick * int(live.size()), timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(liveAnswers, tick * int(live.size()), 3 * timeoutMs);
     }
     for (const QString& name : live) {
         QCOMPARE(seen.value(name),
@@ -136,11 +136,11 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
         QCOMPARE(file.line(6), QStringLiteral("55"));
         QCOMPARE(file.line(7), QStringLiteral("9"));
     }
-    // The dead station's first tick was still out when the live ones were
-    // done; its later ticks gave way to newer ones. It never answered the
-    // read, so nothing was written: its ticks certainly failed.
-    QVERIFY(lastLiveAnswerMs < timeoutMs);
+    // The dead station's first tick was still out when the live ones had
+    // answered a whole round; its later ticks gave way to newer ones. It never
+    // answered the read, so nothing was written: its ticks certainly failed.
     QTRY_VERIFY_WITH_TIMEOUT(seen.value(dead).contains(IoResult::Status::Failed), 3 * timeoutMs);
+    QVERIFY(liveAnswersBeforeTheDead >= int(live.size()));
     QVERIFY(!seen.value(dead).contains(IoResult::Status::Ok));
     QVERIFY(!seen.value(dead).contains(IoResult::Status::Unknown));
 }

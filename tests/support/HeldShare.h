@@ -50,6 +50,15 @@ public:
         m_delayMs.clear();
         m_wake.notify_all();
     }
+    // The waiting calls end without ever reaching their stations, as the
+    // calls of a killed server do; later calls are no longer held.
+    void dropWaiting()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_drops;
+        m_held.clear();
+        m_wake.notify_all();
+    }
     // Calls now waiting for a release.
     int waiting(const QString& station) const
     {
@@ -59,17 +68,20 @@ public:
 
     IoResult read(const QString& path) override
     {
-        pass(path, Call::Read);
+        if (!pass(path, Call::Read))
+            return IoResult::failure(QStringLiteral("dropped"));
         return m_inner->read(path);
     }
     IoResult write(const QString& path, const QByteArray& bytes) override
     {
-        pass(path, Call::Write);
+        if (!pass(path, Call::Write))
+            return IoResult::failure(QStringLiteral("dropped"));
         return m_inner->write(path, bytes);
     }
 
 private:
-    void pass(const QString& path, Call call)
+    // False when the call was dropped while it waited.
+    bool pass(const QString& path, Call call)
     {
         const QString station = path.mid(2).section(QLatin1Char('\\'), 0, 0);
         std::unique_lock lock(m_mutex);
@@ -84,10 +96,12 @@ private:
             return it != m_held.cend() && (it.value() == Call::Any || it.value() == call);
         };
         if (!held())
-            return;
+            return true;
+        const int drops = m_drops;
         ++m_waiting[station];
         m_wake.wait(lock, [&] { return !held(); });
         --m_waiting[station];
+        return drops == m_drops;
     }
 
     std::shared_ptr<Share> m_inner;
@@ -96,6 +110,7 @@ private:
     QHash<QString, Call> m_held;
     QHash<QString, int> m_delayMs;
     QHash<QString, int> m_waiting;
+    int m_drops = 0;
 };
 
 } // namespace quendrix::test
