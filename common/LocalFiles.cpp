@@ -1,5 +1,7 @@
 #include "LocalFiles.h"
 
+#include "PlatformTexts.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,7 +12,7 @@ namespace {
 QString reasonOf(const QFileDevice& file, const QString& localPath)
 {
     if (!QFileInfo::exists(localPath) && file.error() == QFileDevice::OpenError)
-        return QStringLiteral("The system cannot find the file specified");
+        return fileNotFoundText;
     return file.errorString();
 }
 } // namespace
@@ -19,7 +21,7 @@ IoResult readLocalFile(const QString& localPath, const QString& windowsPath)
 {
     QFile file(localPath);
     if (QFileInfo(localPath).isDir())
-        return IoResult::failure(fileOpenError(windowsPath, QStringLiteral("Access is denied")));
+        return IoResult::failure(fileOpenError(windowsPath, accessDeniedText));
     if (!file.open(QIODevice::ReadOnly))
         return IoResult::failure(fileOpenError(windowsPath, reasonOf(file, localPath)));
     QByteArray bytes = file.readAll();

@@ -1,5 +1,6 @@
 #include "LocalFiles.h"
 #include "Paths.h"
+#include "PlatformTexts.h"
 #include "Settings.h"
 #include "Share.h"
 
@@ -29,7 +30,7 @@ IoResult readStationFile(const QString& local, const QString& uncPath)
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return refused(QStringLiteral("The system cannot find the file specified"));
+            return refused(fileNotFoundText);
         return refused(qt_error_string(error));
     }
     struct Closer {
@@ -40,13 +41,12 @@ IoResult readStationFile(const QString& local, const QString& uncPath)
     if (::fstat(fd, &st) != 0)
         return refused(qt_error_string(errno));
     if (S_ISDIR(st.st_mode))
-        return refused(QStringLiteral("Access is denied"));
+        return refused(accessDeniedText);
     if (!S_ISREG(st.st_mode))
         return refused(
             QStringLiteral("Not a regular file (a pipe or a device stands in its place)"));
     const auto tooLarge = [&] {
-        return refused(QStringLiteral("The file is larger than %1 KB, too large for a station file")
-                           .arg(maxStationFileBytes / 1024));
+        return refused(tooLargeForAStationFileText.arg(maxStationFileBytes / 1024));
     };
     if (st.st_size > maxStationFileBytes)
         return tooLarge();
@@ -95,8 +95,7 @@ IoResult LocalShare::read(const QString& uncPath)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(
-            fileOpenError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileOpenError(uncPath, networkPathNotFoundText));
     return readStationFile(local, uncPath);
 }
 
@@ -104,8 +103,7 @@ IoResult LocalShare::write(const QString& uncPath, const QByteArray& bytes)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(
-            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
     return saveLocalFile(local, uncPath, bytes);
 }
 
@@ -115,8 +113,7 @@ IoResult LocalShare::createExclusive(const QString& uncPath, const QByteArray& b
         *taken = false;
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(
-            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
     // O_EXCL: the kernel lets exactly one creator through, and EEXIST tells
     // a name that is taken from every other failure, even if its holder
     // removes it a moment later.
@@ -147,8 +144,7 @@ IoResult LocalShare::remove(const QString& uncPath)
 {
     const QString local = localPath(uncPath);
     if (local.isEmpty())
-        return IoResult::failure(
-            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
     QFile file(local);
     if (!file.remove() && QFileInfo::exists(local))
         return IoResult::failure(fileCreateError(uncPath, file.errorString()));
@@ -160,8 +156,7 @@ IoResult LocalShare::rename(const QString& uncPath, const QString& newUncPath)
     const QString from = localPath(uncPath);
     const QString to = localPath(newUncPath);
     if (from.isEmpty() || to.isEmpty())
-        return IoResult::failure(
-            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
     // rename(2) itself, not QFile::rename: that one falls back to a copy,
     // which two callers could both make of one file.
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)

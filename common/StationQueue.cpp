@@ -70,7 +70,7 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
     m_state->receiver = this;
     // The thread owns a reference to the state, so it may outlive this object
     // when it is stuck in a call that never returns.
-    std::thread([state = m_state] {
+    m_thread = std::thread([state = m_state] {
         std::unique_lock lock(state->mutex);
         for (;;) {
             state->wake.wait(lock, [&] { return state->stopping || !state->items.empty(); });
@@ -101,16 +101,28 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
             state->runningId = 0;
             state->post(item.id, result, overran);
         }
-    }).detach();
+    });
 }
 
 StationQueue::~StationQueue()
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->receiver = nullptr;
-    m_state->stopping = true;
-    m_state->items.clear();
-    m_state->wake.notify_all();
+    bool stuck = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->receiver = nullptr;
+        m_state->stopping = true;
+        m_state->items.clear();
+        m_state->wake.notify_all();
+        stuck = m_state->runningId != 0 && !m_state->share->endsCallsAtDeadline();
+    }
+    // Joined whenever it will end, so the share is let go here, on the
+    // owner's thread, before the program ends: a share with something to
+    // clean up (the SMB client's temporary folder) does so. Only a call that
+    // may never return (a hung local mount) leaves its thread behind.
+    if (stuck)
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void StationQueue::submit(Job job, Done done, const QString& replaceKey)

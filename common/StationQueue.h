@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace quendrix {
 
@@ -85,6 +86,7 @@ private:
     void tellOverran(Entry& entry);
 
     std::shared_ptr<State> m_state;
+    std::thread m_thread;
     int m_timeoutMs;
     std::map<quint64, Entry> m_entries;
     quint64 m_nextId = 1;

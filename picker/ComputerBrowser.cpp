@@ -1,5 +1,6 @@
 #include "ComputerBrowser.h"
 
+#include "PickerTexts.h"
 #include "Share.h"
 #include "StationRegistrar.h"
 
@@ -16,7 +17,7 @@ ComputerBrowser::ComputerBrowser(const QStringList& computers, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ComputerBrowser"));
-    setWindowTitle(QStringLiteral("Browse for Computer"));
+    setWindowTitle(browseTitleText);
     setLayoutDirection(Qt::LeftToRight);
 
     ComputerList = new QListWidget(this);
@@ -36,9 +37,9 @@ ComputerBrowser::ComputerBrowser(const QStringList& computers, QWidget* parent)
     Buttons->setObjectName(QStringLiteral("Buttons"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Computers found on the network:"), this));
+    layout->addWidget(new QLabel(computersFoundText, this));
     layout->addWidget(ComputerList);
-    layout->addWidget(new QLabel(QStringLiteral("Computer name:"), this));
+    layout->addWidget(new QLabel(computerNameText, this));
     layout->addWidget(ComputerName);
     layout->addWidget(Refusal);
     layout->addWidget(Buttons);
@@ -57,9 +58,7 @@ void ComputerBrowser::tryAccept()
     if (name.startsWith(QLatin1String("\\\\")))
         name = name.mid(2);
     if (!isComputerName(name)) {
-        Refusal->setText(QStringLiteral("\"%1\" is not a computer name: at most 15 characters, "
-                                        "none of \\ / : * ? \" < > | and no \"..\".")
-                             .arg(name));
+        Refusal->setText(notAComputerNameText.arg(name));
         return;
     }
     m_chosen = QStringLiteral("\\\\") + name;

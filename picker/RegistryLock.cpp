@@ -1,7 +1,7 @@
 #include "RegistryLock.h"
 
+#include "Clock.h"
 #include "Share.h"
-#include "WaitClock.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -9,7 +9,7 @@
 
 namespace quendrix::picker {
 
-RegistryLock::RegistryLock(Share& share, QString lockPath, const QString& owner, WaitClock& clock,
+RegistryLock::RegistryLock(Share& share, QString lockPath, const QString& owner, Clock& clock,
                            LockTiming timing)
     : m_share(share)
     , m_path(std::move(lockPath))
@@ -37,7 +37,7 @@ QString RegistryLock::lockPathFor(const QString& registryPath)
 bool RegistryLock::acquire()
 {
     m_error.clear();
-    const qint64 start = m_clock.elapsedMs();
+    const qint64 start = m_clock.steadyMs();
     QByteArray seen;
     qint64 seenSince = -1;
     for (;;) {
@@ -54,7 +54,7 @@ bool RegistryLock::acquire()
         // Someone holds it. A live holder finishes within moments and the next
         // one writes a new token; content that never moves is a dead holder's.
         const IoResult held = m_share.read(m_path);
-        const qint64 now = m_clock.elapsedMs();
+        const qint64 now = m_clock.steadyMs();
         if (held.ok() && held.data == m_token) {
             // Our own, from an earlier try that found it set aside for a
             // moment by a station checking it: only we write our token.

@@ -4,12 +4,11 @@
 #include <QString>
 
 namespace quendrix {
+class Clock;
 class Share;
-}
+} // namespace quendrix
 
 namespace quendrix::picker {
-
-class WaitClock;
 
 struct LockTiming {
     // Give up after waiting this long for another station's lock.
@@ -28,7 +27,7 @@ struct LockTiming {
 // works the same on local folders, mounts and SMB.
 class RegistryLock {
 public:
-    RegistryLock(Share& share, QString lockPath, const QString& owner, WaitClock& clock,
+    RegistryLock(Share& share, QString lockPath, const QString& owner, Clock& clock,
                  LockTiming timing = {});
     ~RegistryLock();
     RegistryLock(const RegistryLock&) = delete;
@@ -57,7 +56,7 @@ private:
     QByteArray m_token;
     // The lock file's name while this station looks at what it took away.
     QString m_asidePath;
-    WaitClock& m_clock;
+    Clock& m_clock;
     LockTiming m_timing;
     bool m_held = false;
     QString m_error;

@@ -15,7 +15,7 @@ bool isComputerName(const QString& name)
 }
 
 StationRegistrar::StationRegistrar(Share& share, DrivePaths drive,
-                                   std::function<QString()> computerName, WaitClock& clock,
+                                   std::function<QString()> computerName, Clock& clock,
                                    LockTiming timing)
     : m_share(share)
     , m_drive(std::move(drive))

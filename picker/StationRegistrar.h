@@ -7,19 +7,18 @@
 #include <functional>
 
 namespace quendrix {
+class Clock;
 class Share;
-}
+} // namespace quendrix
 
 namespace quendrix::picker {
-
-class WaitClock;
 
 // Registers this station with a server: appends its name to the server's
 // station registry and records the server in the local server choice file.
 class StationRegistrar {
 public:
     StationRegistrar(Share& share, DrivePaths drive, std::function<QString()> computerName,
-                     WaitClock& clock, LockTiming timing = {});
+                     Clock& clock, LockTiming timing = {});
 
     // Steps 1 to 7 of a register with serverName ("\\NAME"), stopping at the
     // first failure; lastError() then tells what failed. The registry is
@@ -41,7 +40,7 @@ private:
     Share& m_share;
     DrivePaths m_drive;
     std::function<QString()> m_computerName;
-    WaitClock& m_clock;
+    Clock& m_clock;
     LockTiming m_timing;
     QString m_extended;
     QString m_error;

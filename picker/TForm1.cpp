@@ -2,6 +2,7 @@
 
 #include "ComputerChooser.h"
 #include "Messages.h"
+#include "PickerTexts.h"
 #include "ProgramLauncher.h"
 #include "StationRegistrar.h"
 
@@ -15,9 +16,6 @@
 
 namespace quendrix::picker {
 
-const QString TForm1::failureText =
-    QStringLiteral("الرجاء التأكد من اختيار المخدم وتنصيب البرنامج الخاص بالمخدم");
-const QString TForm1::noComputerText = QStringLiteral("no computer selected");
 const QString TForm1::clientProgram = QStringLiteral("SVCHOST.EXE");
 
 TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& messages,
@@ -30,7 +28,7 @@ TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& 
     , m_launcher(launcher)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("اختيار المخدم"));
+    setWindowTitle(chooseServerText);
     setLayoutDirection(Qt::LeftToRight);
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans Arabic")});
@@ -38,18 +36,18 @@ TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& 
     setFont(font);
     setFixedSize(288, 229);
 
-    BitBtn1 = new QPushButton(QStringLiteral("اختيار المخدم"), this);
+    BitBtn1 = new QPushButton(chooseServerText, this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(72, 24, 145, 33);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(16, 72, 256, 24);
     Label2->setAlignment(Qt::AlignCenter);
-    Button1 = new QPushButton(QStringLiteral("موافق"), this);
+    Button1 = new QPushButton(okText, this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(104, 120, 81, 33);
     BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                              QStringLiteral("إغلاق"), this);
+                              closeText, this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(196, 188, 81, 29);
 
@@ -100,7 +98,7 @@ void TForm1::finishRegister(bool ok)
 {
     setBusy(false);
     if (!ok) {
-        m_messages.say(this, failureText);
+        m_messages.say(this, registerFailedText);
         emit registerFinished(false);
         return;
     }

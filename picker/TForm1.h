@@ -25,8 +25,6 @@ public:
            ProgramLauncher& launcher, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    static const QString failureText;
-    static const QString noComputerText;
     static const QString clientProgram;
 
     QPushButton* BitBtn1 = nullptr;

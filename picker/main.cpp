@@ -1,4 +1,5 @@
 // ServerPicker: registers this station with the server of the café.
+#include "Clock.h"
 #include "CommandLine.h"
 #include "ComputerBrowser.h"
 #include "ComputerName.h"
@@ -7,7 +8,6 @@
 #include "Share.h"
 #include "StationRegistrar.h"
 #include "TForm1.h"
-#include "WaitClock.h"
 
 #include <QApplication>
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     // The client program finds the same tree.
     settings.exportToEnvironment();
     const std::shared_ptr<Share> share = makeShare(settings);
-    picker::SteadyWaitClock clock;
+    SystemClock clock;
     const QString station = picker::thisComputerName();
     picker::StationRegistrar registrar(
         *share, DrivePaths(settings.driveC), [station] { return station; }, clock);

@@ -10,6 +10,7 @@ StationApp::StationApp(const Options& options, SessionControl& session, Log log,
     , m_station(options.drive, session)
     , m_watcher(m_station.commandPath(), options.watch)
     , m_lock(options.stationName, options.windowed)
+    , m_time(m_clock)
 {
     connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_station, &Station::lockChanged, this, &StationApp::follow);

@@ -55,6 +55,7 @@ private:
     Station m_station;
     CommandWatcher m_watcher;
     LockScreens m_lock;
+    SystemClock m_clock;
     TimeWindow m_time;
 };
 

@@ -12,14 +12,10 @@
 
 namespace quendrix::station {
 
-TimeWindow::TimeWindow(Clock clock, QWidget* parent)
+TimeWindow::TimeWindow(const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_clock(std::move(clock))
+    , m_clock(clock)
 {
-    if (!m_clock) {
-        m_steady.start();
-        m_clock = [this] { return m_steady.elapsed(); };
-    }
     setObjectName(QStringLiteral("TimeWindow"));
     setWindowTitle(texts::timeLeft);
     setLayoutDirection(Qt::RightToLeft);
@@ -82,7 +78,7 @@ QString TimeWindow::shownText() const
 void TimeWindow::serverWrote(std::optional<int> seconds)
 {
     const auto before = m_time.shown();
-    m_time.serverWrote(seconds, m_clock());
+    m_time.serverWrote(seconds, m_clock.steadyMs());
     refresh(before);
 }
 
@@ -94,7 +90,7 @@ void TimeWindow::advance()
 
 void TimeWindow::refresh(std::optional<int> before)
 {
-    const qint64 next = m_time.advance(m_clock());
+    const qint64 next = m_time.advance(m_clock.steadyMs());
     if (next >= 0)
         m_step.start(int(next));
     else

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Clock.h"
 #include "TimeLeft.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -18,11 +17,10 @@ namespace quendrix::station {
 class TimeWindow : public QWidget {
     Q_OBJECT
 public:
-    // Milliseconds of the station's own clock; tests pass their own.
-    using Clock = std::function<qint64()>;
     static constexpr int defaultNoticeMs = 8000;
 
-    explicit TimeWindow(Clock clock = {}, QWidget* parent = nullptr);
+    // The count steps in the station's steady time.
+    explicit TimeWindow(const Clock& clock, QWidget* parent = nullptr);
     ~TimeWindow() override;
 
     // Seconds left as the server last wrote them (unknown: "--:--").
@@ -46,8 +44,7 @@ protected:
 private:
     void refresh(std::optional<int> before);
 
-    Clock m_clock;
-    QElapsedTimer m_steady;
+    const Clock& m_clock;
     TimeLeft m_time;
     QLabel* m_caption = nullptr;
     QLabel* m_value = nullptr;

@@ -5,6 +5,7 @@
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
+#include "PlatformTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace {
 QString makeFolder(const QString& path)
 {
     if (!QDir().mkpath(path))
-        return QStringLiteral("Cannot create folder \"%1\"").arg(path);
+        return cannotCreateFolderText.arg(path);
     return {};
 }
 

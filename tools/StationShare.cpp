@@ -2,6 +2,7 @@
 
 #include "LocalFiles.h"
 #include "Paths.h"
+#include "PlatformTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,7 +158,7 @@ QString StationShare::apply() const
     const QString client = drive.toLocal(win::clientFolder);
     const QString command = client + QStringLiteral("/command");
     if (!QDir().mkpath(command))
-        return QStringLiteral("Cannot create folder \"%1\"").arg(command);
+        return cannotCreateFolderText.arg(command);
     const QString commandFile = command + QStringLiteral("/command.inf");
     if (!QFileInfo::exists(commandFile)) {
         const IoResult r = saveLocalFile(commandFile, commandFile, QByteArray("0\r\n").repeated(8));

@@ -12,8 +12,8 @@
 //    made, the time of each save, and how long a change waited until a save
 //    carrying it was on disk.
 #include "BlockJournal.h"
-#include "Clock.h"
 #include "JournalWriter.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace quendrix;
+using test::ManualClock;
 
 namespace {
 

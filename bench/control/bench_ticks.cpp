@@ -13,8 +13,8 @@
 //      the other eleven in both, side by side, and their ratio. Alternating
 //      keeps a busy machine's ups and downs out of the comparison.
 #include "BlockBooking.h"
+#include "Clock.h"
 #include "Messages.h"
-#include "MonotonicClock.h"
 #include "SetupTree.h"
 #include "Share.h"
 #include "SlotControl.h"
@@ -44,17 +44,14 @@ public:
     bool gamesChosen(int) const override { return true; }
     void showTime(int, const QString&, const QString&) override {}
     void showReachable(int, bool) override {}
-    QWidget* messageParent() const override { return nullptr; }
 };
 
 class NoBooking : public BlockBooking {
 public:
     QString tariff(bool) const override { return QStringLiteral("0.5"); }
     bool isNumber(const QString&) const override { return true; }
-    IoResult book(const QString&, int, bool, const QString&) override
-    {
-        return IoResult::success();
-    }
+    QDateTime now() const override { return {}; }
+    IoResult book(const OpenedBlock&) override { return IoResult::success(); }
 };
 
 constexpr int hungSlot = 6; // PC7
@@ -101,7 +98,7 @@ Figures run(int seconds, bool oneHung)
     }
     auto share = std::make_shared<LocalShare>(dir.path());
 
-    SteadyClock clock;
+    SystemClock clock;
     StationPool pool(share, 2000);
     BenchSlots view;
     NoBooking booking;
@@ -120,7 +117,7 @@ Figures run(int seconds, bool oneHung)
     std::array<qint64, SlotControl::slotCount> openedAt{};
     std::array<int, SlotControl::slotCount> tickNo{};
     QObject::connect(&control, &SlotControl::countdownChanged, [&](const CountdownEvent& e) {
-        const qint64 now = clock.msecs();
+        const qint64 now = clock.steadyMs();
         if (e.kind == CountdownEvent::Kind::Ticked) {
             ++f.ticks;
             ++tickNo[e.slot];
@@ -150,7 +147,7 @@ Figures run(int seconds, bool oneHung)
     // Openings spread over the first second, as an operator's clicks would be.
     for (int i = 0; i < SlotControl::slotCount; ++i) {
         QTimer::singleShot(i * 80, &control, [&, i] {
-            openedAt[i] = clock.msecs();
+            openedAt[i] = clock.steadyMs();
             control.BitBtnOpenClick(i);
         });
     }

@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     Ledger ledger(path);
     SystemClock clock;
     RegionalSettings regional;
-    ChargeBooking booking(ledger, clock, regional);
+    ChargeBooking booking(ledger, regional);
     if (const LedgerResult r = ledger.open(); !r.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         timer.start();
         const LedgerResult r =
             booking.book(QStringLiteral("PC%1").arg(i % 12), QStringLiteral("15"), UsageKind::Games,
-                         QStringLiteral("0.5"));
+                         QStringLiteral("0.5"), clock.now());
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         if (!r.ok()) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error));

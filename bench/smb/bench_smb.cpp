@@ -19,6 +19,7 @@
 #include "Share.h"
 #include "SmbShare.h"
 #include "StationPool.h"
+#include "support/QueuedUpdate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -89,7 +90,6 @@ std::shared_ptr<Share> programShare()
 Figures ticks(const QStringList& live, const QStringList& dead, int count, int paceMs)
 {
     StationPool pool(programShare(), timeoutMs);
-    CommandFile commands(pool);
     Figures f;
     QElapsedTimer clock;
     clock.start();
@@ -101,21 +101,22 @@ Figures ticks(const QStringList& live, const QStringList& dead, int count, int p
             QElapsedTimer sent;
             sent.start();
             const bool isLive = live.contains(name);
-            commands.updateTick(name, QString::number(59 - tick % 60), QStringLiteral("9"),
-                                [&f, answered, sent, isLive, tick](const IoResult& r) {
-                                    // A tick given up on below was counted as failed.
-                                    if (!isLive || answered->at(tick) < 0)
-                                        return;
-                                    ++answered->at(tick);
-                                    if (!r.ok()) {
-                                        if (++f.failed == 1)
-                                            std::printf("  first failure: %s\n",
-                                                        qPrintable(r.error));
-                                        return;
-                                    }
-                                    if (tick > 0)
-                                        f.add(double(sent.nsecsElapsed()) / 1e6);
-                                });
+            test::queueUpdate(
+                pool, name, test::tickLines(QString::number(59 - tick % 60), QStringLiteral("9")),
+                [&f, answered, sent, isLive, tick](const IoResult& r) {
+                    // A tick given up on below was counted as failed.
+                    if (!isLive || answered->at(tick) < 0)
+                        return;
+                    ++answered->at(tick);
+                    if (!r.ok()) {
+                        if (++f.failed == 1)
+                            std::printf("  first failure: %s\n", qPrintable(r.error));
+                        return;
+                    }
+                    if (tick > 0)
+                        f.add(double(sent.nsecsElapsed()) / 1e6);
+                },
+                QStringLiteral("tick"));
         }
         // A live station that has not answered within three bounds counts as failed.
         if (!waitFor([&] { return answered->at(tick) == live.size(); }, 3 * timeoutMs)) {

@@ -2,6 +2,7 @@
 
 #include "InstallLayout.h"
 #include "IoResult.h"
+#include "PlatformTexts.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
 
@@ -27,14 +28,14 @@ QString reasonText(int error)
 {
     switch (error) {
     case ENOENT:
-        return QStringLiteral("The system cannot find the file specified");
+        return fileNotFoundText;
     case ENOTDIR:
         return QStringLiteral("The system cannot find the path specified");
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return QStringLiteral("Access is denied");
+        return accessDeniedText;
     case EEXIST:
         return QStringLiteral("The file exists");
     case EBUSY:
@@ -44,8 +45,7 @@ QString reasonText(int error)
     case ENODEV:
         return QStringLiteral("The network name cannot be found");
     case EFBIG:
-        return QStringLiteral("The file is larger than %1 KB, too large for a station file")
-            .arg(maxStationFileBytes / 1024);
+        return tooLargeForAStationFileText.arg(maxStationFileBytes / 1024);
     case errUnknownHost:
     case errUnreachable:
     case ECONNREFUSED:
@@ -53,7 +53,7 @@ QString reasonText(int error)
     case EHOSTUNREACH:
     case ENETUNREACH:
     case ETIMEDOUT:
-        return QStringLiteral("The network path was not found");
+        return networkPathNotFoundText;
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -305,7 +305,7 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     };
     const QString url = toUrl(uncPath);
     if (url.isEmpty())
-        return failure(QStringLiteral("The network path was not found"));
+        return failure(networkPathNotFoundText);
     Fields request{op, url.toStdString()};
     // The file's bytes, or for a rename the new URL.
     if (op == op::write || op == op::create || op == op::rename)
@@ -396,8 +396,7 @@ IoResult SmbShare::rename(const QString& uncPath, const QString& newUncPath)
     const auto shareOf = [](const QString& u) { return u.section(QLatin1Char('/'), 0, 3); };
     if (newUrl.isEmpty() || url.isEmpty() ||
         shareOf(url).compare(shareOf(newUrl), Qt::CaseInsensitive) != 0)
-        return IoResult::failure(
-            fileCreateError(uncPath, QStringLiteral("The network path was not found")));
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
     return run(uncPath, op::rename, newUrl.toUtf8(), true);
 }
 

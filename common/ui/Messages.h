@@ -31,6 +31,24 @@ public:
     bool ask(QWidget* parent, const QString& text) override;
 };
 
+// The boxes of one window, for logic that knows no window: the wiring binds
+// them to the window they belong to. A bare Messages gives boxes of no
+// window (tests, logic shown without one).
+class BoundMessages {
+public:
+    BoundMessages(Messages& messages, QWidget* parent = nullptr)
+        : m_messages(messages)
+        , m_parent(parent)
+    {
+    }
+    void say(const QString& text) const { m_messages.say(m_parent, text); }
+    void error(const QString& text) const { m_messages.error(m_parent, text); }
+
+private:
+    Messages& m_messages;
+    QWidget* m_parent;
+};
+
 // Records the texts instead of showing them; questions get the answer set.
 class RecordedMessages : public Messages {
 public:

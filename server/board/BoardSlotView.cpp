@@ -40,11 +40,6 @@ void BoardSlotView::showReachable(int slot, bool reachable)
     m_form.setLight(slot, reachable ? Light::Green : Light::Red);
 }
 
-QWidget* BoardSlotView::messageParent() const
-{
-    return &m_form;
-}
-
 void connectSlotButtons(TForm1& board, SlotControl& handlers)
 {
     SlotControl* h = &handlers;

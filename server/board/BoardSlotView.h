@@ -17,7 +17,6 @@ public:
     bool gamesChosen(int slot) const override;
     void showTime(int slot, const QString& minutes, const QString& seconds) override;
     void showReachable(int slot, bool reachable) override;
-    QWidget* messageParent() const override;
 
 private:
     TForm1& m_form;

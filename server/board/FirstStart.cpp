@@ -1,6 +1,7 @@
 #include "FirstStart.h"
 
 #include "Messages.h"
+#include "ServerTexts.h"
 #include "SetupTree.h"
 
 #include <QFileInfo>
@@ -20,14 +21,12 @@ QString FirstStart::registryPath() const
 
 QString FirstStart::questionText(const QString& serverFolder)
 {
-    return QStringLiteral("لا يوجد تثبيت للخادم في هذا المجلد:\n%1\n"
-                          "هل تريد إنشاء تثبيت جديد فيه؟")
-        .arg(serverFolder);
+    return noServerTreeText.arg(serverFolder);
 }
 
 QString FirstStart::failureText(const QString& error)
 {
-    return QStringLiteral("تعذّر إنشاء تثبيت الخادم:\n%1").arg(error);
+    return serverTreeFailedText.arg(error);
 }
 
 bool FirstStart::ensureTree(QWidget* parent)

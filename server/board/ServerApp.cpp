@@ -9,8 +9,8 @@
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Messages.h"
-#include "OffsetClock.h"
 #include "ProgramLauncher.h"
+#include "RandomSource.h"
 #include "RegionalSettings.h"
 #include "RegistrySlots.h"
 #include "SlotTimers.h"
@@ -65,36 +65,35 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     , m_launcher(launcher)
     , m_messages(std::make_unique<QuietableMessages>(outerMessages))
     , m_pool(std::make_unique<StationPool>(std::move(share), m_settings.stationTimeoutMs))
+    , m_clock(std::make_unique<SystemClock>())
+    , m_random(std::make_unique<SystemRandom>())
 {
     Messages& messages = *m_messages;
     const DrivePaths drive(m_settings.driveC);
     m_form6 = std::make_unique<TForm6>();
     m_form1 = std::make_unique<TForm1>();
-    m_form2 = std::make_unique<TForm2>();
-    m_form3 = std::make_unique<TForm3>();
+    m_form2 = std::make_unique<TForm2>(drive, messages, *m_clock, *m_random);
+    m_form3 = std::make_unique<TForm3>(drive, *m_clock, messages);
     m_tools = std::make_unique<TFormTools>();
-    if (!clock) {
-        m_clock = std::make_unique<SystemClock>();
-        // The journal's clock is the system's; only tests move it (OffsetClock).
-        m_journalClock = std::make_unique<OffsetClock>(OffsetClock::offsetFromEnvironment());
-    }
     m_regional = std::make_unique<RegionalSettings>();
     // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
     m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional);
     m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
                                              drive, std::move(workingFolder));
-    m_booking = std::make_unique<ChargeBooking>(*m_ledger, clock ? *clock : *m_clock, *m_regional);
+    m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_regional);
+    // The journal's clock is the system's; only tests move it.
+    m_journalClock = std::make_unique<SystemClock>(SystemClock::offsetFromEnvironment());
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
-                                                *m_regional, messages);
+                                                *m_regional, clock ? *clock : *m_clock, messages);
     m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
                                                BlockJournal::windowsPath(),
                                                clock ? *clock : *m_journalClock);
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
-    m_journalKeeper =
-        std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(), *m_journalView,
-                                        m_timeBlocks->timers(), *m_pool, messages);
+    m_journalKeeper = std::make_unique<JournalKeeper>(
+        *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
+        BoundMessages(messages, m_form1.get()));
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);

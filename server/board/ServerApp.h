@@ -16,8 +16,8 @@ class Clock;
 class Ledger;
 class JournalKeeper;
 class Messages;
-class OffsetClock;
 class ProgramLauncher;
+class RandomSource;
 class RegionalSettings;
 class Share;
 class StationBoard;
@@ -92,6 +92,8 @@ private:
     bool m_shutDown = false;
     // Declared before the windows so the queues outlive every handler that waits on them.
     std::unique_ptr<StationPool> m_pool;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<RandomSource> m_random;
     std::unique_ptr<TForm6> m_form6;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
@@ -99,12 +101,11 @@ private:
     std::unique_ptr<TFormTools> m_tools;
     std::unique_ptr<TFormControl> m_control;
     std::unique_ptr<StationBoard> m_board;
-    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<RegionalSettings> m_regional;
     std::unique_ptr<Ledger> m_ledger;
     std::unique_ptr<ChargeBooking> m_booking;
     std::unique_ptr<TimeBlocks> m_timeBlocks;
-    std::unique_ptr<OffsetClock> m_journalClock;
+    std::unique_ptr<Clock> m_journalClock;
     std::unique_ptr<BlockJournal> m_journal;
     std::unique_ptr<BoardSlotView> m_journalView;
     std::unique_ptr<JournalKeeper> m_journalKeeper;

@@ -1,6 +1,8 @@
 #include "TForm1.h"
 
 #include "CircleShape.h"
+#include "Named.h"
+#include "ServerTexts.h"
 #include "WindowPlacement.h"
 
 #include <QComboBox>
@@ -44,12 +46,6 @@ QString numbered(const char* stem, int n)
 QString refreshButtonName(int slot)
 {
     return numbered("BitBtn", slot == 0 ? 3 : slot + 4);
-}
-
-template <typename W> W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
 }
 
 QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
@@ -170,12 +166,10 @@ TForm1::TForm1(QWidget* parent)
 
 void TForm1::buildTopRow()
 {
-    BitBtn1 =
-        named(new QPushButton(QStringLiteral("منشئ البطاقات"), this), QStringLiteral("BitBtn1"));
-    BitBtn4 =
-        named(new QPushButton(QStringLiteral("التحكم المركزي"), this), QStringLiteral("BitBtn4"));
-    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                    QStringLiteral("تحديث"), this),
+    BitBtn1 = named(new QPushButton(cardGeneratorText, this), QStringLiteral("BitBtn1"));
+    BitBtn4 = named(new QPushButton(centralControlText, this), QStringLiteral("BitBtn4"));
+    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText,
+                                    this),
                     QStringLiteral("BitBtn2"));
     // From the right: card program, central control, refresh all.
     int right = 8;
@@ -200,7 +194,7 @@ void TForm1::buildSlot(int i)
 
     s.refresh = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), {}, s.panel),
                       refreshButtonName(i));
-    s.refresh->setToolTip(QStringLiteral("تحديث"));
+    s.refresh->setToolTip(refreshText);
 
     s.name = label(numbered("Vorlandix", i), s.panel, numbered("LabelName", i));
     QFont nameFont = s.name->font();
@@ -214,23 +208,19 @@ void TForm1::buildSlot(int i)
     s.green->hide();
     s.red->hide();
 
-    s.shutDown =
-        named(new QPushButton(QStringLiteral("إيقاف التشغيل"), s.panel), numbered("BitBtnStop", i));
-    s.logOff =
-        named(new QPushButton(QStringLiteral("تسجيل خروج "), s.panel), numbered("BitBtnExit", i));
+    s.shutDown = named(new QPushButton(shutDownText, s.panel), numbered("BitBtnStop", i));
+    s.logOff = named(new QPushButton(logOffText, s.panel), numbered("BitBtnExit", i));
     s.closeClient =
         named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), {}, s.panel),
               numbered("BitBtnClose", i));
     if (i == 0)
-        s.closeClient->setToolTip(QStringLiteral("إغلاق برنامج الحماية"));
+        s.closeClient->setToolTip(closeClientText);
 
     s.separator = new QFrame(s.panel);
     s.separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
 
-    s.games =
-        named(new QRadioButton(QStringLiteral("ألعاب"), s.panel), numbered("RadioButtonG", i));
-    s.internet =
-        named(new QRadioButton(QStringLiteral("أنترنيت"), s.panel), numbered("RadioButtonI", i));
+    s.games = named(new QRadioButton(gamesText, s.panel), numbered("RadioButtonG", i));
+    s.internet = named(new QRadioButton(internetText, s.panel), numbered("RadioButtonI", i));
     s.games->setChecked(true);
 
     s.minutes = named(new QComboBox(s.panel), numbered("ComboBox", i));
@@ -243,18 +233,17 @@ void TForm1::buildSlot(int i)
                          QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("120")});
     s.minutes->setEditText(QStringLiteral("15"));
 
-    s.open = named(new QPushButton(QStringLiteral("فتح"), s.panel), numbered("BitBtnOpen", i));
+    s.open = named(new QPushButton(openText, s.panel), numbered("BitBtnOpen", i));
     s.timeStop = named(new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), {}, s.panel),
                        numbered("BitBtnTimeStop", i));
-    s.timeStop->setToolTip(QStringLiteral("ايقاف الوقت"));
+    s.timeStop->setToolTip(timeStopText);
 
     const FixedLabels& f = fixedLabels[i];
-    s.timeLeftCaption =
-        label(QStringLiteral("الوقت المتبقي"), s.panel, numbered("Label", f.timeLeft));
+    s.timeLeftCaption = label(timeLeftText, s.panel, numbered("Label", f.timeLeft));
     s.secondsLeft = label(QStringLiteral("00"), s.panel, numbered("LabelS", i));
     s.colon = label(QStringLiteral(":"), s.panel, numbered("Label", f.colon));
     s.minutesLeft = label(QStringLiteral("00"), s.panel, numbered("LabelM", i));
-    s.minuteCaption = label(QStringLiteral("دقيقة"), s.panel, numbered("Label", f.minute));
+    s.minuteCaption = label(minuteText, s.panel, numbered("Label", f.minute));
     setColour(s.secondsLeft, QPalette::WindowText, Qt::blue);
     setColour(s.minutesLeft, QPalette::WindowText, Qt::blue);
     setColour(s.colon, QPalette::WindowText, Qt::red);
@@ -308,11 +297,10 @@ void TForm1::placeSlots()
         l->setGeometry(centre - width / 2, 4, width, headerHeight);
         return l;
     };
-    Label5 = header(QStringLiteral("اسم الجهاز"), QStringLiteral("Label5"), ColName, ColName);
-    Label6 = header(QStringLiteral("الحالة"), QStringLiteral("Label6"), ColLight, ColLight);
-    Label10 =
-        header(QStringLiteral("التحكم بالجهاز"), QStringLiteral("Label10"), ColStop, ColClose);
-    Label8 = header(QStringLiteral("تشغيل/دقيقة"), QStringLiteral("Label8"), ColGames, ColTimeStop);
+    Label5 = header(stationNameHeaderText, QStringLiteral("Label5"), ColName, ColName);
+    Label6 = header(stateHeaderText, QStringLiteral("Label6"), ColLight, ColLight);
+    Label10 = header(stationControlHeaderText, QStringLiteral("Label10"), ColStop, ColClose);
+    Label8 = header(runPerMinuteHeaderText, QStringLiteral("Label8"), ColGames, ColTimeStop);
 }
 
 void TForm1::showListed(int i, const QString& stationName)

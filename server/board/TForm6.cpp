@@ -1,5 +1,6 @@
 #include "TForm6.h"
 
+#include "ServerTexts.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -22,7 +23,7 @@ TForm6::TForm6(QWidget* parent)
     Panel7->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel7->setGeometry(0, 0, 318, 130);
 
-    Label28 = new QLabel(QStringLiteral("إختر نظام العمل ؟"), Panel7);
+    Label28 = new QLabel(chooseWorkingText, Panel7);
     Label28->setObjectName(QStringLiteral("Label28"));
     Label28->setAlignment(Qt::AlignCenter);
     Label28->setGeometry(16, 14, 286, 36);
@@ -31,10 +32,10 @@ TForm6::TForm6(QWidget* parent)
     big.setBold(true);
     Label28->setFont(big);
 
-    BitBtn3 = new QPushButton(QStringLiteral(" التحكم المركزي"), Panel7);
+    BitBtn3 = new QPushButton(timedWorkingText, Panel7);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setGeometry(24, 70, 126, 36);
-    BitBtn5 = new QPushButton(QStringLiteral("البطاقة"), Panel7);
+    BitBtn5 = new QPushButton(cardWorkingText, Panel7);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     BitBtn5->setGeometry(168, 70, 126, 36);
 

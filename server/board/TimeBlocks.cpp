@@ -8,16 +8,16 @@
 namespace quendrix {
 
 TimeBlocks::TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, StationPool& pool,
-                       ChargeBooking& booking, const RegionalSettings& regional, Messages& messages,
-                       QObject* parent)
+                       ChargeBooking& booking, const RegionalSettings& regional, const Clock& clock,
+                       Messages& messages, QObject* parent)
     : QObject(parent)
     , m_view(board)
-    , m_booking(booking, regional,
+    , m_booking(booking, regional, clock,
                 [&control](bool games) {
                     return games ? control.gamesTariff() : control.internetTariff();
                 })
-    , m_timers(new SlotTimers(&tools, m_clock))
-    , m_handlers(m_view, *m_timers, pool, m_booking, messages)
+    , m_timers(new SlotTimers(&tools, clock))
+    , m_handlers(m_view, *m_timers, pool, m_booking, BoundMessages(messages, &board))
 {
     connectSlotButtons(board, m_handlers);
     connect(m_timers.data(), &SlotTimers::ticked, &m_handlers, &SlotControl::TimerTimer);

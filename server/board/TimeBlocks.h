@@ -2,7 +2,6 @@
 
 #include "BoardSlotView.h"
 #include "LedgerBooking.h"
-#include "MonotonicClock.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
 
@@ -12,6 +11,7 @@
 namespace quendrix {
 
 class ChargeBooking;
+class Clock;
 class Messages;
 class RegionalSettings;
 class StationPool;
@@ -25,15 +25,14 @@ class TimeBlocks : public QObject {
     Q_OBJECT
 public:
     TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, StationPool& pool,
-               ChargeBooking& booking, const RegionalSettings& regional, Messages& messages,
-               QObject* parent = nullptr);
+               ChargeBooking& booking, const RegionalSettings& regional, const Clock& clock,
+               Messages& messages, QObject* parent = nullptr);
     ~TimeBlocks() override;
 
     SlotControl& handlers() { return m_handlers; }
     SlotTimers& timers() { return *m_timers; }
 
 private:
-    SteadyClock m_clock;
     BoardSlotView m_view;
     LedgerBooking m_booking;
     QPointer<SlotTimers> m_timers; // owned by the tools window

@@ -1,6 +1,7 @@
 #include "CardDatabase.h"
 
 #include "IoResult.h"
+#include "PlatformTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +68,7 @@ QString CardDatabase::create(const QString& localFile)
     if (QFileInfo::exists(localFile))
         return {};
     if (!QDir().mkpath(QFileInfo(localFile).absolutePath()))
-        return QStringLiteral("Cannot create folder \"%1\"")
-            .arg(QFileInfo(localFile).absolutePath());
+        return cannotCreateFolderText.arg(QFileInfo(localFile).absolutePath());
     const QString name = nextConnectionName();
     QString error;
     {
@@ -129,7 +129,7 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
         error = fileOpenError(windowsFile(which),
                               QFileInfo::exists(path)
                                   ? m_db.lastError().databaseText()
-                                  : QStringLiteral("The system cannot find the file specified"));
+                                  : fileNotFoundText);
     } else if (error = applyPragmas(m_db, mode); error.isEmpty()) {
         QSqlQuery q(m_db);
         const bool versionRead = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();

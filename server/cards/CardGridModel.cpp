@@ -1,6 +1,7 @@
 #include "CardGridModel.h"
 
 #include "BidiText.h"
+#include "ServerTexts.h"
 
 #include <QColor>
 #include <QStringList>
@@ -12,10 +13,9 @@ QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnCount) {
         static const QStringList titles = {
-            QStringLiteral("تسلسل"),           QStringLiteral("رقم البطاقة"),
-            QStringLiteral("فئة البطاقة/د"),   QStringLiteral("وضع البطاقة"),
-            QStringLiteral("الزمن المتبقي "),  QStringLiteral("الثمن"),
-            QStringLiteral("تاريخ الإستخدام"), QStringLiteral("النوع")};
+            serialHeaderText,        cardNumberText,  categoryMinutesHeaderText,
+            cardStateHeaderText,     remainingTimeHeaderText, priceHeaderText,
+            dateOfUseHeaderText,     kindText};
         return titles.at(section);
     }
     return QIdentityProxyModel::headerData(section, orientation, role);

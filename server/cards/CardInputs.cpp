@@ -1,7 +1,7 @@
 #include "CardInputs.h"
 
-#include "CardTable.h"
 #include "PlatformTexts.h"
+#include "ServerTexts.h"
 #include "TariffRange.h"
 
 #include <QLocale>
@@ -11,9 +11,6 @@
 namespace quendrix {
 
 namespace {
-const QString dataErrorText = QStringLiteral("يوجد خطأ في إدخال البيانات");
-const QString countErrorText = QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");
-
 CardInputRefusal platform(const QString& text)
 {
     return {text, true, false};
@@ -62,7 +59,7 @@ std::optional<CardInputRefusal> checkGamesPrice(const QString& text)
     if (!games)
         return platform(notValidFloatText(text));
     if (!gamesTariffInRange(*games))
-        return CardInputRefusal{dataErrorText, false, false};
+        return CardInputRefusal{inputErrorText, false, false};
     return std::nullopt;
 }
 
@@ -75,9 +72,9 @@ std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& 
     if (!count)
         return platform(notValidIntegerText(in.count));
     if (!cardCountInRange(*count))
-        return CardInputRefusal{countErrorText, false, true};
+        return CardInputRefusal{cardCountOutOfRangeText, false, true};
     if (!in.tableOpen)
-        return platform(CardTable::closedError());
+        return platform(closedDatasetText);
     CardOrder order{{in.category, in.kind, games}, *count};
     if (in.kind == CardKind::Internet) {
         // Checked before the first card, so a bad price leaves no card half made.

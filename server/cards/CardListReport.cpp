@@ -1,5 +1,7 @@
 #include "CardListReport.h"
 
+#include "ServerTexts.h"
+
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
@@ -60,12 +62,12 @@ void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row)
         p.drawText(mm.rect(rightMm - 60.0, top, 60.0, h), atRight, text);
     };
     p.drawText(mm.rect(182.2, top, 11.6, h), atLeft, row.autoText);
-    labelEndingAt(168.3, QStringLiteral("النوع"));
+    labelEndingAt(168.3, kindText);
     p.drawText(mm.rect(132.3, top, 21.8, h), atRight, row.kind);
-    labelEndingAt(121.0, QStringLiteral("المدة"));
+    labelEndingAt(121.0, durationText);
     p.drawText(mm.rect(99.2, top, 9.9, h), atRight, row.minutes);
-    labelEndingAt(99.2, QStringLiteral("دقيقة"));
-    labelEndingAt(66.5, QStringLiteral("الرقم"));
+    labelEndingAt(99.2, minuteText);
+    labelEndingAt(66.5, numberText);
     p.drawText(mm.rect(20.2, top, 39.0, h), atLeft, row.num);
 }
 
@@ -75,9 +77,9 @@ void paintFooter(QPainter& p, const Mm& mm, double top, double widthMm, const QS
     p.setPen(Qt::black);
     p.setFont(reportFont(10));
     p.drawText(mm.rect(1.0, top, widthMm - 1.0, footerBandMm), atLeft,
-               QStringLiteral("Printed ") + date);
+               printedText + date);
     p.drawText(mm.rect(0.0, top, widthMm, footerBandMm), atRight,
-               QStringLiteral("Page ") + QString::number(pageNumber));
+               pageText + QString::number(pageNumber));
 }
 } // namespace
 

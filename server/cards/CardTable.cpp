@@ -1,6 +1,8 @@
 #include "CardTable.h"
 
 #include "CardNumber.h"
+#include "PlatformTexts.h"
+#include "ServerTexts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,11 +32,6 @@ CardTable::~CardTable()
     close();
 }
 
-QString CardTable::closedError()
-{
-    return QStringLiteral("Cannot perform this operation on a closed dataset");
-}
-
 QString CardTable::open(CardDatabase::Which which)
 {
     close();
@@ -57,7 +54,7 @@ void CardTable::close()
 CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random)
 {
     if (!isOpen())
-        return {0, {}, closedError()};
+        return {0, {}, closedDatasetText};
     QSqlQuery q(m_db.db());
     auto fail = [&](const QSqlQuery& failed) {
         Added a{0, {}, errorOf(failed)};
@@ -80,9 +77,9 @@ CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random)
                              "Used = ?, Num = ? WHERE Auto = ?"));
     q.addBindValue(minutes);
     q.addBindValue(minutes);
-    q.addBindValue(kindWord(spec.kind));
+    q.addBindValue(usageKindText(spec.kind));
     q.addBindValue(cost);
-    q.addBindValue(unusedCardText());
+    q.addBindValue(unusedCardText);
     q.addBindValue(num);
     q.addBindValue(autoValue);
     if (!q.exec())

@@ -46,9 +46,7 @@ public:
 
     // The open table's own connection, for checks the window never makes.
     QSqlDatabase& connection() { return m_db.db(); }
-
-    // The error of every operation on a closed table.
-    static QString closedError();
+    // Every operation on a closed table fails with closedDatasetText.
 
 private:
     DrivePaths m_drive;

@@ -32,19 +32,9 @@ QChar categoryCodeDigit(CardCategory category)
     return {};
 }
 
-QString kindWord(CardKind kind)
-{
-    return kind == CardKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
-}
-
 QChar kindLetter(CardKind kind)
 {
     return kind == CardKind::Games ? QLatin1Char('G') : QLatin1Char('I');
-}
-
-QString unusedCardText()
-{
-    return QStringLiteral("غير مستخدم");
 }
 
 } // namespace quendrix

@@ -4,8 +4,9 @@
 #include "CardInputs.h"
 #include "Clock.h"
 #include "Messages.h"
+#include "Named.h"
 #include "RandomSource.h"
-#include "Settings.h"
+#include "ServerTexts.h"
 #include "TForm3.h"
 
 #include <QApplication>
@@ -23,34 +24,6 @@
 
 namespace quendrix {
 
-namespace {
-const QString createCaption = QStringLiteral("إنشاء بطاقات جديدة");
-const QString savedText = QStringLiteral("تم التخزين بنجاح");
-
-// The real ones hold no state, so one each serves every window.
-Messages& systemMessages()
-{
-    static BoxMessages messages;
-    return messages;
-}
-const Clock& systemClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-RandomSource& systemRandom()
-{
-    static SystemRandom random;
-    return random;
-}
-
-template <typename W> W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-} // namespace
-
 TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomSource& random,
                QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -65,18 +38,12 @@ TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomS
     , m_prices(drive)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("منشئ البطاقات"));
+    setWindowTitle(cardGeneratorText);
     setLayoutDirection(Qt::RightToLeft);
     buildControls();
     setFixedSize(787, 542);
     connect(&m_run, &CardRun::cardMade, this, &TForm2::onCardMade);
     connect(&m_run, &CardRun::finished, this, &TForm2::onRunFinished);
-}
-
-TForm2::TForm2(QWidget* parent)
-    : TForm2(DrivePaths(Settings::fromEnvironment().driveC), systemMessages(), systemClock(),
-             systemRandom(), parent)
-{
 }
 
 TForm2::~TForm2() = default;
@@ -91,7 +58,7 @@ void TForm2::buildControls()
     auto* top = new QHBoxLayout;
 
     auto* countBox = new QVBoxLayout;
-    countBox->addWidget(named(new QLabel(QStringLiteral("عدد البطاقات الجديدة")), "Label1"));
+    countBox->addWidget(named(new QLabel(newCardCountText), "Label1"));
     m_edit1 = named(new QLineEdit(firstCardCount()), "Edit1");
     // Every edit of the operator's, typed or pasted; keys that change no text
     // (Tab, Enter, arrows, Home, End, copy) never come here.
@@ -100,11 +67,10 @@ void TForm2::buildControls()
     countBox->addStretch();
     top->addLayout(countBox);
 
-    auto* categoryFrame = named(new QGroupBox(QStringLiteral("فئة البطاقة")), "GroupBox1");
+    auto* categoryFrame = named(new QGroupBox(cardCategoryText), "GroupBox1");
     auto* categoryLayout = new QVBoxLayout(categoryFrame);
     const char* categoryNames[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
-    const QString categoryCaptions[] = {QStringLiteral("ربع ساعة"), QStringLiteral("نصف ساعة"),
-                                        QStringLiteral("ساعة"), QStringLiteral("ساعتان")};
+    const QString categoryCaptions[] = {quarterHourText, halfHourText, hourText, twoHoursText};
     for (int i = 0; i < 4; ++i) {
         m_categories[i] = named(new QRadioButton(categoryCaptions[i]), categoryNames[i]);
         categoryLayout->addWidget(m_categories[i]);
@@ -112,31 +78,31 @@ void TForm2::buildControls()
     m_categories[0]->setChecked(true);
     top->addWidget(categoryFrame);
 
-    auto* kindFrame = named(new QGroupBox(QStringLiteral("نوع البطاقة")), "GroupBox2");
+    auto* kindFrame = named(new QGroupBox(cardKindText), "GroupBox2");
     auto* kindLayout = new QVBoxLayout(kindFrame);
-    m_games = named(new QRadioButton(QStringLiteral("ألعاب")), "RadioButton5");
-    m_internet = named(new QRadioButton(QStringLiteral("أنترنيت")), "RadioButton6");
+    m_games = named(new QRadioButton(gamesText), "RadioButton5");
+    m_internet = named(new QRadioButton(internetText), "RadioButton6");
     m_games->setChecked(true);
     kindLayout->addWidget(m_games);
     kindLayout->addWidget(m_internet);
     kindLayout->addStretch();
     top->addWidget(kindFrame);
 
-    auto* priceFrame = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة")), "GroupBox3");
+    auto* priceFrame = named(new QGroupBox(tariffPerMinuteText), "GroupBox3");
     auto* priceLayout = new QGridLayout(priceFrame);
     m_edit2 = named(new QLineEdit(QStringLiteral("0.5")), "Edit2");
     m_edit3 = named(new QLineEdit(QStringLiteral("0.5")), "Edit3");
-    auto* bitBtn2 = named(new QPushButton(QStringLiteral("تغيير")), "BitBtn2");
-    priceLayout->addWidget(named(new QLabel(QStringLiteral("ألعاب")), "Label2"), 0, 0);
+    auto* bitBtn2 = named(new QPushButton(changeText), "BitBtn2");
+    priceLayout->addWidget(named(new QLabel(gamesText), "Label2"), 0, 0);
     priceLayout->addWidget(m_edit2, 0, 1);
-    priceLayout->addWidget(named(new QLabel(QStringLiteral("أنترنيت")), "Label3"), 1, 0);
+    priceLayout->addWidget(named(new QLabel(internetText), "Label3"), 1, 0);
     priceLayout->addWidget(m_edit3, 1, 1);
     priceLayout->addWidget(bitBtn2, 2, 0, 1, 2);
     top->addWidget(priceFrame);
     top->addStretch();
 
     auto* runRow = new QHBoxLayout;
-    m_bitBtn1 = named(new QPushButton(createCaption), "BitBtn1");
+    m_bitBtn1 = named(new QPushButton(createCardsText), "BitBtn1");
     m_bitBtn1->setMinimumWidth(180);
     m_progress = named(new QProgressBar, "ProgressBar1");
     m_progress->setRange(0, 1);
@@ -168,14 +134,14 @@ void TForm2::buildControls()
     connect(m_gridModel, &QAbstractItemModel::modelReset, this, &TForm2::applyColumnWidths);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(named(new QLabel(QStringLiteral("رقم البطاقة")), "Label4"));
+    bottom->addWidget(named(new QLabel(cardNumberText), "Label4"));
     m_edit4 = named(new QLineEdit, "Edit4");
     bottom->addWidget(m_edit4);
     bottom->addStretch();
-    auto* bitBtn3 = named(new QPushButton(QStringLiteral("طباعة")), "BitBtn3");
+    auto* bitBtn3 = named(new QPushButton(printText), "BitBtn3");
     auto* button1 = named(new QPushButton(QStringLiteral("Button1")), "Button1");
     auto* button2 = named(new QPushButton(QStringLiteral("Button2")), "Button2");
-    auto* bitBtn4 = named(new QPushButton(QStringLiteral("إغلاق")), "BitBtn4");
+    auto* bitBtn4 = named(new QPushButton(closeText), "BitBtn4");
     for (QPushButton* b : {bitBtn3, button1, button2, bitBtn4})
         bottom->addWidget(b);
 
@@ -284,7 +250,7 @@ void TForm2::onCardMade(const QString& num, int made, int)
 
 void TForm2::onRunFinished(const QString& error)
 {
-    m_bitBtn1->setText(createCaption);
+    m_bitBtn1->setText(createCardsText);
     setRunning(false);
     m_table.refresh();
     showLastRow();

@@ -28,9 +28,6 @@ class TForm2 : public QWidget {
 public:
     TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomSource& random,
            QWidget* parent = nullptr);
-    // With the real message boxes, clock and random source, on the drive of
-    // the environment's settings.
-    explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 
     // The system's beep, replaceable so tests can count it.

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "LocalFiles.h"
 #include "Messages.h"
-#include "Settings.h"
+#include "ServerTexts.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,39 +17,19 @@
 
 namespace quendrix {
 
-namespace {
-// The real ones hold no state, so one each serves every form.
-const Clock& systemClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-Messages& systemMessages()
-{
-    static BoxMessages messages;
-    return messages;
-}
-} // namespace
-
 TForm3::TForm3(DrivePaths drive, const Clock& clock, Messages& messages, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_drive(std::move(drive))
     , m_clock(clock)
     , m_messages(messages)
     , m_askPdfName([](QWidget* dialogParent) {
-        return QFileDialog::getSaveFileName(dialogParent, QStringLiteral("Save as PDF"),
+        return QFileDialog::getSaveFileName(dialogParent, savePdfText,
                                             QStringLiteral("cards.pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     })
 {
     setObjectName(QStringLiteral("Form3"));
     CardListReport::setUpPage(&m_printer);
-}
-
-TForm3::TForm3(QWidget* parent)
-    : TForm3(DrivePaths(Settings::fromEnvironment().driveC), systemClock(), systemMessages(),
-             parent)
-{
 }
 
 TForm3::~TForm3()
@@ -69,13 +49,13 @@ QString TForm3::preview(QWidget* owner)
     m_preview = new QPrintPreviewDialog(&m_printer, owner);
     m_preview->setObjectName(QStringLiteral("CardListPreview"));
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
-    m_preview->setWindowTitle(QStringLiteral("Card list"));
+    m_preview->setWindowTitle(cardListTitleText);
     connect(m_preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { m_report->print(printer); });
     if (auto* bar = m_preview->findChild<QToolBar*>()) {
         QAction* pdf = bar->addAction(QStringLiteral("PDF"));
         pdf->setObjectName(QStringLiteral("SavePdfAction"));
-        pdf->setToolTip(QStringLiteral("Save as PDF"));
+        pdf->setToolTip(savePdfText);
         connect(pdf, &QAction::triggered, this, &TForm3::askAndSavePdf);
     }
     connect(m_preview, &QObject::destroyed, this, &TForm3::previewClosed);
@@ -87,7 +67,7 @@ QString TForm3::saveAsPdf(const QString& fileName)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
     if (!m_report || m_report->rows().isEmpty())
-        return fileCreateError(shown, QStringLiteral("The card list has no cards"));
+        return fileCreateError(shown, noCardsText);
     // Drawn aside first and then saved in one step: a folder that cannot be
     // written gets its own reason, and a failed save leaves no half a file.
     QTemporaryDir aside;
@@ -99,7 +79,7 @@ QString TForm3::saveAsPdf(const QString& fileName)
     pdf.setOutputFileName(drawn);
     pdf.setPageLayout(m_printer.pageLayout());
     if (m_report->print(&pdf) == 0)
-        return fileCreateError(shown, QStringLiteral("The card list could not be drawn"));
+        return fileCreateError(shown, listNotDrawnText);
     QFile file(drawn);
     if (!file.open(QIODevice::ReadOnly))
         return fileCreateError(shown, file.errorString());

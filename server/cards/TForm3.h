@@ -21,9 +21,6 @@ class TForm3 : public QWidget {
     Q_OBJECT
 public:
     TForm3(DrivePaths drive, const Clock& clock, Messages& messages, QWidget* parent = nullptr);
-    // On the drive of the environment's settings, with the system clock and
-    // the real message boxes.
-    explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
 
     // Reads the card table and shows the preview above owner, without

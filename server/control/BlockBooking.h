@@ -2,9 +2,21 @@
 
 #include "IoResult.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace quendrix {
+
+// A block as the operator opened it: every value is read at the click, and
+// the block is booked with them once its station confirms the opening.
+struct OpenedBlock {
+    QString station;
+    int minutes = 0;
+    bool games = true;
+    QString tariff;
+    // The day and time of day it is booked under.
+    QDateTime at;
+};
 
 // The charge booking as the open handlers use it.
 class BlockBooking {
@@ -14,10 +26,11 @@ public:
     virtual QString tariff(bool games) const = 0;
     // Whether the booking can turn the tariff text into a number.
     virtual bool isNumber(const QString& tariff) const = 0;
-    // Books a whole block of minutes at tariff. A failure carries the
+    // The date and time of day of the booking's clock.
+    virtual QDateTime now() const = 0;
+    // Books a whole block of minutes at its tariff. A failure carries the
     // database's (or the conversion's) own text, and leaves nothing stored.
-    virtual IoResult book(const QString& station, int minutes, bool games,
-                          const QString& tariff) = 0;
+    virtual IoResult book(const OpenedBlock& block) = 0;
 };
 
 } // namespace quendrix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StationQueue.h"
+#include "IoResult.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +8,6 @@
 namespace quendrix {
 
 class Share;
-class StationPool;
 
 // One line of the command file and the text it gets.
 struct LinePut {
@@ -18,24 +17,17 @@ struct LinePut {
 
 // The one way the server changes a station's command file: load it whole,
 // put the given lines in order, save it whole. The whole read-modify-write
-// runs as one job on the station's worker, so nothing else of that station
+// runs as one job on the station's queue, so nothing else of that station
 // runs in between and the UI thread never waits on the network.
 class CommandFile {
 public:
-    // Lines written by the countdown; a waiting tick may give way to a newer one.
+    // The orders' lines, the open flag, and the lines the countdown writes.
+    static constexpr int closeLine = 0;
+    static constexpr int shutDownLine = 2;
+    static constexpr int logOffLine = 3;
+    static constexpr int openFlagLine = 5;
     static constexpr int secondsLine = 6;
     static constexpr int minutesLine = 7;
-    static constexpr int openFlagLine = 5;
-
-    explicit CommandFile(StationPool& pool);
-
-    // Queues an update that is never dropped or merged: orders, the open
-    // flag, the end of time. done is called on the UI thread.
-    void update(const QString& stationName, QList<LinePut> puts, StationQueue::Done done);
-    // Queues a countdown tick (lines 6 and 7). If the station's newest waiting
-    // request is also a tick, it is replaced and its done gets Superseded.
-    void updateTick(const QString& stationName, const QString& seconds, const QString& minutes,
-                    StationQueue::Done done);
 
     // The update itself, as the worker runs it. A name that could change what
     // a path names is refused before any path is formed.
@@ -46,12 +38,6 @@ public:
     static IoResult closeIfOpen(Share& share, const QString& stationName);
     // "\\" + name + the command file's tail.
     static QString path(const QString& stationName);
-
-private:
-    void submit(const QString& stationName, QList<LinePut> puts, StationQueue::Done done,
-                const QString& replaceKey);
-
-    StationPool& m_pool;
 };
 
 } // namespace quendrix

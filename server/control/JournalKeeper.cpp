@@ -17,7 +17,7 @@
 namespace quendrix {
 
 JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotView& view,
-                             TickSource& ticks, StationPool& pool, Messages& messages,
+                             TickSource& ticks, StationPool& pool, BoundMessages messages,
                              QObject* parent)
     : QObject(parent)
     , m_journal(journal)
@@ -193,7 +193,7 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     // and 7, in one request so nothing of this station runs between them.
     request.job = [station, ranOut, flagWritten](Share& share) {
         const IoResult flag =
-            CommandFile::run(share, station, {{SlotControl::openFlagLine, QStringLiteral("0")}});
+            CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
         if (!flag.ok())
             return flag;
         *flagWritten = true;
@@ -217,9 +217,9 @@ void JournalKeeper::tellLater(const QString& text, bool asError)
     // Never from inside a tick: the box waits for its OK in a loop of its own.
     QTimer::singleShot(0, this, [this, text, asError] {
         if (asError)
-            m_messages.error(m_view.messageParent(), text);
+            m_messages.error(text);
         else
-            m_messages.say(m_view.messageParent(), text);
+            m_messages.say(text);
     });
 }
 

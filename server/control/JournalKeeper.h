@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CountdownEvent.h"
+#include "Messages.h"
 #include "ResumePlan.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 namespace quendrix {
 
 class BlockJournal;
-class Messages;
 class SlotControl;
 class SlotView;
 class StationPool;
@@ -27,7 +27,7 @@ public:
     using ListSlot = std::function<void(int slot, const QString& station)>;
 
     JournalKeeper(BlockJournal& journal, SlotControl& control, SlotView& view, TickSource& ticks,
-                  StationPool& pool, Messages& messages, QObject* parent = nullptr);
+                  StationPool& pool, BoundMessages messages, QObject* parent = nullptr);
 
     // listed: the registry's names of slots 0 to 11 now. Resumes, ends and
     // reports as the journal and the clock say; the report is told once, after
@@ -50,7 +50,7 @@ private:
     SlotView& m_view;
     TickSource& m_ticks;
     StationPool& m_pool;
-    Messages& m_messages;
+    BoundMessages m_messages;
     bool m_resuming = false;
 };
 

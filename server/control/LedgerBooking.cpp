@@ -1,14 +1,16 @@
 #include "LedgerBooking.h"
 
 #include "ChargeBooking.h"
+#include "Clock.h"
 #include "RegionalSettings.h"
 
 namespace quendrix {
 
 LedgerBooking::LedgerBooking(ChargeBooking& booking, const RegionalSettings& regional,
-                             Tariffs tariffs)
+                             const Clock& clock, Tariffs tariffs)
     : m_booking(booking)
     , m_regional(regional)
+    , m_clock(clock)
     , m_tariffs(std::move(tariffs))
 {
 }
@@ -23,10 +25,16 @@ bool LedgerBooking::isNumber(const QString& tariff) const
     return m_regional.toNumber(tariff).has_value();
 }
 
-IoResult LedgerBooking::book(const QString& station, int minutes, bool games, const QString& tariff)
+QDateTime LedgerBooking::now() const
 {
-    const LedgerResult r = m_booking.book(station, QString::number(minutes),
-                                          games ? UsageKind::Games : UsageKind::Internet, tariff);
+    return m_clock.now();
+}
+
+IoResult LedgerBooking::book(const OpenedBlock& block)
+{
+    const LedgerResult r = m_booking.book(block.station, QString::number(block.minutes),
+                                          block.games ? UsageKind::Games : UsageKind::Internet,
+                                          block.tariff, block.at);
     return r.ok() ? IoResult::success() : IoResult::failure(r.error);
 }
 

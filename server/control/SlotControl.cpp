@@ -2,7 +2,7 @@
 
 #include "BlockBooking.h"
 #include "CommandFile.h"
-#include "ControlTexts.h"
+#include "ServerTexts.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "SlotView.h"
@@ -23,20 +23,20 @@ QString tickKey(int slot)
 }
 
 // A failure caught at the top of a handler never leaves it.
-template <typename F> void guarded(Messages& messages, QWidget* parent, F&& body)
+template <typename F> void guarded(const BoundMessages& messages, F&& body)
 {
     try {
         body();
     } catch (const std::exception& e) {
-        messages.error(parent, QString::fromLocal8Bit(e.what()));
+        messages.error(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        messages.error(parent, QStringLiteral("Unexpected failure"));
+        messages.error(QStringLiteral("Unexpected failure"));
     }
 }
 } // namespace
 
 SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
-                         BlockBooking& booking, Messages& messages, QObject* parent)
+                         BlockBooking& booking, BoundMessages messages, QObject* parent)
     : QObject(parent)
     , m_view(view)
     , m_ticks(ticks)
@@ -70,7 +70,7 @@ void SlotControl::submit(int slot, const QString& station, std::function<IoResul
     if (!isPathSafeName(station)) {
         // No path is ever formed from such a name; it fails like an absent station.
         const IoResult refused =
-            IoResult::failure(QStringLiteral("\"%1\" is not a computer name").arg(station));
+            IoResult::failure(notAComputerNameText.arg(station));
         QTimer::singleShot(0, this, [done, refused] { done(refused); });
         return;
     }
@@ -95,36 +95,39 @@ void SlotControl::submit(int slot, const QString& station, std::function<IoResul
 
 void SlotControl::BitBtnOpenClick(int slot)
 {
-    QWidget* parent = m_view.messageParent();
-    guarded(m_messages, parent, [&] {
-        // Everything the block needs is taken now, from this slot, and checked
-        // before anything changes.
+    guarded(m_messages, [&] {
+        // Everything the block needs is taken now, from this slot and the
+        // clock, and checked before anything changes; it is booked with these
+        // values whenever its station answers.
+        OpenedBlock opening;
         const QString minutesText = m_view.minutesText(slot);
-        const bool games = m_view.gamesChosen(slot);
-        const QString tariff = m_booking.tariff(games);
+        opening.games = m_view.gamesChosen(slot);
+        opening.tariff = m_booking.tariff(opening.games);
         bool isWhole = false;
-        const int minutes = minutesText.trimmed().toInt(&isWhole, 10);
-        if (!isWhole || minutes < 1 || minutes > Countdown::maxMinutes ||
-            !m_booking.isNumber(tariff)) {
-            m_messages.say(parent, inputErrorText);
+        opening.minutes = minutesText.trimmed().toInt(&isWhole, 10);
+        if (!isWhole || opening.minutes < 1 || opening.minutes > Countdown::maxMinutes ||
+            !m_booking.isNumber(opening.tariff)) {
+            m_messages.say(inputErrorText);
             return;
         }
-        const QString station = m_view.stationName(slot);
+        opening.station = m_view.stationName(slot);
+        opening.at = m_booking.now();
+        const QString& station = opening.station;
 
         Countdown& countdown = m_countdowns.at(slot);
-        countdown.open(minutes);
+        countdown.open(opening.minutes);
         const quint64 block = ++m_block.at(slot);
         m_undoing.at(slot) = false;
         showCountdown(slot);
         m_ticks.start(slot);
         CountdownEvent e = event(CountdownEvent::Kind::Opened, slot, station);
-        e.blockMinutes = minutes;
+        e.blockMinutes = opening.minutes;
         emitEvent(e);
 
         ++m_opensPending[station];
         Answers answers;
-        answers.done = [this, slot, block, station, minutes, games, tariff](const IoResult& r) {
-            opened(slot, block, station, minutes, games, tariff, r);
+        answers.done = [this, slot, block, opening](const IoResult& r) {
+            opened(slot, block, opening, r);
         };
         // It reached the station after all: settle it now rather than at the next retry.
         answers.late = [this, station](const IoResult& r) {
@@ -134,29 +137,29 @@ void SlotControl::BitBtnOpenClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station, {{openFlagLine, QStringLiteral("1")}});
+                return CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("1")}});
             },
             std::move(answers));
     });
 }
 
-void SlotControl::opened(int slot, quint64 block, const QString& station, int minutes, bool games,
-                         const QString& tariff, const IoResult& written)
+void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
+                         const IoResult& written)
 {
+    const QString& station = opening.station;
     if (--m_opensPending[station] <= 0)
         m_opensPending.remove(station);
     const bool current = block == m_block.at(slot);
-    QWidget* parent = m_view.messageParent();
     if (written.ok()) {
         // Open because of this block: nothing is undone there any more.
         m_heldOpen.insert(station);
         m_unconfirmed.drop(station);
-        guarded(m_messages, parent, [&] {
-            const IoResult booked = m_booking.book(station, minutes, games, tariff);
+        guarded(m_messages, [&] {
+            const IoResult booked = m_booking.book(opening);
             // The station is open and its block runs: the operator learns
             // that the ledger, not the station, failed.
             if (!booked.ok() && !m_silent)
-                m_messages.error(parent, booked.error);
+                m_messages.error(booked.error);
         });
         // A block the operator stopped (or that ended) meanwhile owes its
         // station a "0", queued after this: nothing to confirm any more.
@@ -216,7 +219,7 @@ UnconfirmedOpens::Hold SlotControl::holdOf(const QString& station) const
 
 void SlotControl::TimerTimer(int slot)
 {
-    guarded(m_messages, m_view.messageParent(), [&] {
+    guarded(m_messages, [&] {
         Countdown& countdown = m_countdowns.at(slot);
         const std::optional<Countdown::Tick> tick = countdown.tick();
         if (!tick) {
@@ -277,7 +280,7 @@ void SlotControl::endOfTime(int slot, const QString& station)
         slot, station,
         [station, flagWritten](Share& share) {
             const IoResult flag =
-                CommandFile::run(share, station, {{openFlagLine, QStringLiteral("0")}});
+                CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
             if (!flag.ok())
                 return flag;
             *flagWritten = true;
@@ -326,8 +329,7 @@ void SlotControl::stationLost(const QString& station)
 
 void SlotControl::BitBtnTimeStopClick(int slot)
 {
-    QWidget* parent = m_view.messageParent();
-    guarded(m_messages, parent, [&] {
+    guarded(m_messages, [&] {
         m_ticks.stop(slot);
         m_countdowns.at(slot).stop();
         showCountdown(slot);
@@ -348,7 +350,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station, {{openFlagLine, QStringLiteral("0")}});
+                return CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
             },
             std::move(answers));
     });
@@ -356,22 +358,22 @@ void SlotControl::BitBtnTimeStopClick(int slot)
 
 void SlotControl::BitBtnCloseClick(int slot)
 {
-    order(slot, closeLine);
+    order(slot, CommandFile::closeLine);
 }
 
 void SlotControl::BitBtnStopClick(int slot)
 {
-    order(slot, shutDownLine);
+    order(slot, CommandFile::shutDownLine);
 }
 
 void SlotControl::BitBtnExitClick(int slot)
 {
-    order(slot, logOffLine);
+    order(slot, CommandFile::logOffLine);
 }
 
 void SlotControl::order(int slot, int line)
 {
-    guarded(m_messages, m_view.messageParent(), [&] {
+    guarded(m_messages, [&] {
         const QString station = m_view.stationName(slot);
         Answers answers;
         answers.done = [this](const IoResult& written) {
@@ -428,7 +430,7 @@ void SlotControl::emitEvent(CountdownEvent e)
 void SlotControl::say(const QString& text)
 {
     if (!m_silent)
-        m_messages.say(m_view.messageParent(), text);
+        m_messages.say(text);
 }
 
 } // namespace quendrix

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "BlockBooking.h"
 #include "Countdown.h"
 #include "CountdownEvent.h"
 #include "IoResult.h"
+#include "Messages.h"
 #include "UnconfirmedOpens.h"
 
 #include <QHash>
@@ -13,8 +15,6 @@
 
 namespace quendrix {
 
-class BlockBooking;
-class Messages;
 class Share;
 class SlotView;
 class StationPool;
@@ -34,14 +34,9 @@ class SlotControl : public QObject {
     Q_OBJECT
 public:
     static constexpr int slotCount = 12;
-    // Command file lines of the orders and the open flag.
-    static constexpr int closeLine = 0;
-    static constexpr int shutDownLine = 2;
-    static constexpr int logOffLine = 3;
-    static constexpr int openFlagLine = 5;
 
     SlotControl(SlotView& view, TickSource& ticks, StationPool& pool, BlockBooking& booking,
-                Messages& messages, QObject* parent = nullptr);
+                BoundMessages messages, QObject* parent = nullptr);
     ~SlotControl() override;
 
     void BitBtnOpenClick(int slot);
@@ -80,8 +75,7 @@ private:
         bool mustWrite = false;
     };
     void order(int slot, int line);
-    void opened(int slot, quint64 block, const QString& station, int minutes, bool games,
-                const QString& tariff, const IoResult& written);
+    void opened(int slot, quint64 block, const OpenedBlock& opening, const IoResult& written);
     void publishTick(int slot, const QString& station, const Countdown::Tick& tick);
     void endOfTime(int slot, const QString& station);
     // An end or a time stop has been answered; flagWritten: line 5 "0" is there.
@@ -102,7 +96,7 @@ private:
     TickSource& m_ticks;
     StationPool& m_pool;
     BlockBooking& m_booking;
-    Messages& m_messages;
+    BoundMessages m_messages;
     std::array<Countdown, slotCount> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
     std::array<quint64, slotCount> m_block{};

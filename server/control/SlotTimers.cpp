@@ -1,13 +1,13 @@
 #include "SlotTimers.h"
 
-#include "MonotonicClock.h"
+#include "Clock.h"
 
 #include <QTimer>
 #include <algorithm>
 
 namespace quendrix {
 
-SlotTimers::SlotTimers(QObject* owner, const MonotonicClock& clock)
+SlotTimers::SlotTimers(QObject* owner, const Clock& clock)
     : QObject(owner)
     , m_clock(clock)
 {
@@ -29,7 +29,7 @@ void SlotTimers::start(int slot)
     TickPlan& plan = m_plans.at(slot);
     if (plan.started())
         return; // a running timer keeps its rhythm
-    const qint64 now = m_clock.msecs();
+    const qint64 now = m_clock.steadyMs();
     plan.start(now);
     m_timers.at(slot)->start(int(plan.msUntilNext(now)));
 }
@@ -40,7 +40,7 @@ void SlotTimers::startIn(int slot, int firstTickMs)
     if (plan.started())
         return; // a running timer keeps its rhythm
     const int first = std::clamp(firstTickMs, 0, intervalMs);
-    const qint64 now = m_clock.msecs();
+    const qint64 now = m_clock.steadyMs();
     // Placed as if started one period before the first tick falls due.
     plan.start(now - (intervalMs - first));
     m_timers.at(slot)->start(int(plan.msUntilNext(now)));
@@ -60,12 +60,12 @@ bool SlotTimers::isActive(int slot) const
 void SlotTimers::fire(int slot)
 {
     TickPlan& plan = m_plans.at(slot);
-    for (int due = plan.takeDue(m_clock.msecs()); due > 0 && plan.started(); --due)
+    for (int due = plan.takeDue(m_clock.steadyMs()); due > 0 && plan.started(); --due)
         emit ticked(slot);
     // A tick may have stopped the slot (end of time, a failure), or stopped
     // and started it again: then it has its own fresh plan and timer.
     if (plan.started() && !m_timers.at(slot)->isActive())
-        m_timers.at(slot)->start(int(plan.msUntilNext(m_clock.msecs())));
+        m_timers.at(slot)->start(int(plan.msUntilNext(m_clock.steadyMs())));
 }
 
 } // namespace quendrix

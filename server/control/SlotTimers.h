@@ -10,11 +10,11 @@ class QTimer;
 
 namespace quendrix {
 
-class MonotonicClock;
+class Clock;
 
 // The twelve countdown timers Timer0 .. Timer11 (precise, 1000 ms). Each
-// slot's ticks are placed from the instant it was started on a monotonic
-// clock, so they do not drift however long the program runs; a tick held up
+// slot's ticks are placed from the instant it was started, in steady time,
+// so they do not drift however long the program runs; a tick held up
 // by a busy thread is made up on the next wake-up.
 class SlotTimers : public QObject, public TickSource {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     static constexpr int intervalMs = 1000;
 
     // The timers become children of owner (the tools window) with their names.
-    SlotTimers(QObject* owner, const MonotonicClock& clock);
+    SlotTimers(QObject* owner, const Clock& clock);
 
     void start(int slot) override;
     void stop(int slot) override;
@@ -39,7 +39,7 @@ signals:
 private:
     void fire(int slot);
 
-    const MonotonicClock& m_clock;
+    const Clock& m_clock;
     std::array<QTimer*, slotCount> m_timers{};
     std::array<TickPlan, slotCount> m_plans;
 };

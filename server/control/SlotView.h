@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace quendrix {
 
 // What the slot handlers read from and show on the board, by slot index, so
@@ -21,8 +19,6 @@ public:
     virtual void showTime(int slot, const QString& minutes, const QString& seconds) = 0;
     // The light: green for reachable, red for not.
     virtual void showReachable(int slot, bool reachable) = 0;
-    // The window a message box belongs to.
-    virtual QWidget* messageParent() const = 0;
 };
 
 } // namespace quendrix

@@ -1,21 +1,15 @@
 #include "ChargeBooking.h"
 
-#include "Clock.h"
 #include "PlatformTexts.h"
 #include "RegionalSettings.h"
 
+#include <QDateTime>
 #include <limits>
 
 namespace quendrix {
 
-QString usageKindText(UsageKind kind)
-{
-    return kind == UsageKind::Games ? QStringLiteral("ألعاب") : QStringLiteral("أنترنيت");
-}
-
-ChargeBooking::ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional)
+ChargeBooking::ChargeBooking(Ledger& ledger, const RegionalSettings& regional)
     : m_ledger(ledger)
-    , m_clock(clock)
     , m_regional(regional)
 {
 }
@@ -28,7 +22,8 @@ double ChargeBooking::cost(int minutes, long double tariff)
 
 std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationName,
                                                         const QString& minutesText, UsageKind kind,
-                                                        const QString& tariffText) const
+                                                        const QString& tariffText,
+                                                        const QDateTime& at) const
 {
     bool isInteger = false;
     const int minutes = minutesText.trimmed().toInt(&isInteger);
@@ -43,11 +38,10 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
     if (!tariff)
         return notValidFloatText(tariffText);
 
-    // One reading of the clock, so the day key and the time agree at midnight.
-    const QDateTime now = m_clock.now();
+    // One moment, so the day key and the time agree at midnight.
     DetailRow row;
-    row.dateDay2 = m_regional.shortDate(now.date());
-    row.startOperation = m_regional.longTime(now.time());
+    row.dateDay2 = m_regional.shortDate(at.date());
+    row.startOperation = m_regional.longTime(at.time());
     row.timeOperation = qint16(minutes);
     row.kandOperation = usageKindText(kind);
     row.cost = cost(minutes, *tariff);
@@ -56,9 +50,9 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
 }
 
 LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText)
+                                 UsageKind kind, const QString& tariffText, const QDateTime& at)
 {
-    auto prepared = prepare(stationName, minutesText, kind, tariffText);
+    auto prepared = prepare(stationName, minutesText, kind, tariffText, at);
     if (const QString* error = std::get_if<QString>(&prepared))
         return {*error, 0};
     return m_ledger.book(std::get<DetailRow>(prepared));

@@ -1,41 +1,37 @@
 #pragma once
 
 #include "Ledger.h"
+#include "UsageKind.h"
 
 #include <variant>
 
 namespace quendrix {
 
-class Clock;
 class RegionalSettings;
-
-enum class UsageKind { Games, Internet };
-
-// The stored word of a usage kind: "ألعاب" or "أنترنيت".
-QString usageKindText(UsageKind kind);
 
 // Charges a block in advance and in full: minutes × the tariff of its kind,
 // one detail row, and the day row on the day's first booking.
 class ChargeBooking {
 public:
-    ChargeBooking(Ledger& ledger, const Clock& clock, const RegionalSettings& regional);
+    ChargeBooking(Ledger& ledger, const RegionalSettings& regional);
 
     // stationName, minutesText and kind come from one slot; tariffText is the
-    // tariff in force for that kind. On failure nothing is stored and the
-    // error is the platform's text (conversion or database).
+    // tariff in force for that kind; at is the moment the block was opened,
+    // whose day and time of day the rows are stored under. On failure nothing
+    // is stored and the error is the platform's text (conversion or database).
     LedgerResult book(const QString& stationName, const QString& minutesText, UsageKind kind,
-                      const QString& tariffText);
+                      const QString& tariffText, const QDateTime& at);
 
-    // The row a booking stores now, or the conversion error; stores nothing.
+    // The row such a booking stores, or the conversion error; stores nothing.
     std::variant<DetailRow, QString> prepare(const QString& stationName, const QString& minutesText,
-                                             UsageKind kind, const QString& tariffText) const;
+                                             UsageKind kind, const QString& tariffText,
+                                             const QDateTime& at) const;
 
     // Formed in extended precision, rounded once to a double.
     static double cost(int minutes, long double tariff);
 
 private:
     Ledger& m_ledger;
-    const Clock& m_clock;
     const RegionalSettings& m_regional;
 };
 

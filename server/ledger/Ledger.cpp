@@ -1,6 +1,7 @@
 #include "Ledger.h"
 
 #include "IoResult.h"
+#include "PlatformTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +23,15 @@ QString uniqueConnectionName(const char* purpose)
     return QStringLiteral("quendrix-%1-%2").arg(QLatin1String(purpose)).arg(next++);
 }
 
+// What a failure with no text of its own is called.
+QString orUnknown(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+}
+
 QString errorText(const QSqlError& error)
 {
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+    return orUnknown(error.text().trimmed());
 }
 
 // The tables, their widths and the index, as one script; user_version is the
@@ -157,7 +163,7 @@ bool Ledger::isOpen() const
 
 LedgerResult Ledger::fail(const QString& text) const
 {
-    return {text.isEmpty() ? QStringLiteral("Unknown database error") : text, 0};
+    return {orUnknown(text), 0};
 }
 
 LedgerResult Ledger::open()
@@ -167,7 +173,7 @@ LedgerResult Ledger::open()
     // SQLite would make a new empty file here; a missing ledger must show.
     if (!QFileInfo(m_localPath).isFile())
         return fail(fileOpenError(m_windowsPath,
-                                  QStringLiteral("The system cannot find the file specified")));
+                                  fileNotFoundText));
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::contains(m_connection)

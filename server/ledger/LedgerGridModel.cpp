@@ -2,6 +2,7 @@
 
 #include "BidiText.h"
 #include "RegionalSettings.h"
+#include "ServerTexts.h"
 
 namespace quendrix {
 
@@ -35,9 +36,9 @@ LedgerGridModel::LedgerGridModel(QList<GridColumn> columns, const RegionalSettin
 QList<GridColumn> LedgerGridModel::dayColumns()
 {
     return {
-        {QStringLiteral("DateDay"), QStringLiteral("التاريخ"), 108, QColor(255, 244, 244), true,
+        {QStringLiteral("DateDay"), dateHeaderText, 108, QColor(255, 244, 244), true,
          true},
-        {QStringLiteral("SumDay"), QStringLiteral("المجموع"), 102, QColor(216, 243, 252)},
+        {QStringLiteral("SumDay"), totalHeaderText, 102, QColor(216, 243, 252)},
     };
 }
 
@@ -46,12 +47,12 @@ QList<GridColumn> LedgerGridModel::detailColumns()
     return {
         {QStringLiteral("Auto"), QStringLiteral("Auto"), 64, std::nullopt, false},
         {QStringLiteral("DateDay2"), QStringLiteral("DateDay2"), 64, std::nullopt, false, true},
-        {QStringLiteral("StartOperation"), QStringLiteral("بداية التشغيل"), 67,
+        {QStringLiteral("StartOperation"), startHeaderText, 67,
          QColor(247, 247, 251), true, true},
-        {QStringLiteral("TimeOperation"), QStringLiteral("مدة التشغيل"), 61, QColor(255, 255, 225)},
-        {QStringLiteral("KandOperation"), QStringLiteral("النوع"), 47, QColor(221, 255, 221)},
-        {QStringLiteral("Cost"), QStringLiteral("المبلغ"), 51, QColor(241, 235, 250)},
-        {QStringLiteral("Computer"), QStringLiteral("اسم الكومبيوتر"), 146, std::nullopt},
+        {QStringLiteral("TimeOperation"), durationHeaderText, 61, QColor(255, 255, 225)},
+        {QStringLiteral("KandOperation"), kindText, 47, QColor(221, 255, 221)},
+        {QStringLiteral("Cost"), amountHeaderText, 51, QColor(241, 235, 250)},
+        {QStringLiteral("Computer"), computerHeaderText, 146, std::nullopt},
     };
 }
 

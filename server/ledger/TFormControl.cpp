@@ -3,7 +3,9 @@
 #include "Ledger.h"
 #include "LedgerGridModel.h"
 #include "Messages.h"
+#include "Named.h"
 #include "RegionalSettings.h"
+#include "ServerTexts.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -23,17 +25,8 @@
 namespace quendrix {
 
 namespace {
-const QString kInputError = QStringLiteral("يوجد خطأ في إدخال البيانات");
-const QString kSaved = QStringLiteral("تم التخزين بنجاح");
-const QString kClosedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 constexpr int kMinPane = 50;
 constexpr int kRowHeight = 22;
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QFrame* panel(QWidget* parent, const char* name)
 {
@@ -110,7 +103,7 @@ void TFormControl::build()
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
                    Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::NonModal);
-    setWindowTitle(QStringLiteral("التحكم المركزي"));
+    setWindowTitle(centralControlText);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(425, 451);
     // The window's design size is 8 points; the family is the program's.
@@ -122,7 +115,7 @@ void TFormControl::build()
     buildTariffGroup();
 
     // The close button is the window's cancel button: Esc presses it.
-    BitBtn14 = named(new QPushButton(QStringLiteral("إغلاق"), this), "BitBtn14");
+    BitBtn14 = named(new QPushButton(closeText, this), "BitBtn14");
     BitBtn14->setGeometry(3, 422, 75, 25);
     connect(BitBtn14, &QPushButton::clicked, this, &TFormControl::BitBtn14Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -168,7 +161,7 @@ void TFormControl::buildGrids()
     Panel6->setFixedHeight(31);
     auto* bar = new QHBoxLayout(Panel6);
     bar->setContentsMargins(3, 3, 3, 3);
-    BitBtn12 = named(new QPushButton(QStringLiteral("إحتساب "), Panel6), "BitBtn12");
+    BitBtn12 = named(new QPushButton(recountText, Panel6), "BitBtn12");
     BitBtn12->setFixedSize(75, 25);
     // Right to left: the first widget of the bar stands at its right end.
     bar->addWidget(BitBtn12);
@@ -183,18 +176,18 @@ void TFormControl::buildGrids()
 
 void TFormControl::buildTariffGroup()
 {
-    GroupBox1 = named(new QGroupBox(QStringLiteral("التعرفة لكل دقيقة"), this), "GroupBox1");
+    GroupBox1 = named(new QGroupBox(tariffPerMinuteText, this), "GroupBox1");
     GroupBox1->setGeometry(208, 363, 212, 82);
     // Right to left, the first column stands at the right: the labels, then
     // the boxes, then the change button at the left.
     auto* places = new QGridLayout(GroupBox1);
     places->setContentsMargins(6, 0, 6, 4);
     places->setVerticalSpacing(3);
-    Label2 = named(new QLabel(QStringLiteral("ألعاب"), GroupBox1), "Label2");
+    Label2 = named(new QLabel(gamesText, GroupBox1), "Label2");
     Edit2 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit2");
-    Label3 = named(new QLabel(QStringLiteral("أنترنيت"), GroupBox1), "Label3");
+    Label3 = named(new QLabel(internetText, GroupBox1), "Label3");
     Edit3 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit3");
-    BitBtn2 = named(new QPushButton(QStringLiteral("تغيير"), GroupBox1), "BitBtn2");
+    BitBtn2 = named(new QPushButton(changeText, GroupBox1), "BitBtn2");
     for (QLineEdit* edit : {Edit2, Edit3})
         edit->setFixedSize(64, 21);
     BitBtn2->setFixedSize(72, 25);
@@ -330,7 +323,7 @@ void TFormControl::booked()
 void TFormControl::BitBtn12Click()
 {
     if (!m_tablesOpen) {
-        m_messages.error(this, kClosedDataset);
+        m_messages.error(this, closedDatasetText);
         return;
     }
     const QString day = currentDay();
@@ -347,7 +340,7 @@ void TFormControl::BitBtn2Click()
         m_messages.error(this, notValidFloatText(Edit2->text()));
         return;
     case TariffCheck::OutOfRange:
-        m_messages.say(this, kInputError);
+        m_messages.say(this, inputErrorText);
         return;
     case TariffCheck::Ok:
         break;
@@ -357,7 +350,7 @@ void TFormControl::BitBtn2Click()
         m_messages.error(this, r.error);
         return;
     }
-    m_messages.say(this, kSaved);
+    m_messages.say(this, savedText);
 }
 
 void TFormControl::BitBtn14Click()

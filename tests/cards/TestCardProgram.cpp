@@ -1,8 +1,8 @@
 // The Card program itself, on a display of its own: its close button ends it.
 #include "CardTestSupport.h"
-#include "Clock.h"
 #include "Messages.h"
 #include "TForm2.h"
+#include "support/ManualClock.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "CardTestSupport.h"
-#include "Clock.h"
 #include "Messages.h"
 #include "TForm2.h"
 #include "TForm3.h"
+#include "support/ManualClock.h"
 #include "support/ReadingOrder.h"
 
 #include <QAbstractButton>

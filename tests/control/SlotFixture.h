@@ -36,7 +36,6 @@ public:
         board.at(i).labelS = s;
     }
     void showReachable(int i, bool reachable) override { board.at(i).light = reachable ? 1 : -1; }
-    QWidget* messageParent() const override { return nullptr; }
 };
 
 // Timers that only say whether they run; the test makes the ticks.
@@ -62,10 +61,12 @@ public:
         int minutes;
         bool games;
         double cost;
+        QDateTime at;
     };
     QString games = QStringLiteral("0.5");
     QString internet = QStringLiteral("0.25");
     QString failWith; // non-empty: every booking fails with this text
+    QDateTime clock = QDateTime(QDate(2026, 1, 15), QTime(10, 0));
     QList<Row> rows;
 
     QString tariff(bool g) const override { return g ? games : internet; }
@@ -75,11 +76,13 @@ public:
         QLocale::system().toDouble(t, &ok);
         return ok;
     }
-    IoResult book(const QString& station, int minutes, bool g, const QString& t) override
+    QDateTime now() const override { return clock; }
+    IoResult book(const OpenedBlock& b) override
     {
         if (!failWith.isEmpty())
             return IoResult::failure(failWith);
-        rows.append({station, minutes, g, minutes * QLocale::system().toDouble(t)});
+        rows.append({b.station, b.minutes, b.games,
+                     b.minutes * QLocale::system().toDouble(b.tariff), b.at});
         return IoResult::success();
     }
 };

@@ -1,9 +1,9 @@
 #include "BlockJournal.h"
-#include "Clock.h"
 #include "Countdown.h"
 #include "JournalReport.h"
 #include "LineBuffer.h"
 #include "ResumePlan.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace quendrix;
+using test::ManualClock;
 using Kind = JournalProblem::Kind;
 using Action = ResumeAction::Kind;
 using Phase = JournalEntry::Phase;

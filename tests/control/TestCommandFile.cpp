@@ -3,6 +3,7 @@
 #include "StationPool.h"
 #include "support/BlockingShare.h"
 #include "support/FileSizeLimit.h"
+#include "support/QueuedUpdate.h"
 #include "support/RecordingShare.h"
 #include "support/TestFiles.h"
 
@@ -29,10 +30,10 @@ QString commandFolder(const QTemporaryDir& root, const QString& station)
 }
 
 // Runs one update through the station's queue and waits for its answer.
-IoResult updateAndWait(CommandFile& file, const QString& station, const QList<LinePut>& puts)
+IoResult updateAndWait(StationPool& pool, const QString& station, const QList<LinePut>& puts)
 {
     std::optional<IoResult> answer;
-    file.update(station, puts, [&](const IoResult& r) { answer = r; });
+    test::queueUpdate(pool, station, puts, [&](const IoResult& r) { answer = r; });
     if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
         return IoResult::failure(QStringLiteral("no answer"));
     return *answer;
@@ -117,9 +118,8 @@ void TestCommandFile::updatesFollowTheLineRules()
         commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
     writeFile(file, before);
     StationPool pool(std::make_shared<LocalShare>(root.path()), 5000);
-    CommandFile commands(pool);
     for (const QList<LinePut>& update : updates) {
-        const IoResult r = updateAndWait(commands, QStringLiteral("PC3"), update);
+        const IoResult r = updateAndWait(pool, QStringLiteral("PC3"), update);
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
     QCOMPARE(readFile(file), after);
@@ -143,10 +143,8 @@ void TestCommandFile::missingFileIsNotCreated()
     if (folderExists)
         QVERIFY(QDir().mkpath(folder));
     StationPool pool(std::make_shared<LocalShare>(root.path()), 5000);
-    CommandFile commands(pool);
 
-    const IoResult r =
-        updateAndWait(commands, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
+    const IoResult r = updateAndWait(pool, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
     QVERIFY(!r.ok());
     QVERIFY2(
         r.error.startsWith(QStringLiteral("Cannot open file \"\\\\PC3\\C\\Program Files\\Vorlandix"
@@ -179,9 +177,8 @@ void TestCommandFile::unsafeNameFormsNoPath()
     auto recording =
         std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(root.path()));
     StationPool pool(recording, 5000);
-    CommandFile commands(pool);
 
-    const IoResult queued = updateAndWait(commands, name, puts({{5, QStringLiteral("1")}}));
+    const IoResult queued = updateAndWait(pool, name, puts({{5, QStringLiteral("1")}}));
     QVERIFY(!queued.ok());
     QVERIFY2(queued.error.contains(QStringLiteral("is not a computer name")),
              qPrintable(queued.error));
@@ -230,7 +227,6 @@ void TestCommandFile::waitingTickGivesWayButOrdersStay()
     auto blocking =
         std::make_shared<test::BlockingShare>(std::make_shared<LocalShare>(root.path()));
     StationPool pool(blocking, 10000);
-    CommandFile commands(pool);
     QStringList outcomes;
     auto note = [&](const QString& tag) {
         return [&outcomes, tag](const IoResult& r) {
@@ -241,22 +237,27 @@ void TestCommandFile::waitingTickGivesWayButOrdersStay()
         };
     };
 
+    // A slot's ticks share one key.
+    const QString tickKey = QStringLiteral("tick3");
     blocking->block(QStringLiteral("PC3"));
-    commands.update(QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}),
-                    note(QStringLiteral("open")));
+    test::queueUpdate(pool, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}),
+                      note(QStringLiteral("open")));
     QTRY_COMPARE(blocking->callsWaiting(), 1);
-    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("59"), QStringLiteral("14"),
-                        note(QStringLiteral("t59")));
-    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("58"), QStringLiteral("14"),
-                        note(QStringLiteral("t58")));
-    commands.update(QStringLiteral("PC3"), puts({{0, QStringLiteral("1")}}),
-                    note(QStringLiteral("close")));
-    commands.updateTick(QStringLiteral("PC3"), QStringLiteral("57"), QStringLiteral("14"),
-                        note(QStringLiteral("t57")));
-    commands.update(QStringLiteral("PC3"), puts({{5, QStringLiteral("0")}}),
-                    note(QStringLiteral("stop")));
-    commands.update(QStringLiteral("PC3"), puts({{3, QStringLiteral("1")}}),
-                    note(QStringLiteral("logoff")));
+    test::queueUpdate(pool, QStringLiteral("PC3"),
+                      test::tickLines(QStringLiteral("59"), QStringLiteral("14")),
+                      note(QStringLiteral("t59")), tickKey);
+    test::queueUpdate(pool, QStringLiteral("PC3"),
+                      test::tickLines(QStringLiteral("58"), QStringLiteral("14")),
+                      note(QStringLiteral("t58")), tickKey);
+    test::queueUpdate(pool, QStringLiteral("PC3"), puts({{0, QStringLiteral("1")}}),
+                      note(QStringLiteral("close")));
+    test::queueUpdate(pool, QStringLiteral("PC3"),
+                      test::tickLines(QStringLiteral("57"), QStringLiteral("14")),
+                      note(QStringLiteral("t57")), tickKey);
+    test::queueUpdate(pool, QStringLiteral("PC3"), puts({{5, QStringLiteral("0")}}),
+                      note(QStringLiteral("stop")));
+    test::queueUpdate(pool, QStringLiteral("PC3"), puts({{3, QStringLiteral("1")}}),
+                      note(QStringLiteral("logoff")));
     blocking->release();
     QTRY_COMPARE(outcomes.size(), 7);
 

@@ -1,15 +1,14 @@
 #include "BlockJournal.h"
-#include "Clock.h"
-#include "ControlTexts.h"
 #include "JournalKeeper.h"
 #include "Messages.h"
-#include "MonotonicClock.h"
+#include "ServerTexts.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotFixture.h"
 #include "SlotTimers.h"
 #include "StationPool.h"
 #include "support/HeldShare.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,11 +214,9 @@ void TestJournalKeeper::twoBlocksSurviveACrash()
 
 void TestJournalKeeper::resumedBlockEndsOnItsSecondOnTheRealTimers()
 {
-    // The program's timers, for the second run; their monotonic clock and the
-    // wall clock move together, by hand.
+    // The program's timers, for the second run, on the test's clock, moved by hand.
     QObject owner;
-    ManualMonotonicClock steady;
-    SlotTimers timers(&owner, steady);
+    SlotTimers timers(&owner, m_clock);
     // A one-minute block opened at second 0: its end-of-time tick is the
     // 61st, due at second 61. Five ticks, then the server is killed.
     auto run = startRun(m_listed);
@@ -239,10 +236,7 @@ void TestJournalKeeper::resumedBlockEndsOnItsSecondOnTheRealTimers()
     connect(&timers, &SlotTimers::ticked, &run->control, &SlotControl::TimerTimer);
     QSignalSpy ticked(&timers, &SlotTimers::ticked);
     QSignalSpy woke(timers.timer(0), &QTimer::timeout);
-    auto pass = [&](qint64 ms) {
-        steady.advance(ms);
-        m_clock.set(m_clock.now().addMSecs(ms));
-    };
+    auto pass = [&](qint64 ms) { m_clock.advanceMs(ms); };
     run->resume(m_listed);
     QCOMPARE(run->view.board[0].labelS, QStringLiteral("25"));
     // The next tick is due at second 36, 600 ms on: the timer is set for that,

@@ -9,6 +9,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 #include "support/HeldShare.h"
+#include "support/ManualClock.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ControlTexts.h"
+#include "ServerTexts.h"
 #include "Messages.h"
 #include "SetupTree.h"
 #include "SlotControl.h"

@@ -1,4 +1,4 @@
-#include "ControlTexts.h"
+#include "ServerTexts.h"
 #include "Ledger.h"
 #include "SetupTree.h"
 #include "SlotControl.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ChargeBooking.h"
-#include "Clock.h"
 #include "Ledger.h"
 #include "Messages.h"
 #include "RegionalSettings.h"
 #include "TFormControl.h"
+#include "support/ManualClock.h"
 #include "support/SideSql.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ struct ControlFixture {
     RegionalSettings regional;
     RecordedMessages messages;
     Ledger ledger{Ledger::localPath(paths), Ledger::windowsPath(), 100};
-    ChargeBooking booking{ledger, clock, regional};
+    ChargeBooking booking{ledger, regional};
     std::unique_ptr<TFormControl> form;
 
     explicit ControlFixture(QLocale locale = QLocale::c(), bool withLedger = true)
@@ -71,7 +71,7 @@ struct ControlFixture {
         const QString t = !tariff.isEmpty()          ? tariff
                           : kind == UsageKind::Games ? form->gamesTariff()
                                                      : form->internetTariff();
-        return booking.book(station, QString::number(minutes), kind, t);
+        return booking.book(station, QString::number(minutes), kind, t, clock.now());
     }
 
     // Runs SQL on a connection of its own, as another program would.

@@ -18,10 +18,10 @@ int main(int argc, char* argv[])
     SystemClock clock;
     RegionalSettings regional{QLocale::c()};
     regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
-    ChargeBooking booking(ledger, clock, regional);
+    ChargeBooking booking(ledger, regional);
     for (int i = 0; i < 100000; ++i) {
         const LedgerResult r = booking.book(QStringLiteral("PC7"), QStringLiteral("15"),
-                                            UsageKind::Games, QStringLiteral("0.5"));
+                                            UsageKind::Games, QStringLiteral("0.5"), clock.now());
         if (!r.ok()) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error));
             return 1;

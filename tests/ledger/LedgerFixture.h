@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ChargeBooking.h"
-#include "Clock.h"
 #include "Ledger.h"
 #include "RegionalSettings.h"
+#include "support/ManualClock.h"
 #include "support/SideSql.h"
 
 #include <QSqlDatabase>
@@ -20,7 +20,7 @@ struct LedgerFixture {
     ManualClock clock;
     RegionalSettings regional{QLocale::c()};
     Ledger ledger{path, QStringLiteral("C:\\Data\\Ledger.db"), 100};
-    ChargeBooking booking{ledger, clock, regional};
+    ChargeBooking booking{ledger, regional};
 
     LedgerFixture()
     {

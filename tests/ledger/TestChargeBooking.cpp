@@ -32,8 +32,9 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow()
     QVERIFY2(f.createError.isEmpty(), qPrintable(f.createError));
     QSignalSpy booked(&f.ledger, &Ledger::booked);
 
-    const LedgerResult first = f.booking.book(QStringLiteral("PC3"), QStringLiteral("15"),
-                                              UsageKind::Games, QStringLiteral("0.5"));
+    const LedgerResult first =
+        f.booking.book(QStringLiteral("PC3"), QStringLiteral("15"), UsageKind::Games,
+                       QStringLiteral("0.5"), f.clock.now());
     QVERIFY2(first.ok(), qPrintable(first.error));
     QList<DayRow> days = f.ledger.days();
     QCOMPARE(days.size(), 1);
@@ -41,8 +42,9 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow()
     QVERIFY(!days[0].sumDay.has_value());
 
     f.clock.advanceSecs(125);
-    const LedgerResult second = f.booking.book(QStringLiteral("PC1"), QStringLiteral("60"),
-                                               UsageKind::Internet, QStringLiteral("0.25"));
+    const LedgerResult second =
+        f.booking.book(QStringLiteral("PC1"), QStringLiteral("60"), UsageKind::Internet,
+                       QStringLiteral("0.25"), f.clock.now());
     QVERIFY2(second.ok(), qPrintable(second.error));
     QVERIFY(second.autoId > first.autoId);
     QCOMPARE(f.ledger.days().size(), 1);
@@ -101,7 +103,8 @@ void TestChargeBooking::costIsMinutesTimesTariff()
 
     LedgerFixture f;
     f.regional = RegionalSettings(QLocale(locale));
-    const LedgerResult r = f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff);
+    const LedgerResult r =
+        f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
     QVERIFY2(r.ok(), qPrintable(r.error));
     const QList<DetailRow> rows = f.ledger.details(f.ledger.days().value(0).dateDay);
     QCOMPARE(rows.size(), 1);
@@ -149,13 +152,15 @@ void TestChargeBooking::refusedBookingStoresNothing()
     QFETCH(QString, error);
 
     LedgerFixture f;
-    const LedgerResult r = f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff);
+    const LedgerResult r =
+        f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
     QCOMPARE(r.error, error);
     QCOMPARE(f.ledger.days().size(), 0);
 
     // The other kind, with a tariff that is a number, still books.
-    const LedgerResult other = f.booking.book(QStringLiteral("PC1"), QStringLiteral("15"),
-                                              UsageKind::Internet, QStringLiteral("0.5"));
+    const LedgerResult other =
+        f.booking.book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Internet,
+                       QStringLiteral("0.5"), f.clock.now());
     QVERIFY2(other.ok(), qPrintable(other.error));
     const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
     QCOMPARE(rows.size(), 1);
@@ -171,11 +176,15 @@ void TestChargeBooking::textsAreCutToTheirFields()
     const QString name36 = QStringLiteral("STATION-NAME-OF-THIRTY-SIX-LETTERS-X");
     QCOMPARE(name36.size(), 36);
     const QString arabic = QStringLiteral("جهاز").repeated(10);
-    QVERIFY(
-        f.booking.book(name36, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5")).ok());
+    QVERIFY(f.booking
+                .book(name36, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"),
+                      f.clock.now())
+                .ok());
     f.clock.advanceSecs(60);
-    QVERIFY(
-        f.booking.book(arabic, QStringLiteral("30"), UsageKind::Games, QStringLiteral("0.5")).ok());
+    QVERIFY(f.booking
+                .book(arabic, QStringLiteral("30"), UsageKind::Games, QStringLiteral("0.5"),
+                      f.clock.now())
+                .ok());
 
     const QList<DayRow> days = f.ledger.days();
     QCOMPARE(days.size(), 1);
@@ -192,17 +201,17 @@ void TestChargeBooking::changedDateFormatStartsASecondDayRow()
     LedgerFixture f;
     QVERIFY(f.booking
                 .book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Games,
-                      QStringLiteral("0.5"))
+                      QStringLiteral("0.5"), f.clock.now())
                 .ok());
     f.regional.setShortDateFormat(QStringLiteral("yyyy-MM-dd"));
     f.clock.advanceSecs(60);
     QVERIFY(f.booking
                 .book(QStringLiteral("PC2"), QStringLiteral("30"), UsageKind::Games,
-                      QStringLiteral("0.5"))
+                      QStringLiteral("0.5"), f.clock.now())
                 .ok());
     QVERIFY(f.booking
                 .book(QStringLiteral("PC3"), QStringLiteral("45"), UsageKind::Games,
-                      QStringLiteral("0.5"))
+                      QStringLiteral("0.5"), f.clock.now())
                 .ok());
 
     const QList<DayRow> days = f.ledger.days();
@@ -242,7 +251,7 @@ void TestChargeBooking::timeOfDayHasNoZone()
     f.clock.set(QDateTime(QDate(2026, 3, 1), QTime(22, 5, 9)));
     QVERIFY(f.booking
                 .book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Games,
-                      QStringLiteral("0"))
+                      QStringLiteral("0"), f.clock.now())
                 .ok());
     const QList<DayRow> days = f.ledger.days();
     QCOMPARE(days.size(), 1);

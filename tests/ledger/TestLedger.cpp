@@ -7,6 +7,7 @@
 
 using namespace quendrix;
 using test::LedgerFixture;
+using test::ManualClock;
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -17,7 +18,8 @@ QByteArray readFile(const QString& path)
 
 LedgerResult bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1"))
 {
-    return f.booking.book(station, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"));
+    return f.booking.book(station, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"),
+                          f.clock.now());
 }
 
 int detailCount(LedgerFixture& f)
@@ -75,11 +77,11 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
 
     ManualClock clock;
     RegionalSettings regional{QLocale::c()};
-    ChargeBooking booking(ledger, clock, regional);
-    QVERIFY(
-        booking
-            .book(QStringLiteral("PC1"), QStringLiteral("5"), UsageKind::Games, QStringLiteral("1"))
-            .ok());
+    ChargeBooking booking(ledger, regional);
+    QVERIFY(booking
+                .book(QStringLiteral("PC1"), QStringLiteral("5"), UsageKind::Games,
+                      QStringLiteral("1"), clock.now())
+                .ok());
     ledger.close();
     // A second set-up run keeps the takings.
     QVERIFY(setup::createServerTree(drive.path()).isEmpty());

@@ -2,7 +2,6 @@
 
 #include "Paths.h"
 #include "SetupTree.h"
-#include "WaitClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,27 +59,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Waits that take no real time: every pause moves the clock on and may run a
-// step of "another station".
-class FakeWaitClock : public picker::WaitClock {
-public:
-    qint64 elapsedMs() const override { return m_elapsed; }
-    void pause(int ms) override
-    {
-        m_elapsed += ms;
-        ++m_pauses;
-        if (onPause)
-            onPause();
-    }
-    int pauses() const { return m_pauses; }
-
-    std::function<void()> onPause;
-
-private:
-    qint64 m_elapsed = 0;
-    int m_pauses = 0;
 };
 
 } // namespace quendrix::test

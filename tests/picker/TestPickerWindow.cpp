@@ -5,6 +5,7 @@
 #include "Share.h"
 #include "StationRegistrar.h"
 #include "TForm1.h"
+#include "support/ManualClock.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -17,7 +18,7 @@
 
 using namespace quendrix;
 using namespace quendrix::picker;
-using quendrix::test::FakeWaitClock;
+using quendrix::test::ManualClock;
 using quendrix::test::PickerCafe;
 
 namespace {
@@ -66,7 +67,7 @@ private:
 
     std::unique_ptr<PickerCafe> m_cafe;
     std::unique_ptr<LocalShare> m_share;
-    FakeWaitClock m_clock;
+    ManualClock m_clock;
     std::unique_ptr<StationRegistrar> m_registrar;
     ScriptedChooser m_chooser;
     RecordedMessages m_messages;

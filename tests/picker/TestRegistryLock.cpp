@@ -1,13 +1,14 @@
 #include "PickerFixture.h"
 #include "RegistryLock.h"
 #include "Share.h"
+#include "support/ManualClock.h"
 
 #include <QFileInfo>
 #include <QTest>
 
 using namespace quendrix;
 using namespace quendrix::picker;
-using quendrix::test::FakeWaitClock;
+using quendrix::test::ManualClock;
 using quendrix::test::PickerCafe;
 
 namespace {
@@ -98,7 +99,7 @@ void TestRegistryLock::exclusiveCreateOnLocalFolders()
 
 void TestRegistryLock::waitsForTheHolderThenTakesOver()
 {
-    FakeWaitClock clock;
+    ManualClock clock;
     RegistryLock first(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
     QVERIFY(first.acquire());
     QVERIFY(first.stillHeld());
@@ -124,7 +125,7 @@ void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound()
     // One station after another holds the lock: its content keeps changing,
     // so it is never taken for stale, and the wait ends at its bound.
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC1 1 a\r\n"));
-    FakeWaitClock clock;
+    ManualClock clock;
     clock.onPause = [&] {
         PickerCafe::writeFile(m_cafe->lockFile(),
                               "PC1 1 " + QByteArray::number(clock.pauses()) + "\r\n");
@@ -132,8 +133,8 @@ void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound()
     RegistryLock lock(*m_share, kLock, QStringLiteral("PC7"), clock, kTiming);
     QVERIFY(!lock.acquire());
     QVERIFY(lock.error().contains(QStringLiteral("PC1")));
-    QVERIFY(clock.elapsedMs() >= kTiming.waitMs);
-    QVERIFY(clock.elapsedMs() < kTiming.waitMs + 2 * kTiming.retryMs + 1);
+    QVERIFY(clock.steadyMs() >= kTiming.waitMs);
+    QVERIFY(clock.steadyMs() < kTiming.waitMs + 2 * kTiming.retryMs + 1);
     QVERIFY(!lock.stillHeld());
     QVERIFY(PickerCafe::readFile(m_cafe->lockFile()).startsWith("PC1 1 "));
     lock.release(); // not ours: stays
@@ -144,17 +145,17 @@ void TestRegistryLock::deadHoldersLockIsBroken()
 {
     // Left by a station that stopped between its lock and its save.
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
-    FakeWaitClock clock;
+    ManualClock clock;
     RegistryLock lock(*m_share, kLock, QStringLiteral("PC7"), clock, kTiming);
     QVERIFY(lock.acquire());
-    QVERIFY(clock.elapsedMs() >= kTiming.staleMs);
-    QVERIFY(clock.elapsedMs() < kTiming.waitMs);
+    QVERIFY(clock.steadyMs() >= kTiming.staleMs);
+    QVERIFY(clock.steadyMs() < kTiming.waitMs);
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), lock.token());
 }
 
 void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock()
 {
-    FakeWaitClock clock;
+    ManualClock clock;
     RegistryLock slow(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
     QVERIFY(slow.acquire());
     RegistryLock next(*m_share, kLock, QStringLiteral("PC2"), clock, kTiming);
@@ -169,7 +170,7 @@ void TestRegistryLock::aTakeoverLeavesALockMadeMeanwhile()
 {
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
     OvertakenShare share(m_cafe->netRoot());
-    FakeWaitClock clock;
+    ManualClock clock;
     // The station whose lock it now is finishes a moment later.
     QByteArray lockAfterTakeover;
     clock.onPause = [&] {
@@ -192,7 +193,7 @@ void TestRegistryLock::aTakeoverLeavesALockMadeMeanwhile()
 
 void TestRegistryLock::unreachableShareFailsAtOnce()
 {
-    FakeWaitClock clock;
+    ManualClock clock;
     RegistryLock lock(*m_share,
                       QStringLiteral("\\\\PC9\\C\\Program "
                                      "Files\\Vorlandix\\QuendrixServer\\commandServer\\x.lock"),

@@ -1,6 +1,7 @@
 #include "PickerFixture.h"
 #include "Share.h"
 #include "StationRegistrar.h"
+#include "support/ManualClock.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -8,7 +9,7 @@
 
 using namespace quendrix;
 using namespace quendrix::picker;
-using quendrix::test::FakeWaitClock;
+using quendrix::test::ManualClock;
 using quendrix::test::PickerCafe;
 
 namespace {
@@ -96,7 +97,7 @@ private:
     }
 
     std::unique_ptr<PickerCafe> m_cafe;
-    FakeWaitClock m_clock;
+    ManualClock m_clock;
 };
 
 void TestStationRegistrar::init()
@@ -234,7 +235,7 @@ void TestStationRegistrar::lockLeftByADeadStationIsOvercome()
     LocalShare share(m_cafe->netRoot());
     StationRegistrar station = registrar(share);
     QVERIFY(station.registerWith(QStringLiteral("\\\\PC0")));
-    QVERIFY(m_clock.elapsedMs() >= kTiming.staleMs);
+    QVERIFY(m_clock.steadyMs() >= kTiming.staleMs);
     QCOMPARE(PickerCafe::readFile(m_cafe->registryFile()), QByteArray("PC1\r\nPC7\r\n"));
     QVERIFY(!QFileInfo::exists(m_cafe->lockFile()));
 }

@@ -3,9 +3,9 @@
 //   picker_register_station NET_ROOT SERVER STATION [STALE_MS]
 // Prints "ready", waits for a line on stdin, registers, prints the outcome.
 // STALE_MS: how long an unchanged lock stands before it counts as a dead one's.
+#include "Clock.h"
 #include "Share.h"
 #include "StationRegistrar.h"
-#include "WaitClock.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     const QString netRoot = args.at(0);
     const QString station = args.at(2);
     LocalShare share(netRoot);
-    picker::SteadyWaitClock clock;
+    SystemClock clock;
     picker::StationRegistrar registrar(
         share, DrivePaths(netRoot + QLatin1Char('/') + station + QStringLiteral("/C")),
         [station] { return station; }, clock, timing);

@@ -1,11 +1,11 @@
 // The real board, shown with stations reached over SMB (run through harness.sh).
 #include "BlockJournal.h"
-#include "ControlTexts.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
+#include "ServerTexts.h"
 #include "Settings.h"
 #include "Share.h"
 #include "SlotControl.h"
@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace quendrix;
@@ -52,6 +54,8 @@ private slots:
     void frozenStationTurnsRedWhileTheOthersTick();
     void openingOnASlowOrFrozenStation_data();
     void openingOnASlowOrFrozenStation();
+    void clientFolderGoesWithTheProgram_data();
+    void clientFolderGoesWithTheProgram();
 
 private:
     // A server on the harness's server tree, shown in timed working, listing names.
@@ -315,6 +319,58 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
         QCOMPARE(m_messages.said().value(0), connectionFailureText);
     else
         QVERIFY(m_messages.said().isEmpty());
+}
+
+void TestSmbBoard::clientFolderGoesWithTheProgram_data()
+{
+    QTest::addColumn<bool>("refreshAll");
+    QTest::newRow("a run") << false;
+    QTest::newRow("refresh all") << true;
+}
+
+// The SMB client's temporary folder is gone once the program's end (closing
+// the mode chooser, or the old copy after refresh all) has run.
+void TestSmbBoard::clientFolderGoesWithTheProgram()
+{
+    QFETCH(bool, refreshAll);
+    const QString pc = QStringLiteral("PC1");
+    QVERIFY(m_st.writeLocal(m_st.commandLocal(pc), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+    QVERIFY(m_st.writeLocal(m_st.markerLocal(pc), ""));
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([&] {
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    });
+    const auto clientFolders = [&] {
+        return QDir(temp.path())
+            .entryList({QStringLiteral("quendrix-smb-*")}, QDir::Dirs | QDir::Hidden);
+    };
+
+    auto app = showBoard({pc});
+    QVERIFY(app);
+    QCOMPARE(clientFolders().size(), 1);
+    // Workers at work: a probe, a block opened and ticked.
+    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(0), Light::Green, 2 * timeoutMs);
+    SlotControl& handlers = app->timeBlocks().handlers();
+    app->form1().slot(0).open->click();
+    app->timeBlocks().timers().stop(0);
+    handlers.TimerTimer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs);
+
+    QSignalSpy quit(app.get(), &ServerApp::quitRequested);
+    if (refreshAll)
+        app->form1().findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    else
+        app->form6().close();
+    QCOMPARE(quit.count(), 1);
+    // What main does next: the program object goes, then the process.
+    app.reset();
+    QCOMPARE(clientFolders(), QStringList());
 }
 
 QTEST_MAIN(TestSmbBoard)

@@ -1,14 +1,14 @@
 // The server's and ServerPicker's station paths against real smbd stations
 // (run through harness.sh), with the share the programs make from their
 // settings.
-#include "CommandFile.h"
+#include "Clock.h"
 #include "LineBuffer.h"
 #include "Settings.h"
 #include "Share.h"
 #include "SmbStations.h"
 #include "StationPool.h"
 #include "StationRegistrar.h"
-#include "WaitClock.h"
+#include "support/QueuedUpdate.h"
 
 #include <QtTest>
 #include <latch>
@@ -76,20 +76,20 @@ void TestSmbEndToEnd::commandFileUpdatesOnAStation()
     const QByteArray start = "0\r\nkeep 1\r\n0\r\n0\r\n\xc7\xe1\r\n0\r\n0\r\n0\r\nextra\r\n";
     QVERIFY(m_st.writeLocal(m_st.commandLocal(QStringLiteral("PC1")), start));
     StationPool pool(programShare(), 3 * timeoutMs);
-    CommandFile commands(pool);
     const QString station = QStringLiteral("PC1");
 
     QList<IoResult> results;
     auto collect = [&](const IoResult& r) { results << r; };
-    commands.update(station, {{5, QStringLiteral("1")}}, collect);                     // open
-    commands.updateTick(station, QStringLiteral("59"), QStringLiteral("14"), collect); // tick
+    test::queueUpdate(pool, station, {{5, QStringLiteral("1")}}, collect); // open
+    test::queueUpdate(pool, station, test::tickLines(QStringLiteral("59"), QStringLiteral("14")),
+                      collect); // tick
     QTRY_COMPARE(results.size(), 2);
     QCOMPARE(m_st.readLocal(m_st.commandLocal(station)),
              QByteArray("0\r\nkeep 1\r\n0\r\n0\r\n\xc7\xe1\r\n1\r\n59\r\n14\r\nextra\r\n"));
-    commands.update(station, {{5, QStringLiteral("0")}}, collect); // time stop
-    commands.update(station, {{2, QStringLiteral("1")}}, collect); // shut down
-    commands.update(station, {{3, QStringLiteral("1")}}, collect); // log off
-    commands.update(station, {{0, QStringLiteral("1")}}, collect); // close
+    test::queueUpdate(pool, station, {{5, QStringLiteral("0")}}, collect); // time stop
+    test::queueUpdate(pool, station, {{2, QStringLiteral("1")}}, collect); // shut down
+    test::queueUpdate(pool, station, {{3, QStringLiteral("1")}}, collect); // log off
+    test::queueUpdate(pool, station, {{0, QStringLiteral("1")}}, collect); // close
     QTRY_COMPARE(results.size(), 6);
     for (const IoResult& r : results)
         QVERIFY2(r.ok(), qPrintable(r.error));
@@ -99,7 +99,7 @@ void TestSmbEndToEnd::commandFileUpdatesOnAStation()
     // No file at the place: the update fails and creates nothing.
     QVERIFY(QFile::remove(m_st.commandLocal(station)));
     results.clear();
-    commands.update(station, {{5, QStringLiteral("1")}}, collect);
+    test::queueUpdate(pool, station, {{5, QStringLiteral("1")}}, collect);
     QTRY_COMPARE(results.size(), 1);
     QVERIFY(!results.first().ok());
     QVERIFY(!QFile::exists(m_st.commandLocal(station)));
@@ -109,7 +109,6 @@ void TestSmbEndToEnd::commandFileUpdatesOnAStation()
 void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
 {
     StationPool pool(programShare(), 2 * timeoutMs);
-    CommandFile commands(pool);
     const QStringList live = m_st.live.mid(0, 3);
     const QString dead = m_st.dead.first();
     QHash<QString, QList<IoResult::Status>> seen;
@@ -119,13 +118,16 @@ void TestSmbEndToEnd::ticksReachLiveStationsWhileOneIsDead()
     for (int tick = 1; tick <= 5; ++tick) {
         const QString seconds = QString::number(60 - tick);
         for (const QString& name : live + QStringList{dead}) {
-            commands.updateTick(name, seconds, QStringLiteral("9"), [&, name](const IoResult& r) {
-                seen[name] << r.status;
-                if (name != dead)
-                    ++liveAnswers;
-                else if (liveAnswersBeforeTheDead < 0)
-                    liveAnswersBeforeTheDead = liveAnswers;
-            });
+            test::queueUpdate(
+                pool, name, test::tickLines(seconds, QStringLiteral("9")),
+                [&, name](const IoResult& r) {
+                    seen[name] << r.status;
+                    if (name != dead)
+                        ++liveAnswers;
+                    else if (liveAnswersBeforeTheDead < 0)
+                        liveAnswersBeforeTheDead = liveAnswers;
+                },
+                QStringLiteral("tick"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(liveAnswers, tick * int(live.size()), 3 * timeoutMs);
     }
@@ -197,7 +199,7 @@ void TestSmbEndToEnd::stationsRegisteringAtOnceAllLand()
             threads.emplace_back([&, i] {
                 // Each station its own SMB client, as on its own computer.
                 auto share = programShare();
-                picker::SteadyWaitClock clock;
+                SystemClock clock;
                 const QString name = stations.at(i);
                 picker::StationRegistrar registrar(
                     *share, DrivePaths(m_st.root + u'/' + name + QStringLiteral("/C")),
@@ -254,7 +256,7 @@ void TestSmbEndToEnd::registerRefusedCredentials()
     if (why.contains(QStringLiteral("others")))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
     auto share = programShare(file);
-    picker::SteadyWaitClock clock;
+    SystemClock clock;
     const QString name = m_st.live.first();
     picker::StationRegistrar registrar(
         *share, DrivePaths(m_st.root + u'/' + name + QStringLiteral("/C")), [name] { return name; },

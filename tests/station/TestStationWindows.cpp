@@ -5,6 +5,7 @@
 #include "RecordingSession.h"
 #include "StationApp.h"
 #include "StationTexts.h"
+#include "support/ManualClock.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -14,6 +15,7 @@
 
 using namespace quendrix;
 using namespace quendrix::station;
+using quendrix::test::ManualClock;
 using quendrix::test::RecordingSession;
 using quendrix::test::writeFile;
 
@@ -156,8 +158,8 @@ void TestStationWindows::windowedLockIsAnOrdinaryWindow()
 
 void TestStationWindows::timeWindowCountsAndNotices()
 {
-    qint64 now = 0;
-    TimeWindow time([&now] { return now; });
+    ManualClock clock;
+    TimeWindow time(clock);
     time.setNoticeMs(50);
     time.show();
     QLabel* notice = time.notice();
@@ -165,10 +167,10 @@ void TestStationWindows::timeWindowCountsAndNotices()
 
     time.serverWrote(302);
     QCOMPARE(time.shownText(), QStringLiteral("05:02"));
-    now = 1000;
+    clock.advanceMs(1000);
     time.serverWrote(301);
     QVERIFY(!notice->isVisible());
-    now = 2000;
+    clock.advanceMs(1000);
     time.serverWrote(300);
     QCOMPARE(time.shownText(), QStringLiteral("05:00"));
     QVERIFY(notice->isVisible());
@@ -176,18 +178,18 @@ void TestStationWindows::timeWindowCountsAndNotices()
     QTRY_VERIFY(!notice->isVisible()); // goes away by itself
 
     // A server that stops writing: the window waits for it.
-    now = 9000;
+    clock.advanceMs(7000);
     time.advance();
     QCOMPARE(time.shownText(), QStringLiteral("05:00"));
     // Two writes seen at once (a mount seen only by the poll): one step now,
     // the next one step later, on the station's clock.
     time.serverWrote(62);
-    now = 10000;
+    clock.advanceMs(1000);
     time.serverWrote(61);
     time.serverWrote(60);
     QCOMPARE(time.shownText(), QStringLiteral("01:01"));
     QVERIFY(!notice->isVisible());
-    now = 10900;
+    clock.advanceMs(900);
     time.advance();
     QCOMPARE(time.shownText(), QStringLiteral("01:00"));
     QVERIFY(notice->isVisible());

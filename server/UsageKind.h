@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ServerTexts.h"
+
+namespace quendrix {
+
+// What a block of minutes or a card is used for.
+enum class UsageKind { Games, Internet };
+
+// The stored word of a kind, in the ledger and in the card table: "ألعاب" or "أنترنيت".
+inline QString usageKindText(UsageKind kind)
+{
+    return kind == UsageKind::Games ? gamesText : internetText;
+}
+
+} // namespace quendrix
