@@ -11,6 +11,18 @@ if(QUENDRIX_SANITIZE)
   target_link_options(quendrix_settings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library it compiles carries the fuzzer's coverage
+# hooks and both sanitizers; the fuzz programs link libFuzzer (fuzz/).
+option(QUENDRIX_FUZZ "Build the libFuzzer programs of fuzz/ (clang only)" OFF)
+if(QUENDRIX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUENDRIX_FUZZ needs clang: CC=clang-14 CXX=clang++-14")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # quendrix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENVIRONMENT K=V ...] [LABELS l])
 # A QtTest executable run headless by CTest.
 function(quendrix_add_test name)

@@ -19,6 +19,10 @@ struct IoResult {
     Status status = Status::Ok;
     QByteArray data;
     QString error;
+    // The other computer refused the account in use (a wrong account or
+    // password, or one its share does not let do this): not a fault of the
+    // network. The error then names the computer and the account.
+    bool denied = false;
 
     bool ok() const { return status == Status::Ok; }
     bool unknown() const { return status == Status::Unknown; }

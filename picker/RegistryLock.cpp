@@ -37,6 +37,7 @@ QString RegistryLock::lockPathFor(const QString& registryPath)
 bool RegistryLock::acquire()
 {
     m_error.clear();
+    m_denied = false;
     const qint64 start = m_clock.steadyMs();
     QByteArray seen;
     qint64 seenSince = -1;
@@ -49,6 +50,7 @@ bool RegistryLock::acquire()
         }
         if (!taken) {
             m_error = created.error;
+            m_denied = created.denied;
             return false;
         }
         // Someone holds it. A live holder finishes within moments and the next

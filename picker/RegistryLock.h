@@ -45,6 +45,8 @@ public:
     void release();
 
     const QString& error() const { return m_error; }
+    // The server refused the account in use (IoResult::denied).
+    bool denied() const { return m_denied; }
     const QByteArray& token() const { return m_token; }
 
 private:
@@ -60,6 +62,7 @@ private:
     LockTiming m_timing;
     bool m_held = false;
     QString m_error;
+    bool m_denied = false;
 };
 
 } // namespace quendrix::picker

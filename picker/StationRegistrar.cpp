@@ -28,6 +28,7 @@ StationRegistrar::StationRegistrar(Share& share, DrivePaths drive,
 bool StationRegistrar::registerWith(const QString& serverName)
 {
     m_error.clear();
+    m_denied = false;
     try {
         return run(serverName);
     } catch (const std::exception& e) {
@@ -49,7 +50,7 @@ bool StationRegistrar::run(const QString& serverName)
     const IoResult saved =
         saveLocalFile(m_drive.toLocal(win::serverChoiceFile), win::serverChoiceFile, Memo2.bytes());
     if (!saved.ok())
-        return fail(saved.error);
+        return fail(saved);
     return true;
 }
 
@@ -65,10 +66,10 @@ bool StationRegistrar::extendRegistry(const QString& serverName)
     // at the check means nothing was saved yet: load and add again.
     for (int attempt = 1;; ++attempt) {
         if (!lock.acquire())
-            return fail(lock.error());
+            return fail(lock.error(), lock.denied());
         const IoResult loaded = m_share.read(registryPath);
         if (!loaded.ok())
-            return fail(loaded.error);
+            return fail(loaded);
         Memo1.load(loaded.data);
         const QString station = m_computerName();
         // The board could never form a path from such a name.
@@ -82,14 +83,15 @@ bool StationRegistrar::extendRegistry(const QString& serverName)
     }
     const IoResult saved = m_share.write(serverRegistryPath(serverName), Memo1.bytes());
     if (!saved.ok())
-        return fail(saved.error);
+        return fail(saved);
     m_extended = registryPath;
     return true;
 }
 
-bool StationRegistrar::fail(QString why)
+bool StationRegistrar::fail(QString why, bool denied)
 {
     m_error = std::move(why);
+    m_denied = denied;
     return false;
 }
 

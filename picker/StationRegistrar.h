@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IoResult.h"
 #include "LineBuffer.h"
 #include "Paths.h"
 #include "RegistryLock.h"
@@ -26,6 +27,8 @@ public:
     // press repeated after a later step failed does not list the station twice.
     bool registerWith(const QString& serverName);
     const QString& lastError() const { return m_error; }
+    // The last failure was the server refusing this station's account.
+    bool lastDenied() const { return m_denied; }
 
     // The station registry, as loaded and extended.
     LineBuffer Memo1;
@@ -35,7 +38,8 @@ public:
 private:
     bool run(const QString& serverName);
     bool extendRegistry(const QString& serverName);
-    bool fail(QString why);
+    bool fail(QString why, bool denied = false);
+    bool fail(const IoResult& result) { return fail(result.error, result.denied); }
 
     Share& m_share;
     DrivePaths m_drive;
@@ -44,6 +48,7 @@ private:
     LockTiming m_timing;
     QString m_extended;
     QString m_error;
+    bool m_denied = false;
 };
 
 // A name that fits the 15 characters of a computer name and names nothing but

@@ -46,8 +46,7 @@ TForm1::TForm1(StationRegistrar& registrar, ComputerChooser& chooser, Messages& 
     Button1 = new QPushButton(okText, this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(104, 120, 81, 33);
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                              closeText, this);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), closeText, this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(196, 188, 81, 29);
 
@@ -98,7 +97,10 @@ void TForm1::finishRegister(bool ok)
 {
     setBusy(false);
     if (!ok) {
-        m_messages.say(this, registerFailedText);
+        // Refused by the server: who was refused where, under the usual sentence.
+        m_messages.say(this, m_registrar.lastDenied()
+                                 ? registerFailedText + u'\n' + m_registrar.lastError()
+                                 : registerFailedText);
         emit registerFinished(false);
         return;
     }

@@ -3,15 +3,10 @@
 #include "LocalFiles.h"
 #include "Paths.h"
 #include "PlatformTexts.h"
+#include "TreeModes.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quendrix::setup {
 
@@ -23,58 +18,15 @@ struct Ids {
     gid_t userGroup = 0;
 };
 
-QString systemError(const QString& what, const QString& path)
-{
-    return QStringLiteral("%1 \"%2\": %3")
-        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// Owner and mode of one path; a missing optional file is skipped.
-QString set(const QString& path, uid_t owner, gid_t group, mode_t mode, bool optional = false)
-{
-    const QByteArray local = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0) {
-        if (optional && errno == ENOENT)
-            return {};
-        return systemError(QStringLiteral("Cannot read"), path);
-    }
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("\"%1\" is a symbolic link; the share follows none").arg(path);
-    if ((st.st_uid != owner || st.st_gid != group) &&
-        ::lchown(local.constData(), owner, group) != 0)
-        return systemError(QStringLiteral("Cannot give an owner to"), path);
-    // chmod after chown: a change of owner clears the set-group-id bit.
-    if (::chmod(local.constData(), mode) != 0)
-        return systemError(QStringLiteral("Cannot set the mode of"), path);
-    return {};
-}
-
-// Takes write away from group and others, leaving the rest as it is.
-QString noWriteButOwner(const QString& path)
-{
-    const QByteArray local = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(local.constData(), &st) != 0)
-        return systemError(QStringLiteral("Cannot read"), path);
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-        ::chmod(local.constData(), st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) != 0)
-        return systemError(QStringLiteral("Cannot set the mode of"), path);
-    return {};
-}
-
 std::optional<Ids> ids(const StationShare& s, QString* error)
 {
-    Ids out;
-    const passwd* user = ::getpwnam(s.stationUser.toLocal8Bit().constData());
+    const auto user = findUser(s.stationUser);
     if (!user) {
         *error =
             QStringLiteral("No user \"%1\" on this computer (the station user)").arg(s.stationUser);
         return std::nullopt;
     }
-    out.user = user->pw_uid;
-    out.userGroup = user->pw_gid;
-    const passwd* account = ::getpwnam(s.account.toLocal8Bit().constData());
+    const auto account = findUser(s.account);
     if (!account) {
         *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the server's "
                                 "account to a user of the same name (adduser --system "
@@ -82,15 +34,14 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
                      .arg(s.account);
         return std::nullopt;
     }
-    out.account = account->pw_uid;
-    out.group = account->pw_gid;
+    Ids out{user->uid, account->uid, account->gid, user->gid};
     if (!s.group.isEmpty()) {
-        const group* g = ::getgrnam(s.group.toLocal8Bit().constData());
+        const auto g = findGroup(s.group);
         if (!g) {
             *error = QStringLiteral("No group \"%1\" on this computer").arg(s.group);
             return std::nullopt;
         }
-        out.group = g->gr_gid;
+        out.group = *g;
     }
     if (out.user == out.account) {
         *error = QStringLiteral("The station user and the server's account must differ: the "
@@ -117,10 +68,8 @@ QString StationShare::check() const
         return QStringLiteral("No station user: the account quendrix-station runs as "
                               "(--station-user NAME)");
     for (const QString& n : {account, stationUser, group}) {
-        for (const QChar c : n) {
-            if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringLiteral("._-").contains(c))
-                return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
-        }
+        if (!isAccountName(n))
+            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
     }
     return {};
 }
@@ -130,9 +79,10 @@ QString StationShare::section() const
     const QString path = QDir::cleanPath(driveC);
     return QStringLiteral(
                "# The station's share \"C\" for the Quendrix server: its account alone,\n"
-               "# no guests. What it may write is kept by the file modes quendrix-setup\n"
-               "# station-share sets: the command file, rewritten in place, and nothing\n"
-               "# else. Put \"map to guest = never\" in [global] too.\n"
+               "# no guests. What it may read and write is kept by the file modes\n"
+               "# quendrix-setup station-share sets: the command folder, and in it the\n"
+               "# command file, rewritten in place; nothing else. Put \"map to guest =\n"
+               "# never\" in [global] too.\n"
                "[C]\n"
                "   comment = Quendrix station\n"
                "   path = %1\n"
@@ -142,7 +92,8 @@ QString StationShare::section() const
                "   browseable = no\n"
                "   follow symlinks = no\n"
                "   wide links = no\n"
-               "   hide unreadable = yes\n")
+               "   hide unreadable = yes\n"
+               "   veto files = /s4.inf/\n")
         .arg(path, account);
 }
 
@@ -165,13 +116,10 @@ QString StationShare::apply() const
         if (!r.ok())
             return r.error;
     }
-    // The folders above the client folder: nobody but their owner writes there.
-    for (QString up = QFileInfo(client).path();; up = QFileInfo(up).path()) {
-        if (QString err = noWriteButOwner(up); !err.isEmpty())
-            return err;
-        if (QDir::cleanPath(up) == QDir::cleanPath(driveC) || up == QLatin1String("/"))
-            break;
-    }
+    // The folders above the client folder: nobody but their owner writes
+    // there, and the server's account passes through without seeing them.
+    if (QString err = closeFoldersAbove(client, driveC); !err.isEmpty())
+        return err;
     const struct {
         QString path;
         uid_t owner;
@@ -179,14 +127,15 @@ QString StationShare::apply() const
         mode_t mode;
         bool optional;
     } entries[] = {
-        {client, id->user, id->userGroup, 0755, false},
-        {client + QStringLiteral("/s4.inf"), id->user, id->userGroup, 0644, true},
+        {client, id->user, id->userGroup, 0751, false},
+        {client + QStringLiteral("/s4.inf"), id->user, id->userGroup, 0640, true},
         {command, id->user, id->group, 02750, false},
         {commandFile, id->user, id->group, 0660, false},
         {command + QStringLiteral("/conect.inf"), id->user, id->group, 0640, true},
     };
     for (const auto& e : entries) {
-        if (QString err = set(e.path, e.owner, e.group, e.mode, e.optional); !err.isEmpty())
+        if (QString err = setOwnerAndMode(e.path, e.owner, e.group, e.mode, e.optional);
+            !err.isEmpty())
             return err;
     }
     return {};

@@ -6,11 +6,12 @@ namespace quendrix::setup {
 
 // A station's share "C" for the server: who may reach it and what each file
 // of the station's tree allows. The section lets in one account and no
-// guest; the file modes keep that account to reading the client folder and
-// rewriting the command file in place:
+// guest, and hides the server choice file; the file modes keep that account
+// to reading the command folder and rewriting the command file in place:
 //
-//   drive C, Program Files, Vorlandix   owner as made, no group/other write
-//   QuendrixNet                          station user, 0755   (s4.inf 0644)
+//   drive C, Program Files, Vorlandix   owner as made, no group/other write,
+//                                        others pass through, never list
+//   QuendrixNet                          station user, 0751   (s4.inf 0640)
 //   QuendrixNet/command                  station user, group G, 2750
 //   command.inf                          station user, group G, 0660
 //   conect.inf                           station user, group G, 0640

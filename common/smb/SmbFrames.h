@@ -5,6 +5,7 @@
 // bytes are a list of fields, each a 32-bit length and its bytes. Plain C++ so
 // the worker needs no Qt.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -140,10 +141,17 @@ inline IoOutcome readFrame(int fd, Fields& fields, std::optional<Clock::time_poi
     const std::uint32_t n = getU32(head);
     if (n > maxFrameBytes)
         return IoOutcome::Closed;
-    std::string body(n, '\0');
-    o = readExactly(fd, body.data(), n, deadline);
-    if (o != IoOutcome::Ok)
-        return o;
+    // The body grows as its bytes come: a length that promises more than the
+    // peer sends costs no memory it does not fill.
+    constexpr std::size_t step = 64 * 1024;
+    std::string body;
+    while (body.size() < n) {
+        const std::size_t at = body.size();
+        body.resize(at + std::min<std::size_t>(n - at, step));
+        o = readExactly(fd, body.data() + at, body.size() - at, deadline);
+        if (o != IoOutcome::Ok)
+            return o;
+    }
     auto decoded = decode(body);
     if (!decoded)
         return IoOutcome::Closed;
@@ -166,6 +174,22 @@ inline const std::string remove = "remove";
 // {rename, url, new url}: on the same share; a file under the new name is replaced
 inline const std::string rename = "rename";
 } // namespace op
+
+// The error field of an answer as the worker writes it: "0" (done) or an
+// errno or err* code in decimal. Anything else is not an answer of the
+// worker: a reply that says nothing must never pass for "done".
+inline std::optional<int> answerError(const std::string& field)
+{
+    if (field.empty() || field.size() > 9 || (field[0] == '0' && field.size() > 1))
+        return std::nullopt;
+    int value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 // Failure codes of the worker that are not errno values.
 inline constexpr int errUnreachable = 100000; // the quick TCP check failed

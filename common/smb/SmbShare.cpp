@@ -59,6 +59,17 @@ QString reasonText(int error)
     }
 }
 
+// Who was refused where: a wrong account or password tells apart from a
+// station that is down or a file that is missing.
+QString deniedText(const QString& computer, const SmbCredentials& login)
+{
+    if (login.isGuest())
+        return QStringLiteral("Access is denied to a guest on %1").arg(computer);
+    const QString user =
+        QString::fromUtf8(login.domain.isEmpty() ? login.user : login.domain + '\\' + login.user);
+    return QStringLiteral("Access is denied to the account \"%1\" on %2").arg(user, computer);
+}
+
 bool isPlainUrlByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -341,6 +352,12 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     case SmbWorkerProcess::Answer::Kind::Done:
         if (error)
             *error = answer.error;
+        if (answer.error == EACCES || answer.error == EPERM) {
+            IoResult r = failure(
+                deniedText(uncPath.mid(2).section(QLatin1Char('\\'), 0, 0), m_options.credentials));
+            r.denied = true;
+            return r;
+        }
         if (answer.error != 0)
             return failure(reasonText(answer.error));
         return IoResult::success(QByteArray::fromStdString(answer.data));

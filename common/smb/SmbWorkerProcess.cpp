@@ -144,9 +144,11 @@ SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::ti
         return answer; // NotSent
     }
     const IoOutcome o = readFrame(m_fd, reply, deadline);
-    if (o == IoOutcome::Ok && reply.size() == 2) {
+    const std::optional<int> error =
+        o == IoOutcome::Ok && reply.size() == 2 ? answerError(reply[0]) : std::nullopt;
+    if (error) {
         answer.kind = Answer::Kind::Done;
-        answer.error = std::atoi(reply[0].c_str());
+        answer.error = *error;
         answer.data = std::move(reply[1]);
         return answer;
     }
@@ -156,8 +158,11 @@ SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::ti
     if (o == IoOutcome::TimedOut) {
         answer.kind = Answer::Kind::TimedOut;
     } else {
+        // A reply that is no answer leaves as much unknown as no reply.
         answer.kind = Answer::Kind::Lost;
-        answer.detail = QStringLiteral("the SMB worker ended unexpectedly");
+        answer.detail = o == IoOutcome::Ok
+                            ? QStringLiteral("the SMB worker gave an answer that is not one")
+                            : QStringLiteral("the SMB worker ended unexpectedly");
     }
     return answer;
 }

@@ -232,8 +232,9 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
         reading.problems.append({Kind::Truncated, -1, std::nullopt});
 
     for (const auto& [lineNo, e] : found) {
-        const auto sameSlot = std::count_if(found.cbegin(), found.cend(),
-                                            [&](const auto& o) { return o.second.slot == e.slot; });
+        const auto sameSlot =
+            std::count_if(found.cbegin(), found.cend(),
+                          [slot = e.slot](const auto& o) { return o.second.slot == slot; });
         if (sameSlot > 1) {
             // Two blocks for one slot: neither can be trusted.
             reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});

@@ -15,6 +15,13 @@
 namespace quendrix {
 
 namespace {
+
+// What a failed slot command shows: the one message, and under it, when the
+// station refused the server's account, who was refused where.
+QString connectionFailureFor(const IoResult& result)
+{
+    return result.denied ? connectionFailureText + u'\n' + result.error : connectionFailureText;
+}
 // Each slot's ticks give way only to its own newer ticks: two slots that
 // list one station never hide each other's failures.
 QString tickKey(int slot)
@@ -175,7 +182,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         // Certainly not opened; the countdown's own tick finds out the rest.
         if (current)
             emitEvent(event(CountdownEvent::Kind::OpenFailed, slot, station));
-        say(connectionFailureText);
+        say(connectionFailureFor(written));
         return;
     }
     // It may still have opened the station. Unless a booked block holds the
@@ -192,7 +199,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         m_tellIfOpen.insert(station);
         m_unconfirmed.add(station);
     }
-    say(connectionFailureText);
+    say(connectionFailureFor(written));
 }
 
 void SlotControl::settledByReading(const QString& station, bool wasOpen)
@@ -340,7 +347,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         Answers answers;
         answers.done = [this, slot, block, station](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
             closed(slot, block, station, written.ok());
         };
         answers.late = [this, slot, block, station](const IoResult& written) {
@@ -381,7 +388,7 @@ void SlotControl::order(int slot, int line)
         Answers answers;
         answers.done = [this](const IoResult& written) {
             if (!written.ok())
-                say(connectionFailureText);
+                say(connectionFailureFor(written));
         };
         answers.mustWrite = true;
         submit(

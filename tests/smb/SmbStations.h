@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Paths.h"
+#include "Settings.h"
+#include "Share.h"
+#include "SmbShare.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 #include <csignal>
 #include <sys/types.h>
@@ -23,6 +27,8 @@ struct SmbStations {
     QStringList slow = qEnvironmentVariable("QUENDRIX_SMB_SLOW").split(u' ', Qt::SkipEmptyParts);
     QString server = qEnvironmentVariable("QUENDRIX_SMB_SERVER");
     QString credentials = qEnvironmentVariable("QUENDRIX_SMB_TEST_CREDENTIALS");
+    // harness.sh --accounts: what the counter logs on to the stations with.
+    QString serverCredentials = qEnvironmentVariable("QUENDRIX_SMB_SERVER_CREDENTIALS");
 
     bool present() const { return !root.isEmpty() && !live.isEmpty(); }
 
@@ -95,6 +101,23 @@ struct SmbStations {
                           QByteArray::number(ms));
     }
 };
+
+// A worker already running for each of n stations before the first call, as
+// the server program starts them with itself: starting a process and its SMB
+// library is slow on a busy machine and is no part of a station's time-out.
+inline bool warmUp(SmbShare& smb, int n)
+{
+    smb.prestart(n);
+    return QTest::qWaitFor([&] { return smb.sparesReady() == n; }, 60000);
+}
+inline std::shared_ptr<Share> warmShare(const Settings& settings, int stations)
+{
+    auto share = makeShare(settings);
+    auto* smb = dynamic_cast<SmbShare*>(share.get());
+    if (smb && !warmUp(*smb, stations))
+        return {};
+    return share;
+}
 
 // "R" (running), "S", "Z" (ended, not yet collected), ... of a process.
 inline QByteArray processState(pid_t pid)

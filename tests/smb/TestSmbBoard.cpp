@@ -59,7 +59,7 @@ private slots:
 
 private:
     // A server on the harness's server tree, shown in timed working, listing names.
-    std::unique_ptr<ServerApp> showBoard(const QStringList& names);
+    std::unique_ptr<ServerApp> showBoard(const QStringList& names, int boundMs = timeoutMs);
     QStringList commandLines(const QString& station) const
     {
         return LineBuffer(m_st.readLocal(m_st.commandLocal(station))).lines();
@@ -70,17 +70,21 @@ private:
     NoLauncher m_launcher;
 };
 
-std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names)
+std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names, int boundMs)
 {
     if (!m_st.writeLocal(m_st.local(m_st.server, win::serverRegistryTail),
                          names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
         return {};
     Settings settings;
     settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
-    settings.stationTimeoutMs = timeoutMs;
+    settings.stationTimeoutMs = boundMs;
+    settings.smbCredentials = m_st.serverCredentials;
     // Each test starts with no block of an earlier one to carry on.
     QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
-    auto app = std::make_unique<ServerApp>(settings, makeShare(settings), m_messages, m_launcher,
+    auto share = test::warmShare(settings, int(names.size()));
+    if (!share)
+        return {};
+    auto app = std::make_unique<ServerApp>(settings, share, m_messages, m_launcher,
                                            DrivePaths(settings.driveC).toLocal(win::serverFolder));
     app->start();
     app->chooseTimedWorking();
@@ -108,9 +112,12 @@ void TestSmbBoard::lightsOfRealStations()
     Settings settings;
     settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
     settings.stationTimeoutMs = timeoutMs;
+    settings.smbCredentials = m_st.serverCredentials;
     RecordedMessages messages;
     NoLauncher launcher;
-    ServerApp app(settings, makeShare(settings), messages, launcher,
+    const auto share = test::warmShare(settings, int(names.size()));
+    QVERIFY(share);
+    ServerApp app(settings, share, messages, launcher,
                   DrivePaths(settings.driveC).toLocal(win::serverFolder));
     QList<int> order;
     connect(&app.board(), &StationBoard::probed, this, [&](int slot, bool) { order << slot; });
@@ -210,9 +217,12 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
     QCOMPARE(names.size(), 4);
     for (const QString& n : names)
         QVERIFY(m_st.writeLocal(m_st.commandLocal(n), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
-    auto app = showBoard(names);
+    // The frozen station holds its request for the whole bound; the others
+    // must answer long before, however busy the machine running the test.
+    const int boundMs = 5 * timeoutMs;
+    auto app = showBoard(names, boundMs);
     QVERIFY(app);
-    QTRY_COMPARE_WITH_TIMEOUT(app->board().probesPending(), 0, 2 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(app->board().probesPending(), 0, 2 * boundMs);
     SlotControl& handlers = app->timeBlocks().handlers();
     QList<int> answers(4, 0), failures(4, 0);
     connect(&handlers, &SlotControl::stationAnswered, this, [&](int slot, bool ok) {
@@ -224,7 +234,7 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
         app->form1().slot(i).open->click();
         app->timeBlocks().timers().stop(i);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * boundMs);
 
     // The last station freezes in the middle of its connection.
     struct Thaw {
@@ -240,7 +250,7 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
             handlers.TimerTimer(i);
         // Every live station has this tick written, whatever the frozen one is doing.
         for (int i = 0; i < 3; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, 3 * timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.at(i), before.at(i) + 1, boundMs);
     }
     // All five of them, before the frozen station's first tick came to its end.
     QCOMPARE(answers.at(3), frozenAnswers);
@@ -251,7 +261,7 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
         QVERIFY(handlers.countdown(i).running());
     }
     // The frozen one turns red after its time-out; its countdown stops.
-    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(3), Light::Red, 3 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(3), Light::Red, 3 * boundMs);
     QVERIFY(!handlers.countdown(3).running());
 }
 

@@ -477,11 +477,12 @@ void TestSmbShare::credentials()
             c.password += "x";
     }
     auto smb = makeSmb(c);
+    QVERIFY(test::warmUp(*smb, 1));
     const QString unc = QStringLiteral("\\\\PC1\\%1\\Program Files\\Vorlandix\\QuendrixNet\\"
                                        "command\\command.inf")
                             .arg(share);
     const IoResult r = smb->read(unc);
-    QCOMPARE(r.ok(), allowed);
+    QVERIFY2(r.ok() == allowed, qPrintable(r.error));
     if (!allowed) {
         QVERIFY2(r.error.contains(QStringLiteral("Access is denied")), qPrintable(r.error));
         QVERIFY(!r.error.contains(QString::fromUtf8(c.password)) || c.password.isEmpty());

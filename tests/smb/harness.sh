@@ -5,7 +5,12 @@
 # namespace however the command ends.
 #
 # harness.sh [--live N] [--dead N] [--refused N] [--dropping N] [--slow N]
-#            [--tarpit PROGRAM] [--slowproxy PROGRAM] -- COMMAND [ARG...]
+#            [--tarpit PROGRAM] [--slowproxy PROGRAM] [--accounts] -- COMMAND [ARG...]
+#
+# --accounts: every share "C" is the one quendrix-setup makes, with its file
+# modes, each for its own account and no guest (map to guest = never, no
+# other share): the server's lets in the stations' account, each station's
+# the server's account. Without it "C" takes guests as root.
 #
 # The command sees, besides its own environment:
 #   QUENDRIX_SMB_ROOT     folder holding <NAME>/C, the drive C: each station shares
@@ -20,11 +25,17 @@
 #   QUENDRIX_SMB_PIDS     NAME=pid of each smbd
 #   QUENDRIX_SMB_TEST_CREDENTIALS  a credentials file (mode 600) of the user
 #                         allowed on the shares "U"; "C" takes guests, "R" is read-only
+#   With --accounts, instead of the shares "R" and "U":
+#   QUENDRIX_SMB_SERVER_CREDENTIALS   the server's account (what the counter logs on with)
+#   QUENDRIX_SMB_STATION_CREDENTIALS  the stations' account (what ServerPicker logs on with)
+#   QUENDRIX_SMB_ACCOUNTS  "SERVER_ACCOUNT STATION_ACCOUNT CAFE_USER KIOSK_USER": the two SMB
+#                         accounts, the user owning the server's tree, the one owning the
+#                         stations' client folders (users of the namespace only)
 # Needs root and samba; uses $QUENDRIX_TEST_TOOLS_DIR/quendrix-setup.
 set -euo pipefail
 export PATH="$PATH:/usr/sbin:/sbin"
 
-live=3 dead=1 refused=1 dropping=0 slow=0 tarpit="" slowproxy=""
+live=3 dead=1 refused=1 dropping=0 slow=0 tarpit="" slowproxy="" accounts=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --live) live=$2; shift 2 ;;
@@ -34,6 +45,7 @@ while [ $# -gt 0 ]; do
     --slow) slow=$2; shift 2 ;;
     --tarpit) tarpit=$2; shift 2 ;;
     --slowproxy) slowproxy=$2; shift 2 ;;
+    --accounts) accounts=1; shift ;;
     --) shift; break ;;
     *) echo "harness.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -53,6 +65,11 @@ root="$work/root"
 mkdir -p "$root"
 user=qxsmbuser
 password='pass wörd ü é'
+# --accounts: the server's and the stations' SMB accounts, the café's user
+# that owns the server's tree and runs its programs, the customers' account.
+serveraccount=qxserver serverpassword='counter pässword'
+stationaccount=qxstation stationpassword='station pässword'
+cafeuser=qxcafe kioskuser=qxkiosk
 
 cleanup() {
   local rc=$?
@@ -91,8 +108,19 @@ mkdir -p "/etc/netns/$ns"
 } >"/etc/netns/$ns/hosts"
 cp /etc/passwd "/etc/netns/$ns/passwd"
 cp /etc/group "/etc/netns/$ns/group"
-grep -q "^$user:" /etc/passwd || echo "$user:x:64242:64242::/nonexistent:/usr/sbin/nologin" >>"/etc/netns/$ns/passwd"
-grep -q "^$user:" /etc/group || echo "$user:x:64242:" >>"/etc/netns/$ns/group"
+add_user() { # name id
+  grep -q "^$1:" /etc/passwd || echo "$1:x:$2:$2::/nonexistent:/usr/sbin/nologin" >>"/etc/netns/$ns/passwd"
+  grep -q "^$1:" /etc/group || echo "$1:x:$2:" >>"/etc/netns/$ns/group"
+}
+add_user "$user" 64242
+if [ "$accounts" -eq 1 ]; then
+  add_user "$serveraccount" 64243
+  add_user "$stationaccount" 64244
+  add_user "$cafeuser" 64245
+  add_user "$kioskuser" 64246
+  # The accounts' smbd must reach the trees.
+  chmod 755 "$work" "$root"
+fi
 
 next=2
 smbpids=() waits=()
@@ -111,8 +139,9 @@ add_host() { # name: gives it the next loopback address
 }
 
 start_smbd() { # name address
-  local name=$1 addr=$2 d="$work/smbd/$1"
+  local name=$1 addr=$2 d="$work/smbd/$1" guests="Bad User"
   mkdir -p "$d"/{pid,lock,state,cache,private,ncalrpc,binddns}
+  [ "$accounts" -eq 0 ] || guests=never
   cat >"$d/smb.conf" <<CONF
 [global]
   interfaces = $addr/32
@@ -125,7 +154,7 @@ start_smbd() { # name address
   printing = bsd
   printcap name = /dev/null
   disable spoolss = yes
-  map to guest = Bad User
+  map to guest = $guests
   pid directory = $d/pid
   lock directory = $d/lock
   state directory = $d/state
@@ -136,6 +165,15 @@ start_smbd() { # name address
   passdb backend = tdbsam:$d/private/passdb.tdb
   log file = $d/log
   log level = 0
+CONF
+  if [ "$accounts" -eq 1 ]; then
+    # The section quendrix-setup wrote beside the tree, and both accounts
+    # known to every smbd: the section alone decides who gets in.
+    cat "$work/share-$name.conf" >>"$d/smb.conf"
+    add_password "$d" "$serveraccount" "$serverpassword"
+    add_password "$d" "$stationaccount" "$stationpassword"
+  else
+    cat >>"$d/smb.conf" <<CONF
 [C]
   path = $root/$name/C
   read only = no
@@ -153,12 +191,24 @@ start_smbd() { # name address
   valid users = $user
   force user = root
 CONF
-  printf '%s\n%s\n' "$password" "$password" | inns smbpasswd -c "$d/smb.conf" -s -a "$user" >/dev/null
+    add_password "$d" "$user" "$password"
+  fi
   # A session of its own: on its way out smbd signals its whole process group.
   setsid ip netns exec "$ns" smbd --foreground --no-process-group -s "$d/smb.conf" \
     </dev/null >>"$d/out" 2>&1 &
   smbpids+=("$name=$!")
   waits+=("$addr=$!")
+}
+
+add_password() { # smbd-folder user password
+  printf '%s\n%s\n' "$3" "$3" | inns smbpasswd -c "$1/smb.conf" -s -a "$2" >/dev/null
+}
+
+# --accounts: owners and modes of a tree, and its section, from quendrix-setup.
+share_station() { # name
+  [ "$accounts" -eq 1 ] || return 0
+  inns "$setup" station-share --drive-c "$root/$1/C" --station-user "$kioskuser" \
+    --account "$serveraccount" --write "$work/share-$1.conf"
 }
 
 wait_listening() { # address pid
@@ -174,12 +224,19 @@ wait_listening() { # address pid
 livenames=() deadnames=() refusednames=()
 server=QSERVER
 "$setup" server --drive-c "$root/$server/C" >/dev/null
+if [ "$accounts" -eq 1 ]; then
+  inns "$setup" server-share --drive-c "$root/$server/C" --server-user "$cafeuser" \
+    --account "$stationaccount" --write "$work/share-$server.conf"
+fi
 add_host "$server"
 for i in $(seq "$live"); do
   livenames+=("PC$i")
   add_host "PC$i"
 done
 [ "$live" -eq 0 ] || "$setup" station --net-root "$root" "${livenames[@]}"
+for name in "${livenames[@]}"; do
+  share_station "$name"
+done
 for name in "$server" "${livenames[@]}"; do
   start_smbd "$name" "${addrs[$name]}"
 done
@@ -193,6 +250,7 @@ for i in $(seq "$slow"); do
   add_host "$name"
   : >"$work/slow/$name"
   "$setup" station --net-root "$root" "$name"
+  share_station "$name"
   start_smbd "$name" "${addrs[$name-smbd]}"
   setsid ip netns exec "$ns" "$slowproxy" "${addrs[$name]}" 445 "${addrs[$name-smbd]}" 445 \
     "$work/slow/$name" </dev/null &
@@ -227,8 +285,15 @@ for entry in "${waits[@]}"; do
   wait_listening "${entry%%=*}" "${entry#*=}"
 done
 
-printf 'username=%s\npassword=%s\n' "$user" "$password" >"$work/credentials"
-chmod 600 "$work/credentials"
+credentials() { # file user password
+  printf 'username=%s\npassword=%s\n' "$2" "$3" >"$1"
+  chmod 600 "$1"
+}
+credentials "$work/credentials" "$user" "$password"
+credentials "$work/server-credentials" "$serveraccount" "$serverpassword"
+credentials "$work/station-credentials" "$stationaccount" "$stationpassword"
+accountnames=""
+[ "$accounts" -eq 0 ] || accountnames="$serveraccount $stationaccount $cafeuser $kioskuser"
 
 set +e
 inns env -u QUENDRIX_NET_ROOT \
@@ -242,6 +307,9 @@ inns env -u QUENDRIX_NET_ROOT \
   QUENDRIX_SMB_SERVER="$server" \
   QUENDRIX_SMB_PIDS="${smbpids[*]}" \
   QUENDRIX_SMB_TEST_CREDENTIALS="$work/credentials" \
+  QUENDRIX_SMB_SERVER_CREDENTIALS="$work/server-credentials" \
+  QUENDRIX_SMB_STATION_CREDENTIALS="$work/station-credentials" \
+  QUENDRIX_SMB_ACCOUNTS="$accountnames" \
   "$@"
 rc=$?
 set -e

@@ -73,6 +73,7 @@ void TestStationEndToEnd::initTestCase()
         QSKIP("needs the stations of tests/smb/harness.sh");
     m_server.driveC = st.root + u'/' + st.server + QStringLiteral("/C");
     m_stationDrive = st.root + u'/' + m_name + QStringLiteral("/C");
+    m_server.smbCredentials = st.serverCredentials;
 #else
     m_server.driveC = m_tmp.filePath(QStringLiteral("server"));
     m_server.netRoot = m_tmp.filePath(QStringLiteral("net"));

@@ -104,7 +104,8 @@ void TestStationShare::sectionIsValidSamba()
     for (const QString& line :
          {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
           QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
-          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No")})
+          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
+          QStringLiteral("veto files = /s4.inf/")})
         QVERIFY2(parsed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + parsed));
     QVERIFY(!parsed.contains(QStringLiteral("guest ok = Yes")));
 }
@@ -158,11 +159,16 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     if (::geteuid() != 0)
         QSKIP("gives files to other users: needs root (as CI runs)");
     QCOMPARE(share().apply(), QString());
-    QCOMPARE(share().apply(), QString()); // a second run changes nothing
+    // A server choice file ServerPicker made meanwhile.
+    test::writeFile(client() + QStringLiteral("/s4.inf"), "\\\\PC0\r\n");
+    QCOMPARE(share().apply(), QString()); // a second run keeps what is there
     const QString command = client() + QStringLiteral("/command");
     const QString commandFile = command + QStringLiteral("/command.inf");
     QCOMPARE(test::readFile(commandFile), QByteArray("0\r\n").repeated(8));
-    QCOMPARE(modeOf(client()), QStringLiteral("drwxr-xr-x daemon:daemon"));
+    QCOMPARE(modeOf(client()), QStringLiteral("drwxr-x--x daemon:daemon"));
+    QCOMPARE(modeOf(client() + QStringLiteral("/s4.inf")),
+             QStringLiteral("-rw-r----- daemon:daemon"));
+    QVERIFY(modeOf(drive()).startsWith(QStringLiteral("drwxr-x--x")));
     QCOMPARE(modeOf(command), QStringLiteral("drwxr-s--- daemon:nogroup"));
     QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
 
@@ -188,6 +194,9 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
         {"change its mode", QStringLiteral("chmod 666 %1").arg(quoted(commandFile))},
         {"write the server choice file",
          QStringLiteral("echo x > %1/s4.inf").arg(quoted(client()))},
+        {"read the server choice file", QStringLiteral("cat %1/s4.inf").arg(quoted(client()))},
+        {"list the client folder", QStringLiteral("ls %1").arg(quoted(client()))},
+        {"list the top of the share", QStringLiteral("ls %1").arg(quoted(drive()))},
     };
     for (const auto& r : refused)
         QVERIFY2(runAs(serverAccount, r.command) != 0, r.what);

@@ -1,0 +1,325 @@
+// The counter's share "C": its smb.conf section, and the file modes that keep
+// the stations' account to the station registry and its lock while the
+// server's own user still writes everything. Run as root; the steps of the
+// two accounts run through setpriv (daemon stands for the user the server
+// runs as, nobody for the stations' account).
+#include "BlockJournal.h"
+#include "Paths.h"
+#include "ServerShare.h"
+#include "support/TestFiles.h"
+
+#include <QtTest>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quendrix;
+using quendrix::setup::ServerShare;
+
+namespace {
+const char* const serverUser = "daemon";
+const char* const stationAccount = "nobody";
+
+// Runs a program as a user (name), with that user's group only; its exit status.
+int runAs(const char* user, const QString& program, const QStringList& args)
+{
+    const passwd* pw = ::getpwnam(user);
+    if (!pw)
+        return -1;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(pw->pw_uid),
+                                                   QStringLiteral("--regid=%1").arg(pw->pw_gid),
+                                                   QStringLiteral("--clear-groups"), program} +
+                                           args);
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int shellAs(const char* user, const QString& command)
+{
+    return runAs(user, QStringLiteral("sh"), {QStringLiteral("-c"), command});
+}
+
+QString quoted(const QString& path)
+{
+    return u'\'' + path + u'\'';
+}
+
+// "drwxrwx--T daemon:nogroup" of a path.
+QString modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<missing>");
+    QString bits = S_ISDIR(st.st_mode) ? QStringLiteral("d") : QStringLiteral("-");
+    const char* const letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        bits += (st.st_mode & (0400 >> i)) ? QLatin1Char(letters[i]) : QLatin1Char('-');
+    if (st.st_mode & S_ISVTX)
+        bits[9] = bits[9] == u'x' ? u't' : u'T';
+    const passwd* pw = ::getpwuid(st.st_uid);
+    const group* gr = ::getgrgid(st.st_gid);
+    return QStringLiteral("%1 %2:%3")
+        .arg(bits, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
+             gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid));
+}
+
+QString groupOf(const char* user)
+{
+    const passwd* pw = ::getpwnam(user);
+    const group* gr = pw ? ::getgrgid(pw->pw_gid) : nullptr;
+    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString();
+}
+} // namespace
+
+class TestServerShare : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void sectionIsValidSamba();
+    void refusals_data();
+    void refusals();
+    void modesOfTheTree();
+    void stationAccountKeepsToTheRegistry();
+    void serverUserWritesItsOwnFiles_data();
+    void serverUserWritesItsOwnFiles();
+
+private:
+    QString drive() const { return m_dir->filePath(QStringLiteral("C")); }
+    QString server() const { return DrivePaths(drive()).toLocal(win::serverFolder); }
+    QString command() const { return server() + QStringLiteral("/commandServer"); }
+    QString registry() const { return command() + QStringLiteral("/ComputersConect.inf"); }
+    ServerShare share() const
+    {
+        return {drive(), QString::fromLatin1(stationAccount), QString::fromLatin1(serverUser), {}};
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestServerShare::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The accounts must reach the tree.
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+void TestServerShare::sectionIsValidSamba()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("testparm"), {QStringLiteral("/usr/bin")})
+            .isEmpty())
+        QSKIP("needs samba's testparm");
+    const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
+    test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
+    QProcess p;
+    p.start(QStringLiteral("testparm"), {QStringLiteral("-s"), conf});
+    QVERIFY(p.waitForFinished(-1));
+    QCOMPARE(p.exitCode(), 0);
+    // testparm prints what Samba made of it, defaults left out.
+    const QString parsed = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const QString& line :
+         {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
+          QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
+          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
+          QStringLiteral("veto files = /Data/costControl.inf*/costCard.inf*/RunningBlocks.inf*/")})
+        QVERIFY2(parsed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + parsed));
+    QVERIFY(!parsed.contains(QStringLiteral("guest ok = Yes")));
+}
+
+void TestServerShare::refusals_data()
+{
+    QTest::addColumn<QString>("driveC");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the system's root") << "/"
+                                       << "nobody"
+                                       << "daemon"
+                                       << "never the root";
+    QTest::newRow("relative folder") << "C"
+                                     << "nobody"
+                                     << "daemon"
+                                     << "absolute path";
+    QTest::newRow("no account") << ""
+                                << ""
+                                << "daemon"
+                                << "No account";
+    QTest::newRow("no server user") << ""
+                                    << "nobody"
+                                    << ""
+                                    << "No server user";
+    QTest::newRow("the server's own user") << ""
+                                           << "daemon"
+                                           << "daemon"
+                                           << "neither root nor";
+    QTest::newRow("root as the account") << ""
+                                         << "root"
+                                         << "daemon"
+                                         << "neither root nor";
+    QTest::newRow("unknown account") << ""
+                                     << "qx-no-such-user"
+                                     << "daemon"
+                                     << "adduser";
+    QTest::newRow("unknown server user") << ""
+                                         << "nobody"
+                                         << "qx-no-such-user"
+                                         << "the account the server runs as";
+    QTest::newRow("a name that is not one") << ""
+                                            << "nobody\nwrite list = x"
+                                            << "daemon"
+                                            << "Not a user or group name";
+}
+
+void TestServerShare::refusals()
+{
+    QFETCH(QString, driveC);
+    QFETCH(QString, account);
+    QFETCH(QString, user);
+    QFETCH(QString, error);
+    const ServerShare s{driveC.isEmpty() ? drive() : driveC, account, user, {}};
+    const QString got = s.apply();
+    QVERIFY2(got.contains(error), qPrintable(got));
+    QVERIFY(!QFileInfo::exists(drive()));
+}
+
+void TestServerShare::modesOfTheTree()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QCOMPARE(share().apply(), QString());
+    // A lock a station left behind, made by another user, and the journal.
+    test::writeFile(registry() + QStringLiteral(".lock"), "PC9 4242 dead\r\n");
+    test::writeFile(command() + QStringLiteral("/RunningBlocks.inf"), "");
+    QCOMPARE(share().apply(), QString()); // a second run keeps what is there
+    const QString daemon = QStringLiteral("daemon:") + groupOf(serverUser);
+    const QString account = QStringLiteral(":") + groupOf(stationAccount);
+    const DrivePaths d(drive());
+    const QStringList expected{
+        QStringLiteral("drwxr-x--x ") + daemon,
+        QStringLiteral("drwxrwx--T daemon") + account,
+        QStringLiteral("-rw-rw---- daemon") + account,
+        QStringLiteral("-rw-rw---- nobody") + account,
+        QStringLiteral("-rw------- ") + daemon,
+        QStringLiteral("-rw------- ") + daemon,
+        QStringLiteral("drwx------ ") + daemon,
+        QStringLiteral("drwx------ ") + daemon,
+        QStringLiteral("-rw------- ") + daemon,
+        QStringLiteral("-rw------- ") + daemon,
+        QStringLiteral("-rw------- ") + daemon,
+    };
+    const QStringList paths{
+        server(),
+        command(),
+        registry(),
+        registry() + QStringLiteral(".lock"),
+        d.toLocal(win::tariffFile),
+        command() + QStringLiteral("/RunningBlocks.inf"),
+        server() + QStringLiteral("/Data"),
+        d.toLocal(win::controlDataFolder),
+        d.toLocal(win::controlDataFolder) + QStringLiteral("/Ledger.db"),
+        d.toLocal(win::cardDataFolder) + QStringLiteral("/Card.db"),
+        d.toLocal(win::tempCardDataFolder) + QStringLiteral("/Card1.db"),
+    };
+    QStringList seen;
+    for (const QString& p : paths)
+        seen << modeOf(p);
+    QCOMPARE(seen, expected);
+    // The folders above: others pass through, never list or write.
+    for (const QString& up : {drive(), drive() + QStringLiteral("/Program Files")})
+        QVERIFY2(modeOf(up).startsWith(QStringLiteral("drwxr-x--x")), qPrintable(modeOf(up)));
+}
+
+void TestServerShare::stationAccountKeepsToTheRegistry()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QCOMPARE(share().apply(), QString());
+    test::writeFile(registry(), "PC1\r\n");
+    const QString lock = registry() + QStringLiteral(".lock");
+    // What smbd does for the account when a station registers: the registry
+    // read and rewritten in place, a lock made, set aside, given back, removed.
+    const struct {
+        const char* what;
+        QString command;
+    } allowed[] = {
+        {"read the registry", QStringLiteral("cat %1 >/dev/null").arg(quoted(registry()))},
+        {"rewrite it in place",
+         QStringLiteral("printf 'PC1\\r\\nPC2\\r\\n' 1<> %1").arg(quoted(registry()))},
+        {"make the lock", QStringLiteral("set -C; echo me > %1").arg(quoted(lock))},
+        {"set it aside", QStringLiteral("mv %1 %1.x").arg(quoted(lock))},
+        {"give it back", QStringLiteral("mv %1.x %1").arg(quoted(lock))},
+        {"remove it", QStringLiteral("rm %1").arg(quoted(lock))},
+    };
+    for (const auto& a : allowed)
+        QVERIFY2(shellAs(stationAccount, a.command) == 0, a.what);
+    QCOMPARE(test::readFile(registry()), QByteArray("PC1\r\nPC2\r\n"));
+
+    // The file modes alone, whatever the share hides by name.
+    const DrivePaths d(drive());
+    const QString data = server() + QStringLiteral("/Data");
+    const QString tariffs = d.toLocal(win::tariffFile);
+    const QString ledger = d.toLocal(win::controlDataFolder) + QStringLiteral("/Ledger.db");
+    const struct {
+        const char* what;
+        QString command;
+    } refused[] = {
+        {"read the ledger", QStringLiteral("cat %1").arg(quoted(ledger))},
+        {"read the cards",
+         QStringLiteral("cat %1/Card.db").arg(quoted(d.toLocal(win::cardDataFolder)))},
+        {"list the tables' folder", QStringLiteral("ls %1").arg(quoted(data))},
+        {"read the tariffs", QStringLiteral("cat %1").arg(quoted(tariffs))},
+        {"write the tariffs", QStringLiteral("echo 9 1<> %1").arg(quoted(tariffs))},
+        {"replace the tariffs",
+         QStringLiteral("echo 9 > %1/t && mv %1/t %2").arg(quoted(command()), quoted(tariffs))},
+        {"remove the registry", QStringLiteral("rm -f %1").arg(quoted(registry()))},
+        {"rename the registry", QStringLiteral("mv %1 %1.x").arg(quoted(registry()))},
+        {"remove another user's lock",
+         QStringLiteral("rm -f %1").arg(quoted(command() + QStringLiteral("/left.lock")))},
+        {"create beside the tables",
+         QStringLiteral("touch %1").arg(quoted(server() + QStringLiteral("/x")))},
+        {"list the server folder", QStringLiteral("ls %1").arg(quoted(server()))},
+        {"create at the top", QStringLiteral("touch %1/x").arg(quoted(drive()))},
+    };
+    test::writeFile(command() + QStringLiteral("/left.lock"), "root's\r\n");
+    const QByteArray tariffBytes = test::readFile(tariffs);
+    for (const auto& r : refused)
+        QVERIFY2(shellAs(stationAccount, r.command) != 0, r.what);
+    QCOMPARE(test::readFile(tariffs), tariffBytes);
+    QCOMPARE(test::readFile(registry()), QByteArray("PC1\r\nPC2\r\n"));
+    QVERIFY(QFileInfo::exists(command() + QStringLiteral("/left.lock")));
+    QVERIFY(!QFileInfo::exists(server() + QStringLiteral("/x")));
+}
+
+void TestServerShare::serverUserWritesItsOwnFiles_data()
+{
+    QTest::addColumn<QString>("write");
+    for (const char* w : {"tariffs", "card-prices", "journal", "booking", "card"})
+        QTest::newRow(w) << QString::fromLatin1(w);
+}
+
+void TestServerShare::serverUserWritesItsOwnFiles()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QFETCH(QString, write);
+    QCOMPARE(share().apply(), QString());
+    const QString child = QStringLiteral(SERVER_WRITES_CHILD);
+    // The server's user does it all; the stations' account, locally, cannot
+    // change what it wrote. (A name not made yet in commandServer the account
+    // could make, as it makes its locks there: the share hides those names.)
+    QCOMPARE(runAs(serverUser, child, {drive(), write}), 0);
+    QVERIFY(runAs(stationAccount, child, {drive(), write}) != 0);
+    // And again, over what it wrote the first time.
+    QCOMPARE(runAs(serverUser, child, {drive(), write}), 0);
+    // A journal the server made after the set-up is still the server's alone to write.
+    const QString journal = DrivePaths(drive()).toLocal(BlockJournal::windowsPath());
+    if (write == QLatin1String("journal"))
+        QVERIFY(shellAs(stationAccount, QStringLiteral("echo x 1<> %1").arg(quoted(journal))) != 0);
+}
+
+QTEST_GUILESS_MAIN(TestServerShare)
+#include "TestServerShare.moc"

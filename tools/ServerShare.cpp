@@ -1,0 +1,164 @@
+#include "ServerShare.h"
+
+#include "Paths.h"
+#include "SetupTree.h"
+#include "TreeModes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace quendrix::setup {
+
+namespace {
+// The server's own files in commandServer; the share hides them and their
+// temporary copies by name.
+const QStringList serverFiles{QStringLiteral("costControl.inf"), QStringLiteral("costCard.inf"),
+                              QStringLiteral("RunningBlocks.inf")};
+
+struct Ids {
+    Account server;
+    uid_t account = 0;
+    gid_t group = 0;
+};
+
+std::optional<Ids> ids(const ServerShare& s, QString* error)
+{
+    const auto server = findUser(s.serverUser);
+    if (!server) {
+        *error = QStringLiteral("No user \"%1\" on this computer (the account the server runs as)")
+                     .arg(s.serverUser);
+        return std::nullopt;
+    }
+    const auto account = findUser(s.account);
+    if (!account) {
+        *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the stations' "
+                                "account to a user of the same name (adduser --system "
+                                "--group %1, then smbpasswd -a %1)")
+                     .arg(s.account);
+        return std::nullopt;
+    }
+    Ids out{*server, account->uid, account->gid};
+    if (!s.group.isEmpty()) {
+        const auto g = findGroup(s.group);
+        if (!g) {
+            *error = QStringLiteral("No group \"%1\" on this computer").arg(s.group);
+            return std::nullopt;
+        }
+        out.group = *g;
+    }
+    if (out.account == 0 || out.account == out.server.uid) {
+        *error = QStringLiteral("The stations' account must be neither root nor the account the "
+                                "server runs as: it would own the whole tree");
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Every folder and file under the tables' folder, the tables' own journal
+// files included, the server user's alone.
+QString closeData(const QString& data, const Account& server)
+{
+    if (QString err = setOwnerAndMode(data, server.uid, server.gid, 0700); !err.isEmpty())
+        return err;
+    QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const bool folder = it.fileInfo().isDir() && !it.fileInfo().isSymLink();
+        if (QString err = setOwnerAndMode(path, server.uid, server.gid, folder ? 0700 : 0600);
+            !err.isEmpty())
+            return err;
+    }
+    return {};
+}
+} // namespace
+
+QString ServerShare::check() const
+{
+    if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
+        return QStringLiteral("The counter's drive C folder must be given as an absolute path "
+                              "(--drive-c DIR)");
+    if (QDir::cleanPath(driveC) == QLatin1String("/"))
+        return QStringLiteral("The counter's drive C must be a folder of its own (e.g. "
+                              "/var/lib/quendrix/C), never the root of the system: the share "
+                              "shows all of it");
+    if (account.isEmpty())
+        return QStringLiteral("No account for the stations (--account NAME)");
+    if (serverUser.isEmpty())
+        return QStringLiteral("No server user: the account QuendrixServer runs as "
+                              "(--server-user NAME)");
+    for (const QString& n : {account, serverUser, group}) {
+        if (!isAccountName(n))
+            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
+    }
+    return {};
+}
+
+QString ServerShare::section() const
+{
+    QString veto = QStringLiteral("/Data/");
+    for (const QString& f : serverFiles)
+        veto += f + QStringLiteral("*/");
+    return QStringLiteral(
+               "# The counter's share \"C\" for the Quendrix stations: their account alone,\n"
+               "# no guests. Through it a station adds its name to the station registry,\n"
+               "# with a lock file beside it; the file modes quendrix-setup server-share\n"
+               "# sets keep it from everything else, and the tables and the server's own\n"
+               "# files are hidden by name as well. Put \"map to guest = never\" in\n"
+               "# [global] too.\n"
+               "[C]\n"
+               "   comment = Quendrix server\n"
+               "   path = %1\n"
+               "   valid users = %2\n"
+               "   guest ok = no\n"
+               "   read only = no\n"
+               "   browseable = no\n"
+               "   follow symlinks = no\n"
+               "   wide links = no\n"
+               "   hide unreadable = yes\n"
+               "   veto files = %3\n"
+               "   delete veto files = no\n")
+        .arg(QDir::cleanPath(driveC), account, veto);
+}
+
+QString ServerShare::apply() const
+{
+    if (QString err = check(); !err.isEmpty())
+        return err;
+    QString error;
+    const auto id = ids(*this, &error);
+    if (!id)
+        return error;
+    if (QString err = createServerTree(driveC); !err.isEmpty())
+        return err;
+    const DrivePaths drive(driveC);
+    const QString server = drive.toLocal(win::serverFolder);
+    const QString command = server + QStringLiteral("/commandServer");
+    const QString registry = drive.toLocal(win::serverFolder + u'\\' + win::registryRelative);
+    if (QString err = closeFoldersAbove(server, driveC); !err.isEmpty())
+        return err;
+    const Account& s = id->server;
+    if (QString err = setOwnerAndMode(server, s.uid, s.gid, 0751); !err.isEmpty())
+        return err;
+    if (QString err = setOwnerAndMode(command, s.uid, id->group, 01770); !err.isEmpty())
+        return err;
+    if (QString err = setOwnerAndMode(registry, s.uid, id->group, 0660); !err.isEmpty())
+        return err;
+    for (const QString& f : serverFiles) {
+        if (QString err = setOwnerAndMode(command + u'/' + f, s.uid, s.gid, 0600, true);
+            !err.isEmpty())
+            return err;
+    }
+    // A lock left from before, by whoever made it: the stations can break it.
+    const QFileInfo registryFile(registry);
+    for (const QString& lock : QDir(command).entryList(
+             {registryFile.fileName() + QStringLiteral(".lock*")}, QDir::Files | QDir::Hidden)) {
+        if (QString err = setOwnerAndMode(command + u'/' + lock, id->account, id->group, 0660);
+            !err.isEmpty())
+            return err;
+    }
+    return closeData(server + QStringLiteral("/Data"), s);
+}
+
+} // namespace quendrix::setup

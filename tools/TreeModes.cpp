@@ -1,0 +1,84 @@
+#include "TreeModes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quendrix::setup {
+
+namespace {
+QString systemError(const QString& what, const QString& path)
+{
+    return QStringLiteral("%1 \"%2\": %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+std::optional<Account> findUser(const QString& name)
+{
+    const passwd* pw = ::getpwnam(name.toLocal8Bit().constData());
+    if (!pw)
+        return std::nullopt;
+    return Account{pw->pw_uid, pw->pw_gid};
+}
+
+std::optional<gid_t> findGroup(const QString& name)
+{
+    const group* g = ::getgrnam(name.toLocal8Bit().constData());
+    if (!g)
+        return std::nullopt;
+    return g->gr_gid;
+}
+
+bool isAccountName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringLiteral("._-").contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode, bool optional)
+{
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0) {
+        if (optional && errno == ENOENT)
+            return {};
+        return systemError(QStringLiteral("Cannot read"), path);
+    }
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("\"%1\" is a symbolic link; the share follows none").arg(path);
+    if ((st.st_uid != owner || st.st_gid != group) &&
+        ::lchown(local.constData(), owner, group) != 0)
+        return systemError(QStringLiteral("Cannot give an owner to"), path);
+    // chmod after chown: a change of owner clears the set-group-id bit.
+    if (::chmod(local.constData(), mode) != 0)
+        return systemError(QStringLiteral("Cannot set the mode of"), path);
+    return {};
+}
+
+QString closeFoldersAbove(const QString& path, const QString& top)
+{
+    const QString end = QDir::cleanPath(top);
+    for (QString up = QFileInfo(QDir::cleanPath(path)).path();; up = QFileInfo(up).path()) {
+        const QByteArray local = QFile::encodeName(up);
+        struct stat st {};
+        if (::stat(local.constData(), &st) != 0)
+            return systemError(QStringLiteral("Cannot read"), up);
+        const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
+        if (mode != (st.st_mode & 07777) && ::chmod(local.constData(), mode) != 0)
+            return systemError(QStringLiteral("Cannot set the mode of"), up);
+        if (up == end || up == QLatin1String("/"))
+            return {};
+    }
+}
+
+} // namespace quendrix::setup

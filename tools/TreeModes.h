@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+namespace quendrix::setup {
+
+// Owners and modes of the trees a share shows: the few steps both share
+// set-ups take, each giving back an error text, empty on success.
+
+// A user of this computer, with its primary group.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+std::optional<Account> findUser(const QString& name);
+std::optional<gid_t> findGroup(const QString& name);
+
+// A user or group name, and nothing that could add a line to smb.conf.
+bool isAccountName(const QString& name);
+
+// Gives path its owner, group and mode. A symbolic link is refused (the
+// shares follow none); a missing path is skipped when optional.
+QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode,
+                        bool optional = false);
+
+// The folders from path's parent up to top, top included: nobody but their
+// owner may write there, and others may pass through but not list them.
+QString closeFoldersAbove(const QString& path, const QString& top);
+
+} // namespace quendrix::setup
