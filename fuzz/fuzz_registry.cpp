@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const QString hostAndPath = url.mid(int(sizeof("smb://")) - 1);
             FUZZ_CHECK(url.startsWith(QLatin1String("smb://")));
             FUZZ_CHECK(hostAndPath.section(QLatin1Char('/'), 0, 0) ==
-                       QString::fromLatin1(name.toUtf8()));
+                       QString::fromUtf8(name.toUtf8()));
             FUZZ_CHECK(hostAndPath.section(QLatin1Char('/'), 1) ==
                        QStringLiteral("C/Program%20Files/Vorlandix/QuendrixNet/command/") +
                            tail.section(QLatin1Char('\\'), -1));

@@ -204,7 +204,8 @@ QString SmbShare::toUrl(const QString& uncPath)
             return {};
         url += '/' + escaped(part);
     }
-    return QString::fromLatin1(url);
+    // The host is raw UTF-8; the request carries the URL as UTF-8 again.
+    return QString::fromUtf8(url);
 }
 
 SmbShare::Station& SmbShare::station(const QString& computer) const

@@ -144,6 +144,9 @@ void TestSmbCredentials::uncToUrl_data()
                                             << QStringLiteral("smb://PC1/C/a%25b%23c%3Fd%40e%3Bf");
     QTest::newRow("non-ASCII as UTF-8")
         << QStringLiteral("\\\\PC1\\C\\ملف") << QStringLiteral("smb://PC1/C/%D9%85%D9%84%D9%81");
+    // A host name reaches the worker as UTF-8 once, not encoded twice.
+    QTest::newRow("non-ASCII host")
+        << QStringLiteral("\\\\حاسوب\\C\\x") << QStringLiteral("smb://حاسوب/C/x");
     QTest::newRow("no file below the share") << QStringLiteral("\\\\PC1\\C") << QString();
     QTest::newRow("climbs out") << QStringLiteral("\\\\PC1\\C\\..\\x") << QString();
     QTest::newRow("empty part") << QStringLiteral("\\\\PC1\\C\\\\x") << QString();
