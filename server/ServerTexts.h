@@ -91,6 +91,64 @@ inline const QString durationHeaderText = QStringLiteral("مدة التشغيل"
 inline const QString amountHeaderText = QStringLiteral("المبلغ");
 inline const QString computerHeaderText = QStringLiteral("اسم الكومبيوتر");
 
+// The reports window and its tables.
+inline const QString reportsText = QStringLiteral("التقارير");
+inline const QString fromText = QStringLiteral("من");
+inline const QString toText = QStringLiteral("إلى");
+inline const QString showText = QStringLiteral("عرض");
+inline const QString takingsPerDayText = QStringLiteral("المبالغ اليومية");
+inline const QString perKindText = QStringLiteral("حسب النوع");
+inline const QString perStationText = QStringLiteral("حسب الجهاز");
+inline const QString takingsPerKindText = QStringLiteral("المبالغ حسب النوع");
+inline const QString takingsPerStationText = QStringLiteral("المبالغ حسب الجهاز");
+inline const QString eventsLogText = QStringLiteral("سجل الأحداث");
+inline const QString stationFilterText = QStringLiteral("الجهاز:");
+inline const QString eventFilterText = QStringLiteral("الحدث:");
+inline const QString allText = QStringLiteral("الكل");
+inline const QString exportCsvText = QStringLiteral("تصدير CSV");
+inline const QString saveReportPdfText = QStringLiteral("حفظ PDF");
+inline const QString saveAsText = QStringLiteral("حفظ باسم");
+inline const QString blocksHeaderText = QStringLiteral("عدد الأوقات");
+inline const QString minutesHeaderText = QStringLiteral("الدقائق");
+inline const QString timeHeaderText = QStringLiteral("الوقت");
+inline const QString slotHeaderText = QStringLiteral("الجهاز");
+inline const QString eventHeaderText = QStringLiteral("الحدث");
+inline const QString noteHeaderText = QStringLiteral("ملاحظة");
+// Between the items of a list in a line of text.
+inline const QString listSeparatorText = QStringLiteral("، ");
+// %1: the amount, %2: the blocks, %3: the minutes.
+inline const QString reportTotalsText = QStringLiteral("المجموع: %1، عدد الأوقات: %2، الدقائق: %3");
+// Day keys whose date nothing tells; %1: the keys, %2: their amount.
+inline const QString undatedDaysText = QStringLiteral("أيام لم يقرأ تاريخها: %1، المبلغ %2");
+// %1: how many events are shown.
+inline const QString eventsCutText = QStringLiteral("عرض أول %1 حدث فقط، اختر فترة أقصر");
+// %1, %2: the first and the last day.
+inline const QString dateRangeText = QStringLiteral("من %1 إلى %2");
+inline const QString endBeforeStartText = QStringLiteral("تاريخ النهاية قبل تاريخ البداية");
+inline const QString noTableRowsText = QStringLiteral("The table has no rows");
+
+// The kinds of the events log, as the reports show them.
+inline const QString bookedEventText = QStringLiteral("تسجيل المبلغ");
+inline const QString bookingFailedEventText = QStringLiteral("فشل تسجيل المبلغ");
+inline const QString endedEventText = QStringLiteral("انتهاء الوقت");
+inline const QString stationLostEventText = QStringLiteral("انقطاع الاتصال بالجهاز");
+inline const QString lateResolvedEventText = QStringLiteral("حسم فتح غير مؤكد");
+inline const QString resumedEventText = QStringLiteral("استئناف بعد إعادة التشغيل");
+inline const QString endedAtStartEventText = QStringLiteral("انتهاء عند بدء التشغيل");
+inline const QString tariffChangedEventText = QStringLiteral("تغيير التعرفة");
+inline const QString recountEventText = QStringLiteral("إحتساب المجاميع");
+inline const QString cardBatchEventText = QStringLiteral("إنشاء بطاقات");
+
+// The notes of the events log.
+// %1 minutes and %2 seconds a block had left.
+inline const QString timeLeftNoteText = QStringLiteral("المتبقي %1:%2");
+inline const QString openedLateNoteText = QStringLiteral("فتح الجهاز متأخرا ثم أغلق");
+inline const QString notOpenedNoteText = QStringLiteral("لم يفتح الجهاز");
+// %1, %4: the kinds; %2, %5: the old tariffs; %3, %6: the new ones.
+inline const QString tariffChangeNoteText = QStringLiteral("%1 من %2 إلى %3، %4 من %5 إلى %6");
+// %1: the cards, %2: their minutes, %3: their kind, %4: the price of a minute.
+inline const QString cardBatchNoteText = QStringLiteral("%1 بطاقة، %2 دقيقة، %3، %4 للدقيقة");
+
 // The card generator, its grid and the card list.
 inline const QString cardCountOutOfRangeText =
     QStringLiteral("الرقم المدخل أكبر من 1000 أو أصغر من 1");

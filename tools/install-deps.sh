@@ -7,7 +7,7 @@ set -euo pipefail
 # program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
 # file and desktop-file-utils the package test. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.
-packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite fonts-noto-core
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6sql6-sqlite fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils "$@")
 missing=()

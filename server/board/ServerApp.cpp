@@ -4,6 +4,8 @@
 #include "BoardSlotView.h"
 #include "ChargeBooking.h"
 #include "Clock.h"
+#include "EventLog.h"
+#include "EventRecorder.h"
 #include "JournalKeeper.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
@@ -78,14 +80,16 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_regional = std::make_unique<RegionalSettings>();
     // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
-    m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional);
+    const Clock& timeNow = clock ? *clock : *m_clock;
+    m_events = std::make_unique<EventLog>(*m_ledger, timeNow, *m_regional);
+    m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional, &timeNow);
     m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
                                              drive, std::move(workingFolder));
-    m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_regional);
+    m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_regional, m_events.get());
     // The journal's clock is the system's; only tests move it.
     m_journalClock = std::make_unique<SystemClock>(SystemClock::offsetFromEnvironment());
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
-                                                *m_regional, clock ? *clock : *m_clock, messages);
+                                                *m_regional, timeNow, messages);
     m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
                                                BlockJournal::windowsPath(),
                                                clock ? *clock : *m_journalClock);
@@ -94,6 +98,9 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_journalKeeper = std::make_unique<JournalKeeper>(
         *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
         BoundMessages(messages, m_form1.get()));
+    m_recorder = std::make_unique<EventRecorder>(*m_events);
+    m_recorder->follow(m_timeBlocks->handlers());
+    m_recorder->follow(*m_control);
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
@@ -127,6 +134,9 @@ void ServerApp::configureApplication(QApplication& app)
 
 void ServerApp::start()
 {
+    // A ledger of an older version is brought up to date now, not in the
+    // middle of the first booking; a failure is told by the booking.
+    m_ledger->open();
     resumeRunningBlocks();
     m_form6->show();
 }
@@ -142,9 +152,10 @@ void ServerApp::resumeRunningBlocks()
     // start that can read it, and the board reports the registry as it does.
     if (!registry.ok())
         return;
-    m_journalKeeper->resumeAtStart(
+    const ResumePlan plan = m_journalKeeper->resumeAtStart(
         registrySlots(LineBuffer(registry.data)),
         [this](int slot, const QString& station) { m_form1->showListed(slot, station); });
+    m_recorder->recordResumePlan(plan);
 }
 
 void ServerApp::chooseTimedWorking()

@@ -13,6 +13,8 @@ class BlockJournal;
 class BoardSlotView;
 class ChargeBooking;
 class Clock;
+class EventLog;
+class EventRecorder;
 class Ledger;
 class JournalKeeper;
 class Messages;
@@ -72,6 +74,8 @@ public:
     StationBoard& board() const { return *m_board; }
     StationPool& pool() const { return *m_pool; }
     Ledger& ledger() const { return *m_ledger; }
+    // What the operator and the stations did, queued for the ledger's events log.
+    EventLog& eventLog() const { return *m_events; }
     // The slot handlers of opening, the countdown, the time stop and the orders.
     TimeBlocks& timeBlocks() const { return *m_timeBlocks; }
     // The journal of running blocks that a restart, a crash or a power cut carries on from.
@@ -103,12 +107,14 @@ private:
     std::unique_ptr<StationBoard> m_board;
     std::unique_ptr<RegionalSettings> m_regional;
     std::unique_ptr<Ledger> m_ledger;
+    std::unique_ptr<EventLog> m_events;
     std::unique_ptr<ChargeBooking> m_booking;
     std::unique_ptr<TimeBlocks> m_timeBlocks;
     std::unique_ptr<Clock> m_journalClock;
     std::unique_ptr<BlockJournal> m_journal;
     std::unique_ptr<BoardSlotView> m_journalView;
     std::unique_ptr<JournalKeeper> m_journalKeeper;
+    std::unique_ptr<EventRecorder> m_recorder;
 };
 
 } // namespace quendrix

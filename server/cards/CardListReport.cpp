@@ -1,5 +1,6 @@
 #include "CardListReport.h"
 
+#include "PaperReport.h"
 #include "ServerTexts.h"
 
 #include <QPainter>
@@ -9,40 +10,16 @@
 namespace quendrix {
 
 namespace {
-// Band heights and the page, in millimetres.
+// Band heights, in millimetres.
 constexpr double titleBandMm = 3.6;
 constexpr double headerBandMm = 4.0;
 constexpr double lineBandMm = 7.6;
-constexpr double footerBandMm = 6.6;
-constexpr double marginMm = 10.0;
+constexpr double footerBandMm = reportFooterMm;
 
-// Text that reads right to left still goes where the paper says.
-constexpr Qt::Alignment atLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop;
-constexpr Qt::Alignment atRight = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop;
+using Mm = Millimetres;
+constexpr Qt::Alignment atLeft = paperLeft;
+constexpr Qt::Alignment atRight = paperRight;
 
-QFont reportFont(double points)
-{
-    QFont f(QStringLiteral("Noto Sans Arabic"));
-    f.setPointSizeF(points);
-    return f;
-}
-
-// Converts millimetres to the printer's device units.
-class Mm {
-public:
-    explicit Mm(const QPrinter* printer)
-        : m_perMm(printer->resolution() / 25.4)
-    {
-    }
-    double operator()(double mm) const { return mm * m_perMm; }
-    QRectF rect(double x, double y, double w, double h) const
-    {
-        return {(*this)(x), (*this)(y), (*this)(w), (*this)(h)};
-    }
-
-private:
-    double m_perMm;
-};
 void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row)
 {
     const double h = lineBandMm;
@@ -71,16 +48,6 @@ void paintLine(QPainter& p, const Mm& mm, double top, const CardListRow& row)
     p.drawText(mm.rect(20.2, top, 39.0, h), atLeft, row.num);
 }
 
-void paintFooter(QPainter& p, const Mm& mm, double top, double widthMm, const QString& date,
-                 int pageNumber)
-{
-    p.setPen(Qt::black);
-    p.setFont(reportFont(10));
-    p.drawText(mm.rect(1.0, top, widthMm - 1.0, footerBandMm), atLeft,
-               printedText + date);
-    p.drawText(mm.rect(0.0, top, widthMm, footerBandMm), atRight,
-               pageText + QString::number(pageNumber));
-}
 } // namespace
 
 CardListReport::CardListReport(QList<CardListRow> rows, QString printedDate)
@@ -91,10 +58,7 @@ CardListReport::CardListReport(QList<CardListRow> rows, QString printedDate)
 
 void CardListReport::setUpPage(QPrinter* printer)
 {
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                       QMarginsF(marginMm, marginMm, marginMm, marginMm),
-                                       QPageLayout::Millimeter));
-    printer->setCopyCount(1);
+    setUpReportPage(printer);
 }
 
 int CardListReport::linesOnPage(int pageIndex, double printableHeightMm)
@@ -129,7 +93,7 @@ int CardListReport::print(QPrinter* printer) const
             top += lineBandMm;
         }
         ++page;
-        paintFooter(p, mm, heightMm - footerBandMm, widthMm, m_printedDate, page);
+        paintReportFooter(p, mm, heightMm - footerBandMm, widthMm, m_printedDate, page);
     }
     p.end();
     return page;

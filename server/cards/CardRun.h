@@ -15,6 +15,9 @@ public:
     CardRun(CardTable& table, RandomSource& random, QObject* parent = nullptr);
 
     bool isRunning() const { return m_running; }
+    // The last run's cards and how many of them were made.
+    const CardSpec& spec() const { return m_spec; }
+    int made() const { return m_made; }
     // Returns false, doing nothing, while a run is going.
     bool start(const CardSpec& spec, int count);
 

@@ -254,6 +254,8 @@ void TForm2::onRunFinished(const QString& error)
     setRunning(false);
     m_table.refresh();
     showLastRow();
+    if (m_run.made() > 0)
+        emit batchMade(m_run.spec(), m_run.made());
     if (!error.isEmpty())
         m_messages.error(this, error);
     emit runFinished(error);

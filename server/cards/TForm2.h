@@ -50,6 +50,8 @@ public slots:
 signals:
     // The run that BitBtn1 started has ended; error is empty when it made every card.
     void runFinished(const QString& error);
+    // A run made cards (made of them, all alike), whether or not it made every one.
+    void batchMade(const quendrix::CardSpec& spec, int made);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,7 +4,9 @@
 #include "Clock.h"
 #include "LocalFiles.h"
 #include "Messages.h"
+#include "PaperReport.h"
 #include "ServerTexts.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,8 +25,7 @@ TForm3::TForm3(DrivePaths drive, const Clock& clock, Messages& messages, QWidget
     , m_clock(clock)
     , m_messages(messages)
     , m_askPdfName([](QWidget* dialogParent) {
-        return QFileDialog::getSaveFileName(dialogParent, savePdfText,
-                                            QStringLiteral("cards.pdf"),
+        return QFileDialog::getSaveFileName(dialogParent, savePdfText, QStringLiteral("cards.pdf"),
                                             QStringLiteral("PDF (*.pdf)"));
     })
 {
@@ -68,23 +69,9 @@ QString TForm3::saveAsPdf(const QString& fileName)
     const QString shown = QDir::toNativeSeparators(fileName);
     if (!m_report || m_report->rows().isEmpty())
         return fileCreateError(shown, noCardsText);
-    // Drawn aside first and then saved in one step: a folder that cannot be
-    // written gets its own reason, and a failed save leaves no half a file.
-    QTemporaryDir aside;
-    if (!aside.isValid())
-        return fileCreateError(shown, aside.errorString());
-    const QString drawn = aside.filePath(QStringLiteral("cards.pdf"));
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(drawn);
-    pdf.setPageLayout(m_printer.pageLayout());
-    if (m_report->print(&pdf) == 0)
-        return fileCreateError(shown, listNotDrawnText);
-    QFile file(drawn);
-    if (!file.open(QIODevice::ReadOnly))
-        return fileCreateError(shown, file.errorString());
-    const IoResult saved = saveLocalFile(fileName, shown, file.readAll());
-    return saved.ok() ? QString() : saved.error;
+    return saveReportPdf(
+        fileName, shown, m_printer.pageLayout(),
+        [this](QPrinter* pdf) { return m_report->print(pdf); }, listNotDrawnText);
 }
 
 void TForm3::askAndSavePdf()

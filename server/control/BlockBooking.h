@@ -10,6 +10,8 @@ namespace quendrix {
 // A block as the operator opened it: every value is read at the click, and
 // the block is booked with them once its station confirms the opening.
 struct OpenedBlock {
+    // The board's slot it was opened on, and its station.
+    int slot = 0;
     QString station;
     int minutes = 0;
     bool games = true;
@@ -28,8 +30,9 @@ public:
     virtual bool isNumber(const QString& tariff) const = 0;
     // The date and time of day of the booking's clock.
     virtual QDateTime now() const = 0;
-    // Books a whole block of minutes at its tariff. A failure carries the
-    // database's (or the conversion's) own text, and leaves nothing stored.
+    // Books a whole block of minutes at its tariff, its event naming the
+    // block's slot. A failure carries the database's (or the conversion's)
+    // own text, and leaves nothing stored.
     virtual IoResult book(const OpenedBlock& block) = 0;
 };
 

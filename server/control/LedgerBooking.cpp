@@ -34,7 +34,7 @@ IoResult LedgerBooking::book(const OpenedBlock& block)
 {
     const LedgerResult r = m_booking.book(block.station, QString::number(block.minutes),
                                           block.games ? UsageKind::Games : UsageKind::Internet,
-                                          block.tariff, block.at);
+                                          block.tariff, block.at, block.slot);
     return r.ok() ? IoResult::success() : IoResult::failure(r.error);
 }
 

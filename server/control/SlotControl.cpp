@@ -116,6 +116,7 @@ void SlotControl::BitBtnOpenClick(int slot)
             m_messages.say(inputErrorText);
             return;
         }
+        opening.slot = slot;
         opening.station = m_view.stationName(slot);
         opening.at = m_booking.now();
         const QString& station = opening.station;
@@ -383,6 +384,7 @@ void SlotControl::order(int slot, int line)
 {
     guarded(m_messages, [&] {
         const QString station = m_view.stationName(slot);
+        emit orderGiven(slot, station, line);
         Answers answers;
         answers.done = [this](const IoResult& written) {
             if (!written.ok())

@@ -66,6 +66,8 @@ signals:
     void countdownChanged(const quendrix::CountdownEvent& event);
     // After each answer of a station has been handled (for tests and the journal).
     void stationAnswered(int slot, bool ok);
+    // An order (closeLine, shutDownLine or logOffLine) is on its way to station.
+    void orderGiven(int slot, const QString& station, int line);
 
 private:
     struct Answers {

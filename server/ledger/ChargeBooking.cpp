@@ -1,5 +1,6 @@
 #include "ChargeBooking.h"
 
+#include "EventLog.h"
 #include "PlatformTexts.h"
 #include "RegionalSettings.h"
 
@@ -8,9 +9,10 @@
 
 namespace quendrix {
 
-ChargeBooking::ChargeBooking(Ledger& ledger, const RegionalSettings& regional)
+ChargeBooking::ChargeBooking(Ledger& ledger, const RegionalSettings& regional, EventLog* events)
     : m_ledger(ledger)
     , m_regional(regional)
+    , m_events(events)
 {
 }
 
@@ -50,12 +52,40 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
 }
 
 LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText, const QDateTime& at)
+                                 UsageKind kind, const QString& tariffText, const QDateTime& at,
+                                 std::optional<int> slot)
 {
     auto prepared = prepare(stationName, minutesText, kind, tariffText, at);
     if (const QString* error = std::get_if<QString>(&prepared))
-        return {*error, 0};
-    return m_ledger.book(std::get<DetailRow>(prepared));
+        return failed(*error, stationName, minutesText, slot);
+    // What the log holds from before goes in the same commit, ahead of it.
+    QList<LedgerEvent> earlier = m_events ? m_events->takePending() : QList<LedgerEvent>();
+    // The rows are the block's, opened at; its event is logged when it is
+    // booked, after what happened since the opening.
+    const QDateTime made = m_events ? m_events->stamped(EventKind::Booked).time : QDateTime();
+    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {at, slot, made}, earlier);
+    if (!r.ok()) {
+        if (m_events)
+            m_events->putBack(std::move(earlier));
+        return failed(r.error, stationName, minutesText, slot);
+    }
+    return r;
+}
+
+LedgerResult ChargeBooking::failed(const QString& error, const QString& stationName,
+                                   const QString& minutesText, std::optional<int> slot) const
+{
+    if (m_events) {
+        LedgerEvent event = m_events->stamped(EventKind::BookingFailed);
+        event.station = stationName;
+        event.slot = slot;
+        bool whole = false;
+        if (const int minutes = minutesText.trimmed().toInt(&whole); whole)
+            event.minutes = minutes;
+        event.text = error;
+        m_events->record(std::move(event));
+    }
+    return {error, 0};
 }
 
 } // namespace quendrix

@@ -7,20 +7,24 @@
 
 namespace quendrix {
 
+class EventLog;
 class RegionalSettings;
 
 // Charges a block in advance and in full: minutes × the tariff of its kind,
-// one detail row, and the day row on the day's first booking.
+// one detail row, and the day row on the day's first booking; the event
+// Booked goes with them.
 class ChargeBooking {
 public:
-    ChargeBooking(Ledger& ledger, const RegionalSettings& regional);
+    // events, when given, hears of every booking that fails.
+    ChargeBooking(Ledger& ledger, const RegionalSettings& regional, EventLog* events = nullptr);
 
-    // stationName, minutesText and kind come from one slot; tariffText is the
-    // tariff in force for that kind; at is the moment the block was opened,
-    // whose day and time of day the rows are stored under. On failure nothing
-    // is stored and the error is the platform's text (conversion or database).
+    // stationName, minutesText and kind come from one slot (slot, when
+    // known); tariffText is the tariff in force for that kind; at is the
+    // moment the block was opened, whose day and time of day the rows and the
+    // event are stored under. On failure nothing is stored and the error is
+    // the platform's text (conversion or database).
     LedgerResult book(const QString& stationName, const QString& minutesText, UsageKind kind,
-                      const QString& tariffText, const QDateTime& at);
+                      const QString& tariffText, const QDateTime& at, std::optional<int> slot = {});
 
     // The row such a booking stores, or the conversion error; stores nothing.
     std::variant<DetailRow, QString> prepare(const QString& stationName, const QString& minutesText,
@@ -31,8 +35,12 @@ public:
     static double cost(int minutes, long double tariff);
 
 private:
+    LedgerResult failed(const QString& error, const QString& stationName,
+                        const QString& minutesText, std::optional<int> slot) const;
+
     Ledger& m_ledger;
     const RegionalSettings& m_regional;
+    EventLog* m_events;
 };
 
 } // namespace quendrix

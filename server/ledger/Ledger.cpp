@@ -5,12 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
 #include <atomic>
+#include <variant>
 
 namespace quendrix {
 
@@ -34,49 +34,28 @@ QString errorText(const QSqlError& error)
     return orUnknown(error.text().trimmed());
 }
 
-// The tables, their widths and the index, as one script; user_version is the
-// schema version a later release migrates from.
-const char* const kSchema[] = {
-    "CREATE TABLE SumDays ("
-    " DateDay TEXT NOT NULL PRIMARY KEY CHECK (length(DateDay) <= 15),"
-    " SumDay REAL)",
-    "CREATE TABLE DetailDays ("
-    " Auto INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " DateDay2 TEXT CHECK (length(DateDay2) <= 15),"
-    " StartOperation TEXT CHECK (length(StartOperation) <= 15),"
-    " TimeOperation INTEGER CHECK (TimeOperation BETWEEN -32768 AND 32767),"
-    " KandOperation TEXT CHECK (length(KandOperation) <= 15),"
-    " Cost REAL,"
-    " Computer TEXT CHECK (length(Computer) <= 35))",
-    "CREATE INDEX DateDayIndex ON DetailDays (DateDay2)",
-    "PRAGMA user_version = 1",
-};
-
-// Runs statements on a connection; returns the first error text.
-QString execAll(QSqlDatabase& db, std::initializer_list<QString> statements)
-{
-    for (const QString& statement : statements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement))
-            return errorText(query.lastError());
-    }
-    return {};
-}
-
-QString makeSchema(QSqlDatabase& db)
+// Runs one statement on a connection and returns its first value, or the error.
+std::variant<QVariant, QString> pragma(QSqlDatabase& db, const QString& statement)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("BEGIN")))
+    if (!query.exec(statement))
         return errorText(query.lastError());
-    for (const char* statement : kSchema) {
-        if (!query.exec(QString::fromLatin1(statement))) {
-            const QString error = errorText(query.lastError());
-            query.exec(QStringLiteral("ROLLBACK"));
-            return error;
-        }
-    }
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return errorText(query.lastError());
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// Write-ahead log and a full sync: a commit costs one flush of the log, and
+// every commit is on the disk before it returns.
+QString writeAheadWithFullSync(QSqlDatabase& db)
+{
+    const auto mode = pragma(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (const QString* error = std::get_if<QString>(&mode))
+        return *error;
+    if (std::get<QVariant>(mode).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive))
+        return QStringLiteral("The write-ahead log cannot be used here (journal mode %1)")
+            .arg(std::get<QVariant>(mode).toString());
+    const auto sync = pragma(db, QStringLiteral("PRAGMA synchronous = FULL"));
+    if (const QString* error = std::get_if<QString>(&sync))
+        return *error;
     return {};
 }
 
@@ -87,11 +66,88 @@ std::optional<double> optionalDouble(const QVariant& value)
     return value.toDouble();
 }
 
+std::optional<int> optionalInt(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toInt();
+}
+
 QVariant nullableDouble(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
 }
+
+QVariant nullableInt(const std::optional<int>& value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<int>());
+}
+
+QVariant nullableText(const QString& text)
+{
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
 } // namespace
+
+// The statements of a booking and of the events log, prepared once per
+// opening of the connection.
+struct Ledger::Statements {
+    explicit Statements(const QSqlDatabase& db)
+        : begin(db)
+        , commit(db)
+        , rollback(db)
+        , detail(db)
+        , day(db)
+        , dayDate(db)
+        , event(db)
+    {
+    }
+
+    QString prepare()
+    {
+        const std::pair<QSqlQuery*, const char*> all[] = {
+            // The write lock is taken at once, so a transaction cannot fail
+            // half way for want of it.
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+            {&rollback, "ROLLBACK"},
+            {&detail, "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, "
+                      "KandOperation, Cost, Computer) VALUES (?, ?, ?, ?, ?, ?)"},
+            // The day's first booking adds its row, total still empty.
+            {&day, "INSERT OR IGNORE INTO SumDays (DateDay, SumDay) VALUES (?, NULL)"},
+            {&dayDate, "INSERT OR IGNORE INTO DayDates (DateDay, LocalDate, FirstAuto) "
+                       "VALUES (?, ?, ?)"},
+            {&event, "INSERT INTO Events (TimeUtc, DayKey, Kind, Station, Slot, Minutes, Cost, "
+                     "Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+        };
+        for (const auto& [query, sql] : all) {
+            if (!query->prepare(QString::fromLatin1(sql)))
+                return errorText(query->lastError());
+        }
+        return {};
+    }
+
+    bool insertEvent(const LedgerEvent& e)
+    {
+        event.bindValue(0, eventTimeText(e.time));
+        event.bindValue(1, nullableText(e.dayKey));
+        event.bindValue(2, eventKindCode(e.kind));
+        event.bindValue(3, nullableText(e.station));
+        event.bindValue(4, nullableInt(e.slot));
+        event.bindValue(5, nullableInt(e.minutes));
+        event.bindValue(6, nullableDouble(e.cost));
+        event.bindValue(7, nullableText(e.text));
+        return event.exec();
+    }
+
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery rollback;
+    QSqlQuery detail;
+    QSqlQuery day;
+    QSqlQuery dayDate;
+    QSqlQuery event;
+};
 
 QString cutToField(const QString& text, int width)
 {
@@ -118,7 +174,8 @@ QString createLedgerDatabase(const QString& localPath)
     if (QFileInfo::exists(localPath))
         return {};
     // Built under a temporary name and renamed, so a half-made ledger never
-    // carries the real name.
+    // carries the real name. The rollback journal while it is built: a
+    // write-ahead log would stay beside the temporary name.
     const QString building = localPath + QStringLiteral(".new");
     QFile::remove(building);
     QString error;
@@ -128,16 +185,21 @@ QString createLedgerDatabase(const QString& localPath)
         db.setDatabaseName(building);
         if (!db.open())
             error = errorText(db.lastError());
-        else
-            error = execAll(db, {QStringLiteral("PRAGMA synchronous = FULL")});
+        else if (const auto sync = pragma(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                 std::holds_alternative<QString>(sync))
+            error = std::get<QString>(sync);
         if (error.isEmpty())
-            error = makeSchema(db);
+            error = ledgerschema::create(db);
+        // The mode is kept in the file: every later opening finds it.
+        if (error.isEmpty())
+            error = writeAheadWithFullSync(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
     if (error.isEmpty() && !QFile::rename(building, localPath) && !QFileInfo::exists(localPath))
         error = QStringLiteral("Cannot create file \"%1\"").arg(localPath);
-    QFile::remove(building);
+    for (const char* tail : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(building + QLatin1String(tail));
     return error;
 }
 
@@ -157,8 +219,7 @@ Ledger::~Ledger()
 
 bool Ledger::isOpen() const
 {
-    return QSqlDatabase::contains(m_connection) &&
-           QSqlDatabase::database(m_connection, false).isOpen();
+    return m_statements != nullptr;
 }
 
 LedgerResult Ledger::fail(const QString& text) const
@@ -172,105 +233,205 @@ LedgerResult Ledger::open()
         return {};
     // SQLite would make a new empty file here; a missing ledger must show.
     if (!QFileInfo(m_localPath).isFile())
-        return fail(fileOpenError(m_windowsPath,
-                                  fileNotFoundText));
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::contains(m_connection)
-                              ? QSqlDatabase::database(m_connection, false)
-                              : QSqlDatabase::addDatabase(kDriver, m_connection);
-        // mode=rw: open for writing but never create, even if the file goes
-        // away between the check above and here.
-        db.setDatabaseName(QUrl::fromLocalFile(m_localPath).toString(QUrl::FullyEncoded) +
-                           QStringLiteral("?mode=rw"));
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
-        if (!db.open()) {
-            error = errorText(db.lastError());
-        } else {
-            // Every commit reaches the disk before it returns.
-            error = execAll(db, {QStringLiteral("PRAGMA synchronous = FULL")});
-            if (error.isEmpty()) {
-                QSqlQuery version(db);
-                if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-                    error = errorText(version.lastError());
-                else if (const int v = version.value(0).toInt(); v != schemaVersion)
-                    error = v == 0 ? QStringLiteral("The file is not a takings ledger")
-                                   : QStringLiteral("The takings ledger has version %1; this "
-                                                    "program reads version %2")
-                                         .arg(v)
-                                         .arg(schemaVersion);
-            }
-            if (!error.isEmpty())
-                db.close();
-        }
-    }
-    if (!error.isEmpty())
+        return fail(fileOpenError(m_windowsPath, fileNotFoundText));
+    if (const QString error = openFile(); !error.isEmpty()) {
+        close();
         return fail(fileOpenError(m_windowsPath, error));
+    }
     return {};
+}
+
+QString Ledger::openFile()
+{
+    m_db = QSqlDatabase::addDatabase(kDriver, m_connection);
+    // mode=rw: open for writing but never create, even if the file goes
+    // away between the check above and here.
+    m_db.setDatabaseName(QUrl::fromLocalFile(m_localPath).toString(QUrl::FullyEncoded) +
+                         QStringLiteral("?mode=rw"));
+    m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+    if (!m_db.open())
+        return errorText(m_db.lastError());
+    if (const QString error = checkVersion(); !error.isEmpty())
+        return error;
+    if (const QString error = writeAheadWithFullSync(m_db); !error.isEmpty())
+        return error;
+    auto statements = std::make_unique<Statements>(m_db);
+    if (const QString error = statements->prepare(); !error.isEmpty())
+        return error;
+    m_statements = std::move(statements);
+    return {};
+}
+
+// Reads the version before anything is written: a file that is no ledger, or
+// a newer one, is left exactly as it is.
+QString Ledger::checkVersion()
+{
+    const auto read = pragma(m_db, QStringLiteral("PRAGMA user_version"));
+    if (const QString* error = std::get_if<QString>(&read))
+        return *error;
+    const int version = std::get<QVariant>(read).toInt();
+    if (version == schemaVersion)
+        return {};
+    if (version == 0)
+        return QStringLiteral("The file is not a takings ledger");
+    if (version > schemaVersion)
+        return QStringLiteral("The takings ledger has version %1, made by a newer program; this "
+                              "program reads versions up to %2")
+            .arg(version)
+            .arg(schemaVersion);
+    return ledgerschema::upgradeFromVersion1(m_db, m_localPath);
 }
 
 void Ledger::close()
 {
     if (!QSqlDatabase::contains(m_connection))
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
+    const bool wasOpen = isOpen();
+    m_statements.reset();
+    if (wasOpen) {
+        // Everything in the write-ahead log goes into the file itself, so the
+        // file alone holds the ledger; SQLite removes the log when this is
+        // the last connection.
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
+    m_db.close();
+    m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-LedgerResult Ledger::book(const DetailRow& row)
+LedgerResult Ledger::rollBack(const QString& error)
+{
+    m_statements->rollback.exec();
+    return fail(error);
+}
+
+LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
+                          const QList<LedgerEvent>& before)
 {
     if (LedgerResult opened = open(); !opened.ok())
         return opened;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Statements& s = *m_statements;
     const QString day = cutToField(row.dateDay2, dayKeyWidth);
-    QSqlQuery query(db);
-    // The write lock is taken at once, so the transaction cannot fail half way
-    // for want of it.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(errorText(query.lastError()));
-    const auto rollBack = [&](const QString& error) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return fail(error);
-    };
+    const QDateTime at = stamp.at.isValid() ? stamp.at : QDateTime::currentDateTime();
+    if (!s.begin.exec())
+        return fail(errorText(s.begin.lastError()));
+    for (const LedgerEvent& earlier : before) {
+        if (!s.insertEvent(earlier))
+            return rollBack(errorText(s.event.lastError()));
+    }
 
-    query.prepare(QStringLiteral(
-        "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, KandOperation, Cost, "
-        "Computer) VALUES (?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(day);
-    query.addBindValue(cutToField(row.startOperation, startWidth));
-    query.addBindValue(int(row.timeOperation));
-    query.addBindValue(cutToField(row.kandOperation, kindWidth));
-    query.addBindValue(nullableDouble(row.cost));
-    query.addBindValue(cutToField(row.computer, computerWidth));
-    if (!query.exec())
-        return rollBack(errorText(query.lastError()));
-    const qint64 autoId = query.lastInsertId().toLongLong();
+    s.detail.bindValue(0, day);
+    s.detail.bindValue(1, cutToField(row.startOperation, startWidth));
+    s.detail.bindValue(2, int(row.timeOperation));
+    s.detail.bindValue(3, cutToField(row.kandOperation, kindWidth));
+    s.detail.bindValue(4, nullableDouble(row.cost));
+    s.detail.bindValue(5, cutToField(row.computer, computerWidth));
+    if (!s.detail.exec())
+        return rollBack(errorText(s.detail.lastError()));
+    const qint64 autoId = s.detail.lastInsertId().toLongLong();
 
-    // The day's first booking adds its row, total still empty.
-    query.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO SumDays (DateDay, SumDay) VALUES (?, NULL)"));
-    query.addBindValue(day);
-    if (!query.exec())
-        return rollBack(errorText(query.lastError()));
-    query.finish();
+    s.day.bindValue(0, day);
+    if (!s.day.exec())
+        return rollBack(errorText(s.day.lastError()));
 
-    QSqlQuery commit(db);
-    if (!commit.exec(QStringLiteral("COMMIT")))
-        return rollBack(errorText(commit.lastError()));
+    s.dayDate.bindValue(0, day);
+    s.dayDate.bindValue(1, at.date().toString(Qt::ISODate));
+    s.dayDate.bindValue(2, autoId);
+    if (!s.dayDate.exec())
+        return rollBack(errorText(s.dayDate.lastError()));
+
+    LedgerEvent event;
+    event.time = stamp.made.isValid() ? stamp.made : at;
+    event.dayKey = day;
+    event.kind = EventKind::Booked;
+    event.station = row.computer;
+    event.slot = stamp.slot;
+    event.minutes = row.timeOperation;
+    event.cost = row.cost;
+    event.text = row.kandOperation;
+    if (!s.insertEvent(event))
+        return rollBack(errorText(s.event.lastError()));
+
+    if (!s.commit.exec())
+        return rollBack(errorText(s.commit.lastError()));
     emit booked(day);
     return {{}, autoId};
+}
+
+LedgerResult Ledger::appendEvents(const QList<LedgerEvent>& events)
+{
+    if (events.isEmpty())
+        return {};
+    if (LedgerResult opened = open(); !opened.ok())
+        return opened;
+    Statements& s = *m_statements;
+    if (!s.begin.exec())
+        return fail(errorText(s.begin.lastError()));
+    for (const LedgerEvent& event : events) {
+        if (!s.insertEvent(event))
+            return rollBack(errorText(s.event.lastError()));
+    }
+    if (!s.commit.exec())
+        return rollBack(errorText(s.commit.lastError()));
+    return {};
+}
+
+QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, int limit, bool* more,
+                                  QString* error)
+{
+    QList<LedgerEvent> rows;
+    if (more)
+        *more = false;
+    if (LedgerResult opened = open(); !opened.ok()) {
+        if (error)
+            *error = opened.error;
+        return rows;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT Id, TimeUtc, DayKey, Kind, Station, Slot, Minutes, Cost, Note FROM Events "
+        "INDEXED BY EventsByTime WHERE TimeUtc >= ? AND TimeUtc < ? ORDER BY TimeUtc, Id "
+        "LIMIT ?"));
+    query.addBindValue(eventTimeText(from));
+    query.addBindValue(eventTimeText(to));
+    query.addBindValue(qint64(limit) + 1);
+    if (!query.exec()) {
+        if (error)
+            *error = errorText(query.lastError());
+        return rows;
+    }
+    while (query.next()) {
+        if (rows.size() == limit) {
+            if (more)
+                *more = true;
+            break;
+        }
+        LedgerEvent e;
+        e.id = query.value(0).toLongLong();
+        e.time = eventTimeFromText(query.value(1).toString());
+        e.dayKey = query.value(2).toString();
+        // A kind a later release added shows as its nearest meaning: none.
+        const auto kind = eventKindFromCode(query.value(3).toString());
+        if (!kind)
+            continue;
+        e.kind = *kind;
+        e.station = query.value(4).toString();
+        e.slot = optionalInt(query.value(5));
+        e.minutes = optionalInt(query.value(6));
+        e.cost = optionalDouble(query.value(7));
+        e.text = query.value(8).toString();
+        rows.append(std::move(e));
+    }
+    return rows;
 }
 
 LedgerResult Ledger::recount()
 {
     if (LedgerResult opened = open(); !opened.ok())
         return opened;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return fail(errorText(query.lastError()));
     // One statement over the index: each day's rows are read in the order they
@@ -280,14 +441,14 @@ LedgerResult Ledger::recount()
             "UPDATE SumDays SET SumDay = (SELECT total(Cost) FROM DetailDays INDEXED BY "
             "DateDayIndex WHERE DateDay2 = SumDays.DateDay)"))) {
         const QString error = errorText(query.lastError());
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return fail(error);
     }
     query.finish();
-    QSqlQuery commit(db);
+    QSqlQuery commit(m_db);
     if (!commit.exec(QStringLiteral("COMMIT"))) {
         const QString error = errorText(commit.lastError());
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return fail(error);
     }
     return {};
@@ -301,7 +462,7 @@ QList<DayRow> Ledger::days(QString* error)
             *error = opened.error;
         return rows;
     }
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT DateDay, SumDay FROM SumDays ORDER BY DateDay"))) {
         if (error)
             *error = errorText(query.lastError());
@@ -320,7 +481,7 @@ QList<DetailRow> Ledger::details(const QString& dayKey, QString* error)
             *error = opened.error;
         return rows;
     }
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
         "SELECT Auto, DateDay2, StartOperation, TimeOperation, KandOperation, Cost, Computer "
         "FROM DetailDays INDEXED BY DateDayIndex WHERE DateDay2 = ? ORDER BY Auto"));

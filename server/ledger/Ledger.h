@@ -1,10 +1,14 @@
 #pragma once
 
+#include "LedgerEvent.h"
+#include "LedgerSchema.h"
 #include "Paths.h"
 
 #include <QList>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace quendrix {
@@ -26,6 +30,15 @@ struct DetailRow {
     QString computer;
 };
 
+// When and on which slot a booking was made: the time of its event row and
+// the calendar day its day key stands for.
+struct BookingStamp {
+    QDateTime at; // the moment the detail row was formed from
+    std::optional<int> slot;
+    // When the booking was made, the time of its event; at when not given.
+    QDateTime made;
+};
+
 // Outcome of a ledger operation: the database's own text on failure.
 struct LedgerResult {
     QString error;
@@ -33,13 +46,15 @@ struct LedgerResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// The takings ledger: the day totals and day detail tables in one SQLite
-// file. The booking and the central control window both go through here.
-// Every write is one transaction, committed to disk before it returns.
+// The takings ledger: the day totals and day detail tables and the events
+// log in one SQLite file, written ahead to its log (-wal beside it) with a
+// full sync at every commit. The booking, the central control window, the
+// events log and the reports all go through here. Every write is one
+// transaction, on the disk before it returns.
 class Ledger : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = ledgerschema::currentVersion;
     // Field widths; longer texts are cut when stored.
     static constexpr int dayKeyWidth = 15;
     static constexpr int startWidth = 15;
@@ -57,15 +72,29 @@ public:
     ~Ledger() override;
 
     // Opens the existing file; a missing file or one that is no ledger is an
-    // error, never a new empty ledger. Opening an open ledger does nothing.
+    // error, never a new empty ledger. A version 1 ledger is upgraded first
+    // (see ledgerschema); a newer one is refused with the reason. Opening an
+    // open ledger does nothing.
     LedgerResult open();
+    // Writes the log back into the file and closes.
     void close();
     bool isOpen() const;
 
-    // Stores the detail row and, if the day has none yet, its day row with an
-    // empty total, in one transaction: both or nothing. Opens the ledger
-    // first if needed. Texts are cut to their fields; autoId is ignored.
-    LedgerResult book(const DetailRow& row);
+    // Stores the detail row, its day row if the day has none yet (total
+    // empty), the calendar day of its day key and its event (kind Booked), in
+    // one transaction: all or nothing. Events recorded before it and not yet
+    // written (before) go first in the same transaction, so the log keeps
+    // their order. Opens the ledger first if needed. Texts are cut to their
+    // fields; autoId is ignored.
+    LedgerResult book(const DetailRow& row, const BookingStamp& stamp,
+                      const QList<LedgerEvent>& before = {});
+
+    // Stores events in one transaction, in their order. Their id is ignored.
+    LedgerResult appendEvents(const QList<LedgerEvent>& events);
+    // The events from from (included) to to (excluded), in time order, at
+    // most limit; more tells whether there were others after them.
+    QList<LedgerEvent> events(const QDateTime& from, const QDateTime& to, int limit,
+                              bool* more = nullptr, QString* error = nullptr);
 
     // Day rows in the order of their key texts.
     QList<DayRow> days(QString* error = nullptr);
@@ -78,7 +107,7 @@ public:
     // none. Opens the ledger first if needed.
     LedgerResult recount();
 
-    // The connection, for read-only models of the central control window.
+    // The connection, for read-only queries of the windows and reports.
     QString connectionName() const { return m_connection; }
 
 signals:
@@ -86,17 +115,25 @@ signals:
     void booked(const QString& dayKey);
 
 private:
+    struct Statements;
+
     LedgerResult fail(const QString& text) const;
+    QString openFile();
+    QString checkVersion();
+    LedgerResult rollBack(const QString& error);
 
     QString m_localPath;
     QString m_windowsPath;
     int m_busyTimeoutMs;
     QString m_connection;
+    QSqlDatabase m_db;
+    // Prepared once per opening: a booking only binds and steps.
+    std::unique_ptr<Statements> m_statements;
 };
 
-// Makes a new, empty ledger file with its tables, index and schema version,
-// for the set-up tool. An existing file is left alone. Returns an error
-// text, empty on success.
+// Makes a new, empty ledger file of the current version, in write-ahead
+// mode, for the set-up tool. An existing file is left alone. Returns an
+// error text, empty on success.
 QString createLedgerDatabase(const QString& localPath);
 
 // Cuts text to width characters without splitting a surrogate pair.

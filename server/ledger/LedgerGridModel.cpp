@@ -92,13 +92,7 @@ QVariant LedgerGridModel::value(int row, int column) const
 
 QString LedgerGridModel::numberText(double value, const RegionalSettings& regional)
 {
-    // Fifteen significant digits at most, no trailing zeros, no grouping: the
-    // general form, which also hides the last bit of a sum such as 0.1 + 0.2.
-    QString text = QLocale::c().toString(value, 'g', 15);
-    const QString point = regional.locale().decimalPoint();
-    if (point != QStringLiteral("."))
-        text.replace(QLatin1Char('.'), point);
-    return text;
+    return regional.numberText(value);
 }
 
 int LedgerGridModel::rowCount(const QModelIndex& parent) const

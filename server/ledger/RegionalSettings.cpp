@@ -82,4 +82,14 @@ std::optional<long double> RegionalSettings::toNumber(const QString& text) const
     return value; // digits of another script: the double reading stands
 }
 
+QString RegionalSettings::numberText(double value) const
+{
+    // The general form also hides the last bit of a sum such as 0.1 + 0.2.
+    QString text = QLocale::c().toString(value, 'g', 15);
+    const QString point = locale().decimalPoint();
+    if (point != QStringLiteral("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
 } // namespace quendrix

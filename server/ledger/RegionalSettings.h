@@ -29,6 +29,9 @@ public:
     // separators), read in extended precision; empty for anything that is not
     // a finite number, the empty text included.
     std::optional<long double> toNumber(const QString& text) const;
+    // A number in its shortest general form (at most fifteen significant
+    // digits, no grouping) with the regional decimal separator: 7.5, 15, 0.1.
+    QString numberText(double value) const;
 
 private:
     std::optional<QLocale> m_locale;

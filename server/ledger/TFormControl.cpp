@@ -1,10 +1,12 @@
 #include "TFormControl.h"
 
+#include "Clock.h"
 #include "Ledger.h"
 #include "LedgerGridModel.h"
 #include "Messages.h"
 #include "Named.h"
 #include "RegionalSettings.h"
+#include "ReportsWindow.h"
 #include "ServerTexts.h"
 
 #include <QCloseEvent>
@@ -77,17 +79,21 @@ TFormControl::TFormControl(DrivePaths drive, QWidget* parent)
     , m_ledger(*m_ownLedger)
     , m_messages(*m_ownMessages)
     , m_regional(*m_ownRegional)
+    , m_ownClock(std::make_unique<SystemClock>())
+    , m_clock(*m_ownClock)
     , m_tariffs(std::move(drive))
 {
     build();
 }
 
 TFormControl::TFormControl(DrivePaths drive, Ledger& ledger, Messages& messages,
-                           const RegionalSettings& regional, QWidget* parent)
+                           const RegionalSettings& regional, const Clock* clock, QWidget* parent)
     : QWidget(parent)
     , m_ledger(ledger)
     , m_messages(messages)
     , m_regional(regional)
+    , m_ownClock(clock ? nullptr : std::make_unique<SystemClock>())
+    , m_clock(clock ? *clock : *m_ownClock)
     , m_tariffs(std::move(drive))
 {
     build();
@@ -120,6 +126,10 @@ void TFormControl::build()
     connect(BitBtn14, &QPushButton::clicked, this, &TFormControl::BitBtn14Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, BitBtn14, &QPushButton::click);
+
+    ButtonReports = named(new QPushButton(reportsText, this), "ButtonReports");
+    ButtonReports->setGeometry(81, 422, 75, 25);
+    connect(ButtonReports, &QPushButton::clicked, this, &TFormControl::ButtonReportsClick);
 
     // Mend: a booking made while the window shows the tables refreshes them.
     connect(&m_ledger, &Ledger::booked, this, &TFormControl::booked);
@@ -330,6 +340,8 @@ void TFormControl::BitBtn12Click()
     const LedgerResult r = m_ledger.recount();
     if (!r.ok())
         m_messages.error(this, r.error);
+    else
+        emit recounted();
     refreshDays(day);
 }
 
@@ -345,12 +357,23 @@ void TFormControl::BitBtn2Click()
     case TariffCheck::Ok:
         break;
     }
+    // What the file held before: the line buffer as last loaded or saved.
+    const QString oldGames = Memo1.line(0);
+    const QString oldInternet = Memo1.line(1);
     const IoResult r = saveTariffs();
     if (!r.ok()) {
         m_messages.error(this, r.error);
         return;
     }
+    emit tariffsSaved(oldGames, oldInternet, Edit2->text(), Edit3->text());
     m_messages.say(this, savedText);
+}
+
+void TFormControl::ButtonReportsClick()
+{
+    if (!m_reports)
+        m_reports = new ReportsWindow(m_ledger, m_messages, m_regional, m_clock, this);
+    m_reports->showWithRange();
 }
 
 void TFormControl::BitBtn14Click()

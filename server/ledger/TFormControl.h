@@ -19,10 +19,12 @@ class QTableView;
 
 namespace quendrix {
 
+class Clock;
 class Ledger;
 class LedgerGridModel;
 class Messages;
 class RegionalSettings;
+class ReportsWindow;
 
 // The central control window: the takings per day and in detail, the recount
 // of the day totals, and the tariffs in force (Edit2 games, Edit3 internet).
@@ -33,8 +35,10 @@ public:
     // The program's window: a ledger of its own on the installation's ledger
     // file, the real message boxes and the system's regional settings.
     explicit TFormControl(DrivePaths drive, QWidget* parent = nullptr);
+    // clock: the reports window's today; the system's when null.
     TFormControl(DrivePaths drive, Ledger& ledger, Messages& messages,
-                 const RegionalSettings& regional, QWidget* parent = nullptr);
+                 const RegionalSettings& regional, const Clock* clock = nullptr,
+                 QWidget* parent = nullptr);
     ~TFormControl() override;
 
     // Line 0 of the tariff file into Edit2, line 1 into Edit3, through Memo1.
@@ -67,6 +71,9 @@ public:
     void BitBtn12Click(); // compute
     void BitBtn2Click();  // change tariffs
     void BitBtn14Click(); // close
+    // Shows the reports window (made on the first press) on this month.
+    void ButtonReportsClick();
+    ReportsWindow* reportsWindow() const { return m_reports; }
     // Runs before every closing; false keeps the window open.
     bool FormClose();
 
@@ -88,6 +95,14 @@ public:
     QLabel* Label3 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn14 = nullptr;
+    QPushButton* ButtonReports = nullptr;
+
+signals:
+    // The tariff file was saved: the tariffs it held before and holds now.
+    void tariffsSaved(const QString& oldGames, const QString& oldInternet, const QString& games,
+                      const QString& internet);
+    // Every day total was recounted.
+    void recounted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,7 +122,10 @@ private:
     Ledger& m_ledger;
     Messages& m_messages;
     const RegionalSettings& m_regional;
+    std::unique_ptr<Clock> m_ownClock;
+    const Clock& m_clock;
     TariffFile m_tariffs;
+    ReportsWindow* m_reports = nullptr; // a window of its own, above this one
     LedgerGridModel* m_days = nullptr;
     LedgerGridModel* m_details = nullptr;
     bool m_tablesOpen = false;

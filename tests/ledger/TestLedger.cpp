@@ -40,6 +40,7 @@ private slots:
     void failedBookingLeavesNothingPending();
     void lockedLedgerFailsAndRecovers();
     void bookingIsOnDiskWhenItReturns();
+    void writesAheadWithFullSyncAndCloseLeavesTheFileWhole();
 };
 
 void TestLedger::setupCreatesAnEmptyLedgerOnce()
@@ -65,7 +66,11 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
             objects << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() +
                            QLatin1Char(' ') + q.value(2).toString();
         QCOMPARE(objects, (QStringList{QStringLiteral("index DateDayIndex DetailDays"),
+                                       QStringLiteral("table DayDates DayDates"),
                                        QStringLiteral("table DetailDays DetailDays"),
+                                       QStringLiteral("index DetailTotals DetailDays"),
+                                       QStringLiteral("table Events Events"),
+                                       QStringLiteral("index EventsByTime Events"),
                                        QStringLiteral("table SumDays SumDays")}));
         QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
         QCOMPARE(q.value(0).toInt(), Ledger::schemaVersion);
@@ -217,6 +222,37 @@ void TestLedger::bookingIsOnDiskWhenItReturns()
     // Every booking that returned is there; at most the one cut short is not.
     QCOMPARE(stored.mid(0, reported.size()), reported);
     QVERIFY(stored.size() <= reported.size() + 1);
+}
+
+void TestLedger::writesAheadWithFullSyncAndCloseLeavesTheFileWhole()
+{
+    LedgerFixture f;
+    QVERIFY(bookOne(f).ok());
+    {
+        // As the open connection has them, not as a new one would.
+        QSqlQuery q(QSqlDatabase::database(f.ledger.connectionName()));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // FULL
+    }
+    // The log sits beside the ledger and holds the booking until a checkpoint.
+    QVERIFY(QFileInfo::exists(f.path + QStringLiteral("-wal")));
+    QVERIFY(QFileInfo::exists(f.path + QStringLiteral("-shm")));
+    QVERIFY(bookOne(f, QStringLiteral("PC2")).ok());
+
+    f.ledger.close();
+    QVERIFY(!QFileInfo::exists(f.path + QStringLiteral("-wal")) ||
+            QFileInfo(f.path + QStringLiteral("-wal")).size() == 0);
+    // The file alone, copied without its log, holds both bookings.
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("Ledger.db"));
+    QVERIFY(QFile::copy(f.path, copy));
+    Ledger alone(copy);
+    QStringList stations;
+    for (const DetailRow& row : alone.details(QStringLiteral("15/01/2026")))
+        stations << row.computer;
+    QCOMPARE(stations, (QStringList{QStringLiteral("PC1"), QStringLiteral("PC2")}));
 }
 
 QTEST_MAIN(TestLedger)

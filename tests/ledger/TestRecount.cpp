@@ -86,7 +86,7 @@ void TestRecount::totalsFromTheDetailRows()
         detail.dateDay2 = row.day;
         detail.timeOperation = 1;
         detail.cost = row.cost;
-        QVERIFY(f.ledger.book(detail).ok());
+        QVERIFY(f.ledger.book(detail, {}).ok());
     }
     for (auto it = stale.cbegin(); it != stale.cend(); ++it) {
         const QString value = it.value().isNull() ? QStringLiteral("NULL") : exact(it.value());
@@ -114,7 +114,7 @@ void TestRecount::everyDayRowIsRewrittenEachTime()
     DetailRow row;
     row.dateDay2 = QStringLiteral("15/01/2026");
     row.cost = 3.0;
-    QVERIFY(f.ledger.book(row).ok());
+    QVERIFY(f.ledger.book(row, {}).ok());
     QCOMPARE(f.sideSql({QStringLiteral("INSERT INTO SumDays VALUES ('01/02/2026', 0)"),
                         QStringLiteral("INSERT INTO SumDays VALUES ('16/01/2026', NULL)"),
                         QStringLiteral("CREATE TABLE Rewritten (DateDay TEXT)"),
@@ -159,7 +159,7 @@ void TestRecount::failureLeavesEveryTotalAsBefore()
         DetailRow row;
         row.dateDay2 = day;
         row.cost = 5.0;
-        QVERIFY(f.ledger.book(row).ok());
+        QVERIFY(f.ledger.book(row, {}).ok());
     }
     QCOMPARE(f.sideSql({QStringLiteral("UPDATE SumDays SET SumDay = 1 WHERE DateDay = "
                                        "'15/01/2026'"),

@@ -1,0 +1,141 @@
+// The reports window's figures over ten years: 1,000,000 detail rows over
+// 3,650 days, the first five years booked before the events log (their days
+// read from their keys), the last five with it. Prints the time of the
+// takings query with its three tables, and of the chart built on them and
+// drawn; the goal for both together is under 300 ms.
+// Usage: bench_reports [folder for the ledger file] [rows] [days] [runs]
+
+#include "Ledger.h"
+#include "RegionalSettings.h"
+#include "ReportTable.h"
+#include "TakingsChart.h"
+#include "TakingsReport.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+using namespace quendrix;
+
+namespace {
+QString fill(const QString& path, qint64 rows, int days)
+{
+    const QString name = QStringLiteral("bench-fill");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return db.lastError().text();
+        QSqlQuery q(db);
+        const QStringList statements = {
+            QStringLiteral("PRAGMA synchronous = OFF"),
+            QStringLiteral("BEGIN"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                           "i + 1 < %1) "
+                           "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, "
+                           "KandOperation, Cost, Computer) "
+                           "SELECT strftime('%d/%m/%Y', '2016-01-01', '+' || (i * %2 / %1) || "
+                           "' days'), time(36000 + i % 40000, 'unixepoch'), 1 + i % 120, "
+                           "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, "
+                           "(1 + i % 120) * 0.25, 'PC' || (1 + i % 12) FROM n")
+                .arg(rows)
+                .arg(days),
+            QStringLiteral("INSERT INTO SumDays (DateDay, SumDay) SELECT DISTINCT DateDay2, NULL "
+                           "FROM DetailDays"),
+            // The second half of the days was booked with the events log.
+            QStringLiteral("INSERT INTO DayDates (DateDay, LocalDate, FirstAuto) "
+                           "SELECT DateDay2, substr(DateDay2, 7, 4) || '-' || substr(DateDay2, 4, "
+                           "2) || '-' || substr(DateDay2, 1, 2), min(Auto) FROM DetailDays "
+                           "WHERE Auto > %1 GROUP BY DateDay2")
+                .arg(rows / 2),
+            QStringLiteral("COMMIT"),
+        };
+        for (const QString& s : statements) {
+            if (!q.exec(s)) {
+                error = q.lastError().text();
+                break;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir temp;
+    const QString folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : temp.path();
+    const qint64 rows = args.size() > 2 ? args[2].toLongLong() : 1000000;
+    const int days = args.size() > 3 ? args[3].toInt() : 3650;
+    const int runs = args.size() > 4 ? args[4].toInt() : 5;
+
+    const QString path = folder + QStringLiteral("/BenchReports.db");
+    QFile::remove(path);
+    if (const QString e = createLedgerDatabase(path); !e.isEmpty()) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(e));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (const QString e = fill(path, rows, days); !e.isEmpty()) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(e));
+        return 1;
+    }
+    std::printf("ledger: %lld detail rows over %d days, filled in %lld ms\n", rows, days,
+                timer.elapsed());
+
+    Ledger ledger(path);
+    RegionalSettings regional{QLocale::c()};
+    regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    const QDate from(2016, 1, 1);
+    const QDate to = from.addDays(days - 1);
+    QList<qint64> queryMs;
+    QList<qint64> chartMs;
+    for (int run = 0; run < runs; ++run) {
+        timer.restart();
+        const auto result = takingsOf(ledger, from, to, regional);
+        if (const QString* error = std::get_if<QString>(&result)) {
+            std::fprintf(stderr, "query: %s\n", qPrintable(*error));
+            return 1;
+        }
+        const TakingsReport& report = std::get<TakingsReport>(result);
+        const ReportTable byDay = takingsByDayTable(report);
+        const ReportTable byKind = takingsByKindTable(report);
+        const ReportTable byStation = takingsByStationTable(report);
+        queryMs << timer.elapsed();
+
+        timer.restart();
+        QChartView view;
+        view.resize(900, 360);
+        view.setChart(makeTakingsChart(report, regional));
+        const QPixmap drawn = view.grab();
+        chartMs << timer.elapsed();
+        std::printf("run %d: query and tables %lld ms (%lld days, %lld blocks, %lld stations), "
+                    "chart %lld ms (%dx%d)\n",
+                    run + 1, queryMs.last(), qint64(byDay.rows.size() - 1), report.total.blocks,
+                    qint64(byStation.rows.size() - 1), chartMs.last(), drawn.width(),
+                    drawn.height());
+        if (report.total.blocks != rows || byKind.rows.size() != 3) {
+            std::fprintf(stderr, "wrong figures\n");
+            return 1;
+        }
+    }
+    std::sort(queryMs.begin(), queryMs.end());
+    std::sort(chartMs.begin(), chartMs.end());
+    std::printf("ten years: query and tables median %lld ms, chart median %lld ms, together %lld "
+                "ms (goal < 300 ms)\n",
+                queryMs[queryMs.size() / 2], chartMs[chartMs.size() / 2],
+                queryMs[queryMs.size() / 2] + chartMs[chartMs.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,366 @@
+#include "ReportsWindow.h"
+
+#include "Clock.h"
+#include "Ledger.h"
+#include "Messages.h"
+#include "Named.h"
+#include "PaperReport.h"
+#include "RegionalSettings.h"
+#include "ReportCsv.h"
+#include "ReportTableModel.h"
+#include "ServerTexts.h"
+#include "TableReport.h"
+#include "TakingsChart.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quendrix {
+
+namespace {
+const char* const kFileStems[] = {"takings-per-day", "takings-per-kind", "takings-per-station",
+                                  "events"};
+} // namespace
+
+ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalSettings& regional,
+                             const Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_ledger(ledger)
+    , m_messages(messages)
+    , m_regional(regional)
+    , m_clock(clock)
+    , m_askName([](QWidget* dialogParent, const QString& suggested) {
+        const bool pdf = suggested.endsWith(QLatin1String(".pdf"));
+        return QFileDialog::getSaveFileName(
+            dialogParent, saveAsText, QDir::home().filePath(suggested),
+            pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("CSV (*.csv)"));
+    })
+{
+    setUpReportPage(&m_printer);
+    build();
+}
+
+ReportsWindow::~ReportsWindow() = default;
+
+void ReportsWindow::build()
+{
+    setObjectName(QStringLiteral("FormReports"));
+    setWindowTitle(reportsText);
+    setLayoutDirection(Qt::RightToLeft);
+    // The program's font and size, not the 8 points of the window it opens from.
+    setFont(QApplication::font());
+    resize(920, 640);
+    auto* column = new QVBoxLayout(this);
+
+    // Right to left: the first widget of a bar stands at its right end.
+    auto* rangeBar = new QHBoxLayout;
+    DateEditFrom = named(new QDateEdit(this), "DateEditFrom");
+    DateEditTo = named(new QDateEdit(this), "DateEditTo");
+    for (QDateEdit* edit : {DateEditFrom, DateEditTo}) {
+        edit->setCalendarPopup(true);
+        edit->setLocale(m_regional.locale());
+        edit->setDisplayFormat(m_regional.shortDateFormat());
+    }
+    ButtonShow = named(new QPushButton(showText, this), "ButtonShow");
+    rangeBar->addWidget(new QLabel(fromText, this));
+    rangeBar->addWidget(DateEditFrom);
+    rangeBar->addWidget(new QLabel(toText, this));
+    rangeBar->addWidget(DateEditTo);
+    rangeBar->addWidget(ButtonShow);
+    rangeBar->addStretch(1);
+    column->addLayout(rangeBar);
+
+    m_days = new ReportTableModel(m_regional, this);
+    m_kinds = new ReportTableModel(m_regional, this);
+    m_stations = new ReportTableModel(m_regional, this);
+    m_eventRows = new ReportTableModel(m_regional, this);
+    Tabs = named(new QTabWidget(this), "Tabs");
+    Tabs->addTab(buildDaysTab(), takingsPerDayText);
+    GridKinds = grid("GridKinds", m_kinds);
+    Tabs->addTab(GridKinds, perKindText);
+    GridStations = grid("GridStations", m_stations);
+    Tabs->addTab(GridStations, perStationText);
+    Tabs->addTab(buildEventsTab(), eventsLogText);
+    column->addWidget(Tabs, 1);
+
+    LabelSummary = named(new QLabel(this), "LabelSummary");
+    LabelSummary->setWordWrap(true);
+    column->addWidget(LabelSummary);
+
+    auto* fileBar = new QHBoxLayout;
+    ButtonCsv = named(new QPushButton(exportCsvText, this), "ButtonCsv");
+    ButtonPrint = named(new QPushButton(printText, this), "ButtonPrint");
+    ButtonPdf = named(new QPushButton(saveReportPdfText, this), "ButtonPdf");
+    ButtonClose = named(new QPushButton(closeText, this), "ButtonClose");
+    for (QPushButton* b : {ButtonCsv, ButtonPrint, ButtonPdf})
+        fileBar->addWidget(b);
+    fileBar->addStretch(1);
+    fileBar->addWidget(ButtonClose);
+    column->addLayout(fileBar);
+
+    connect(ButtonShow, &QPushButton::clicked, this, &ReportsWindow::showRange);
+    connect(ButtonCsv, &QPushButton::clicked, this, &ReportsWindow::askAndExportCsv);
+    connect(ButtonPrint, &QPushButton::clicked, this, &ReportsWindow::printPreview);
+    connect(ButtonPdf, &QPushButton::clicked, this, &ReportsWindow::askAndSavePdf);
+    connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, ButtonClose, &QPushButton::click);
+}
+
+QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
+{
+    auto* view = named(new QTableView(this), name);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setWordWrap(false);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    // Columns as wide as their texts after every reload, none cut.
+    connect(model, &QAbstractItemModel::modelReset, view,
+            [view] { view->resizeColumnsToContents(); });
+    return view;
+}
+
+QWidget* ReportsWindow::buildDaysTab()
+{
+    auto* split = named(new QSplitter(Qt::Vertical, this), "SplitterDays");
+    ChartDays = named(new QChartView(split), "ChartDays");
+    ChartDays->setRenderHint(QPainter::Antialiasing);
+    // The chart places its axes itself (the amounts at the right); the view
+    // is not mirrored over it.
+    ChartDays->setLayoutDirection(Qt::LeftToRight);
+    ChartDays->setMinimumHeight(180);
+    GridDays = grid("GridDays", m_days);
+    split->addWidget(ChartDays);
+    split->addWidget(GridDays);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+    return split;
+}
+
+QWidget* ReportsWindow::buildEventsTab()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 4, 0, 0);
+    auto* filters = new QHBoxLayout;
+    ComboStation = named(new QComboBox(page), "ComboStation");
+    ComboKind = named(new QComboBox(page), "ComboKind");
+    ComboStation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboStation->setMinimumContentsLength(12);
+    ComboKind->addItem(allText);
+    for (EventKind kind : allEventKinds())
+        ComboKind->addItem(eventKindTitle(kind), int(kind));
+    filters->addWidget(new QLabel(stationFilterText, page));
+    filters->addWidget(ComboStation);
+    filters->addSpacing(12);
+    filters->addWidget(new QLabel(eventFilterText, page));
+    filters->addWidget(ComboKind);
+    filters->addStretch(1);
+    column->addLayout(filters);
+    GridEvents = grid("GridEvents", m_eventRows);
+    column->addWidget(GridEvents, 1);
+    connect(ComboStation, &QComboBox::currentIndexChanged, this, &ReportsWindow::filterEvents);
+    connect(ComboKind, &QComboBox::currentIndexChanged, this, &ReportsWindow::filterEvents);
+    return page;
+}
+
+void ReportsWindow::showWithRange()
+{
+    if (!m_shownOnce) {
+        const QDate today = m_clock.now().date();
+        setRange(QDate(today.year(), today.month(), 1), today);
+        m_shownOnce = true;
+    }
+    show();
+    raise();
+    activateWindow();
+    showRange();
+}
+
+void ReportsWindow::setRange(const QDate& from, const QDate& to)
+{
+    DateEditFrom->setDate(from);
+    DateEditTo->setDate(to);
+}
+
+void ReportsWindow::showRange()
+{
+    const auto result = takingsOf(m_ledger, DateEditFrom->date(), DateEditTo->date(), m_regional);
+    if (const QString* error = std::get_if<QString>(&result)) {
+        if (*error == rangeEndsBeforeStartText())
+            m_messages.say(this, *error);
+        else
+            m_messages.error(this, *error);
+        return;
+    }
+    showReport(std::get<TakingsReport>(result));
+    loadEvents();
+}
+
+void ReportsWindow::showReport(const TakingsReport& report)
+{
+    m_report = report;
+    m_days->setTable(takingsByDayTable(report));
+    m_kinds->setTable(takingsByKindTable(report));
+    m_stations->setTable(takingsByStationTable(report));
+    // The view owns its chart and drops the one before.
+    QChart* old = ChartDays->chart();
+    ChartDays->setChart(makeTakingsChart(report, m_regional, layoutDirection() == Qt::RightToLeft));
+    delete old;
+    QStringList summary{reportTotalsText.arg(m_regional.numberText(report.total.amount))
+                            .arg(report.total.blocks)
+                            .arg(report.total.minutes)};
+    if (!report.undatedKeys.isEmpty())
+        summary << undatedDaysText.arg(report.undatedKeys.join(listSeparatorText),
+                                       m_regional.numberText(report.undated.amount));
+    LabelSummary->setText(summary.join(QLatin1Char('\n')));
+}
+
+void ReportsWindow::loadEvents()
+{
+    // The local days of the range, as instants.
+    const QDateTime from(m_report.from, QTime(0, 0));
+    const QDateTime to(m_report.to.addDays(1), QTime(0, 0));
+    QString error;
+    m_events = m_ledger.events(from, to, maxEvents, &m_eventsCut, &error);
+    if (!error.isEmpty())
+        m_messages.error(this, error);
+    // The stations of the range's events; the one chosen stays chosen.
+    const QString chosen =
+        ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
+    QStringList stations;
+    for (const LedgerEvent& e : std::as_const(m_events)) {
+        if (!e.station.isEmpty())
+            stations << e.station;
+    }
+    stations.removeDuplicates();
+    stations.sort(Qt::CaseInsensitive);
+    const QSignalBlocker quiet(ComboStation);
+    ComboStation->clear();
+    ComboStation->addItem(allText);
+    ComboStation->addItems(stations);
+    ComboStation->setCurrentIndex(std::max(0, ComboStation->findText(chosen)));
+    filterEvents();
+}
+
+void ReportsWindow::filterEvents()
+{
+    const QString station =
+        ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
+    std::optional<EventKind> kind;
+    if (ComboKind->currentIndex() > 0)
+        kind = EventKind(ComboKind->currentData().toInt());
+    m_eventRows->setTable(eventsTable(quendrix::filterEvents(m_events, station, kind)));
+    if (m_eventsCut && !LabelSummary->text().contains(eventsCutText.arg(maxEvents)))
+        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') +
+                              eventsCutText.arg(maxEvents));
+}
+
+const ReportTable& ReportsWindow::table(Tab tab) const
+{
+    switch (tab) {
+    case DaysTab:
+        return m_days->table();
+    case KindsTab:
+        return m_kinds->table();
+    case StationsTab:
+        return m_stations->table();
+    case EventsTab:
+        break;
+    }
+    return m_eventRows->table();
+}
+
+QString ReportsWindow::rangeText() const
+{
+    return dateRangeText.arg(m_regional.shortDate(m_report.from),
+                             m_regional.shortDate(m_report.to));
+}
+
+TableReport ReportsWindow::currentReport() const
+{
+    const Tab tab = Tab(std::max(0, Tabs->currentIndex()));
+    QString subtitle = rangeText();
+    if (tab == EventsTab) {
+        for (QComboBox* filter : {ComboStation, ComboKind}) {
+            if (filter->currentIndex() > 0)
+                subtitle += listSeparatorText + filter->currentText();
+        }
+    }
+    return TableReport(table(tab), subtitle, m_regional.shortDate(m_clock.now().date()),
+                       m_regional);
+}
+
+QString ReportsWindow::exportCsv(const QString& fileName)
+{
+    return saveCsv(table(Tab(std::max(0, Tabs->currentIndex()))), fileName,
+                   QDir::toNativeSeparators(fileName));
+}
+
+QString ReportsWindow::savePdf(const QString& fileName)
+{
+    const TableReport report = currentReport();
+    return saveReportPdf(
+        fileName, QDir::toNativeSeparators(fileName), m_printer.pageLayout(),
+        [&report](QPrinter* pdf) { return report.print(pdf); }, noTableRowsText);
+}
+
+void ReportsWindow::askAndExportCsv()
+{
+    const QString stem = QLatin1String(kFileStems[std::max(0, Tabs->currentIndex())]);
+    const QString name = m_askName(this, QStringLiteral("%1_%2_%3.csv")
+                                             .arg(stem, m_report.from.toString(Qt::ISODate),
+                                                  m_report.to.toString(Qt::ISODate)));
+    if (name.isEmpty())
+        return;
+    if (const QString error = exportCsv(name); !error.isEmpty())
+        m_messages.error(this, error);
+    else
+        m_messages.say(this, savedText);
+}
+
+void ReportsWindow::askAndSavePdf()
+{
+    const QString stem = QLatin1String(kFileStems[std::max(0, Tabs->currentIndex())]);
+    const QString name = m_askName(this, QStringLiteral("%1_%2_%3.pdf")
+                                             .arg(stem, m_report.from.toString(Qt::ISODate),
+                                                  m_report.to.toString(Qt::ISODate)));
+    if (name.isEmpty())
+        return;
+    if (const QString error = savePdf(name); !error.isEmpty())
+        m_messages.error(this, error);
+    else
+        m_messages.say(this, savedText);
+}
+
+void ReportsWindow::printPreview()
+{
+    auto* preview = new QPrintPreviewDialog(&m_printer, this);
+    preview->setObjectName(QStringLiteral("ReportPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(windowTitle());
+    auto report = std::make_shared<TableReport>(currentReport());
+    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+            [report](QPrinter* printer) { report->print(printer); });
+    preview->show();
+}
+
+} // namespace quendrix

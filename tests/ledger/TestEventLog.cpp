@@ -1,0 +1,170 @@
+#include "EventLog.h"
+#include "LedgerFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quendrix;
+using test::LedgerFixture;
+
+namespace {
+QList<LedgerEvent> allEvents(Ledger& ledger)
+{
+    return ledger.events(QDateTime(QDate(2000, 1, 1), {}, Qt::UTC),
+                         QDateTime(QDate(2100, 1, 1), {}, Qt::UTC), 1000);
+}
+
+QStringList kindsOf(const QList<LedgerEvent>& events)
+{
+    QStringList kinds;
+    for (const LedgerEvent& e : events)
+        kinds << eventKindCode(e.kind);
+    return kinds;
+}
+
+int countRows(LedgerFixture& f, const char* table)
+{
+    QSqlQuery q(QSqlDatabase::database(f.ledger.connectionName()));
+    q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+} // namespace
+
+class TestEventLog : public QObject {
+    Q_OBJECT
+private slots:
+    void queuedEventsAreWrittenTogetherInOrder();
+    void bookingAndItsEventsAreOneTransaction_data();
+    void bookingAndItsEventsAreOneTransaction();
+    void eventsWaitThroughAFailedWrite();
+};
+
+void TestEventLog::queuedEventsAreWrittenTogetherInOrder()
+{
+    LedgerFixture f;
+    f.clock.set(QDateTime(QDate(2026, 1, 15), QTime(23, 59, 58, 123)));
+    EventLog log(f.ledger, f.clock, f.regional, 20);
+    QSignalSpy written(&log, &EventLog::written);
+    // Twelve slots end in the same second.
+    for (int slot = 0; slot < 12; ++slot) {
+        LedgerEvent e = log.stamped(EventKind::Ended);
+        e.slot = slot;
+        e.station = QStringLiteral("PC%1").arg(slot + 1);
+        log.record(e);
+    }
+    LedgerEvent note = log.stamped(EventKind::TariffChanged);
+    note.text = QStringLiteral("ألعاب من 0.5 إلى 0.75، \"PC1\", =1+1\r\n");
+    note.minutes = 15;
+    note.cost = 7.25;
+    log.record(note);
+    QCOMPARE(log.pending(), 13);
+    QCOMPARE(allEvents(f.ledger).size(), 0);
+
+    QVERIFY(written.wait(5000));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written[0][0].toInt(), 13);
+    QCOMPARE(log.pending(), 0);
+    const QList<LedgerEvent> events = allEvents(f.ledger);
+    QCOMPARE(events.size(), 13);
+    for (int slot = 0; slot < 12; ++slot) {
+        QCOMPARE(events[slot].kind, EventKind::Ended);
+        QCOMPARE(events[slot].slot, std::optional<int>(slot));
+        QCOMPARE(events[slot].station, QStringLiteral("PC%1").arg(slot + 1));
+        QVERIFY(!events[slot].minutes && !events[slot].cost && events[slot].text.isEmpty());
+    }
+    // Time in UTC to the millisecond, the local day key beside it.
+    const LedgerEvent& last = events.last();
+    QCOMPARE(last.time, f.clock.now().toUTC());
+    QCOMPARE(last.time.timeSpec(), Qt::UTC);
+    QCOMPARE(last.time.time().msec(), 123);
+    QCOMPARE(last.dayKey, QStringLiteral("15/01/2026"));
+    QVERIFY(!last.slot);
+    QCOMPARE(last.minutes, std::optional<int>(15));
+    QCOMPARE(last.cost, std::optional<double>(7.25));
+    QCOMPARE(last.text, note.text);
+}
+
+void TestEventLog::bookingAndItsEventsAreOneTransaction_data()
+{
+    QTest::addColumn<QString>("failingTable"); // empty: nothing fails
+    QTest::newRow("all stored") << QString();
+    QTest::newRow("the event fails") << QStringLiteral("Events");
+    QTest::newRow("the calendar day fails") << QStringLiteral("DayDates");
+}
+
+void TestEventLog::bookingAndItsEventsAreOneTransaction()
+{
+    QFETCH(QString, failingTable);
+    LedgerFixture f;
+    EventLog log(f.ledger, f.clock, f.regional, 60000);
+    ChargeBooking booking(f.ledger, f.regional, &log);
+    if (!failingTable.isEmpty()) {
+        QCOMPARE(f.sideSql({QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON %1 WHEN "
+                                           "(SELECT count(*) FROM DetailDays) > 0 BEGIN "
+                                           "SELECT RAISE(ABORT, 'disk I/O error'); END")
+                                .arg(failingTable)}),
+                 QString());
+    }
+    LedgerEvent opened = log.stamped(EventKind::Opened);
+    opened.slot = 2;
+    opened.station = QStringLiteral("PC3");
+    log.record(opened);
+    f.clock.advanceSecs(1);
+
+    const LedgerResult r = booking.book(QStringLiteral("PC3"), QStringLiteral("15"),
+                                        UsageKind::Games, QStringLiteral("0.5"), f.clock.now(), 2);
+    if (failingTable.isEmpty()) {
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        // Written with the booking, ahead of its own event; nothing waits.
+        QCOMPARE(log.pending(), 0);
+        const QList<LedgerEvent> events = allEvents(f.ledger);
+        QCOMPARE(kindsOf(events),
+                 (QStringList{QStringLiteral("opened"), QStringLiteral("booked")}));
+        QCOMPARE(events[1].slot, std::optional<int>(2));
+        QCOMPARE(events[1].minutes, std::optional<int>(15));
+        QCOMPARE(events[1].cost, std::optional<double>(7.5));
+        QCOMPARE(events[1].dayKey, QStringLiteral("15/01/2026"));
+        QCOMPARE(events[1].time, f.clock.now().toUTC());
+        QCOMPARE(countRows(f, "DetailDays"), 1);
+        QCOMPARE(countRows(f, "DayDates"), 1);
+        return;
+    }
+    QVERIFY(!r.ok());
+    QVERIFY2(r.error.contains(QStringLiteral("disk I/O error")), qPrintable(r.error));
+    // Nothing of the booking stays; the event before it waits, then the failure.
+    QCOMPARE(countRows(f, "DetailDays"), 0);
+    QCOMPARE(countRows(f, "SumDays"), 0);
+    QCOMPARE(countRows(f, "DayDates"), 0);
+    QCOMPARE(countRows(f, "Events"), 0);
+    QCOMPARE(log.pending(), 2);
+    QCOMPARE(f.sideSql({QStringLiteral("DROP TRIGGER fail")}), QString());
+    QCOMPARE(log.flush(), QString());
+    const QList<LedgerEvent> events = allEvents(f.ledger);
+    QCOMPARE(kindsOf(events),
+             (QStringList{QStringLiteral("opened"), QStringLiteral("booking-failed")}));
+    QCOMPARE(events[1].station, QStringLiteral("PC3"));
+    QCOMPARE(events[1].slot, std::optional<int>(2));
+    QCOMPARE(events[1].minutes, std::optional<int>(15));
+    QCOMPARE(events[1].text, r.error);
+}
+
+void TestEventLog::eventsWaitThroughAFailedWrite()
+{
+    LedgerFixture f;
+    QVERIFY(QFile::rename(f.path, f.path + QStringLiteral(".away")));
+    EventLog log(f.ledger, f.clock, f.regional, 60000);
+    log.record(log.stamped(EventKind::Recount));
+    QSignalSpy failed(&log, &EventLog::writeFailed);
+    QVERIFY(!log.flush().isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(log.pending(), 1);
+
+    QVERIFY(QFile::rename(f.path + QStringLiteral(".away"), f.path));
+    log.record(log.stamped(EventKind::CardBatch));
+    QCOMPARE(log.flush(), QString());
+    QCOMPARE(kindsOf(allEvents(f.ledger)),
+             (QStringList{QStringLiteral("recount"), QStringLiteral("card-batch")}));
+}
+
+QTEST_MAIN(TestEventLog)
+#include "TestEventLog.moc"

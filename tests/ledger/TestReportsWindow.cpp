@@ -1,0 +1,227 @@
+#include "EventLog.h"
+#include "LedgerFixture.h"
+#include "Messages.h"
+#include "ReportsWindow.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace quendrix;
+using namespace quendrix::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+// The text of a PDF with Arabic presentation forms turned back into plain
+// letters and pdftotext's direction marks taken out.
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+// The cells of a grid as it shows them, a row per string, cells joined by "|".
+QStringList gridRows(const QTableView* view)
+{
+    const QAbstractItemModel* m = view->model();
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data().toString();
+        QString row = cells.join(u'|');
+        // Without the marks that keep a date and time in its own direction.
+        row.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        rows << row;
+    }
+    return rows;
+}
+
+// A ledger with bookings on three days of January 2026 and a few events.
+struct ReportsFixture : LedgerFixture {
+    RecordedMessages messages;
+    EventLog log{ledger, clock, regional, 60000};
+    std::unique_ptr<ReportsWindow> window;
+
+    void book(const QDateTime& at, const QString& station, int minutes, UsageKind kind)
+    {
+        clock.set(at);
+        QVERIFY(booking.book(station, QString::number(minutes), kind, u"0.5"_s, at).ok());
+    }
+
+    void event(const QDateTime& at, EventKind kind, const QString& station, int slot)
+    {
+        clock.set(at);
+        LedgerEvent e = log.stamped(kind);
+        e.station = station;
+        e.slot = slot;
+        log.record(std::move(e));
+    }
+
+    void open(const QDate& from, const QDate& to)
+    {
+        QCOMPARE(log.flush(), QString());
+        window = std::make_unique<ReportsWindow>(ledger, messages, regional, clock);
+        window->setRange(from, to);
+        window->showRange();
+    }
+};
+
+QDateTime jan(int day, int hour = 10, int minute = 0)
+{
+    return QDateTime(QDate(2026, 1, day), QTime(hour, minute));
+}
+} // namespace
+
+class TestReportsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void chartAndTotalsAgreeWithTheLedger();
+    void eventsFilteredByStationAndKind();
+    void rangeEndingBeforeItStartsChangesNothing();
+    void tablesSaveAsPdfAndCsv_data();
+    void tablesSaveAsPdfAndCsv();
+};
+
+void TestReportsWindow::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
+             "pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
+}
+
+void TestReportsWindow::chartAndTotalsAgreeWithTheLedger()
+{
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
+    f.book(jan(3, 18), u"PC3"_s, 15, UsageKind::Internet);
+    f.book(jan(5), u"PC3"_s, 61, UsageKind::Games);
+    f.book(jan(9), u"PC1"_s, 7, UsageKind::Games);
+    f.book(jan(12), u"PC2"_s, 120, UsageKind::Internet); // after the range
+    f.open(QDate(2026, 1, 1), QDate(2026, 1, 10));
+    QVERIFY(f.messages.said().isEmpty());
+
+    // One bar a day of the range, each the sum of that day's detail rows.
+    auto* series = qobject_cast<QBarSeries*>(f.window->ChartDays->chart()->series().value(0));
+    QVERIFY(series);
+    QCOMPARE(series->count(), 1);
+    const QBarSet* bars = series->barSets().first();
+    QCOMPARE(bars->count(), 10);
+    for (int day = 1; day <= 10; ++day) {
+        double sum = 0;
+        for (const DetailRow& row : f.ledger.details(QDate(2026, 1, day).toString(u"dd/MM/yyyy"_s)))
+            sum += row.cost.value_or(0);
+        QCOMPARE(bars->at(day - 1), sum);
+    }
+    QCOMPARE(bars->at(2), 22.5);
+
+    QCOMPARE(gridRows(f.window->GridStations),
+             (QStringList{u"PC1|2|37|18.5"_s, u"PC3|2|76|38"_s, u"المجموع|4|113|56.5"_s}));
+    QCOMPARE(gridRows(f.window->GridKinds),
+             (QStringList{u"ألعاب|3|98|49"_s, u"أنترنيت|1|15|7.5"_s, u"المجموع|4|113|56.5"_s}));
+}
+
+void TestReportsWindow::eventsFilteredByStationAndKind()
+{
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.event(jan(6, 9), EventKind::Opened, u"PC3"_s, 2);
+    f.event(jan(6, 9, 5), EventKind::Stopped, u"PC3"_s, 2);
+    f.event(jan(6, 9, 6), EventKind::Stopped, u"PC1"_s, 0);
+    f.event(jan(7, 9), EventKind::Stopped, u"PC3"_s, 2);
+    f.event(jan(9, 9), EventKind::Stopped, u"PC3"_s, 2); // after the range
+    f.open(QDate(2026, 1, 6), QDate(2026, 1, 7));
+    QCOMPARE(f.window->GridEvents->model()->rowCount(), 4);
+
+    f.window->ComboStation->setCurrentText(u"PC3"_s);
+    f.window->ComboKind->setCurrentText(eventKindTitle(EventKind::Stopped));
+    const QStringList rows = gridRows(f.window->GridEvents);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[0].startsWith(u"06/01/2026 09:05:00|PC3|3|"_s), qPrintable(rows[0]));
+    QVERIFY2(rows[1].startsWith(u"07/01/2026 09:00:00|PC3|3|"_s), qPrintable(rows[1]));
+    // The table that exports is the one shown.
+    QCOMPARE(f.window->table(ReportsWindow::EventsTab).rows.size(), 2);
+}
+
+void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
+{
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
+    f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    const QStringList before = gridRows(f.window->GridDays);
+    f.window->setRange(QDate(2026, 1, 31), QDate(2026, 1, 1));
+    f.window->ButtonShow->click();
+    QCOMPARE(f.messages.said(), QStringList{rangeEndsBeforeStartText()});
+    QCOMPARE(gridRows(f.window->GridDays), before);
+    QCOMPARE(f.window->report().from, QDate(2026, 1, 1));
+}
+
+void TestReportsWindow::tablesSaveAsPdfAndCsv_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("shown"); // texts the PDF and the CSV both hold
+    QTest::newRow("per station") << int(ReportsWindow::StationsTab)
+                                 << QStringList{u"PC1"_s, u"=PC2"_s, u"18.5"_s,
+                                                u"اسم الكومبيوتر"_s};
+    QTest::newRow("events") << int(ReportsWindow::EventsTab)
+                            << QStringList{u"=PC2"_s, eventKindTitle(EventKind::Stopped)};
+}
+
+void TestReportsWindow::tablesSaveAsPdfAndCsv()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, shown);
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.book(jan(3), u"PC1"_s, 37, UsageKind::Games);
+    f.book(jan(4), u"=PC2"_s, 10, UsageKind::Games);
+    f.event(jan(4, 11), EventKind::Stopped, u"=PC2"_s, 1);
+    f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    f.window->Tabs->setCurrentIndex(tab);
+    QString asked;
+    f.window->setFileNameAsker([&](QWidget*, const QString& suggested) {
+        asked = suggested;
+        return f.dir.filePath(suggested);
+    });
+
+    f.window->ButtonPdf->click();
+    QVERIFY(asked.endsWith(u"_2026-01-01_2026-01-31.pdf"_s));
+    const QString pdf = pdfText(f.dir.filePath(asked));
+    for (const QString& text : shown)
+        QVERIFY2(pdf.contains(text), qPrintable(text + u" not in\n"_s + pdf));
+    QVERIFY(pdf.contains(u"01/01/2026"_s)); // the range under the title
+
+    f.window->ButtonCsv->click();
+    QVERIFY(asked.endsWith(u".csv"_s));
+    QFile file(f.dir.filePath(asked));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString csv = QString::fromUtf8(bytes.mid(3));
+    for (const QString& text : shown)
+        QVERIFY2(csv.contains(text), qPrintable(text + u" not in\n"_s + csv));
+    // The station name that looks like a formula is inert in the spreadsheet.
+    QVERIFY(csv.contains(u"'=PC2"_s));
+    QCOMPARE(f.messages.errors(), QStringList());
+}
+
+QTEST_MAIN(TestReportsWindow)
+#include "TestReportsWindow.moc"
