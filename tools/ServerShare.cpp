@@ -76,23 +76,14 @@ QString closeData(const QString& data, const Account& server)
 
 QString ServerShare::check() const
 {
-    if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
-        return QStringLiteral("The counter's drive C folder must be given as an absolute path "
-                              "(--drive-c DIR)");
-    if (QDir::cleanPath(driveC) == QLatin1String("/"))
-        return QStringLiteral("The counter's drive C must be a folder of its own (e.g. "
-                              "/var/lib/quendrix/C), never the root of the system: the share "
-                              "shows all of it");
+    if (QString err = checkShareDriveC(driveC, QStringLiteral("counter's")); !err.isEmpty())
+        return err;
     if (account.isEmpty())
         return QStringLiteral("No account for the stations (--account NAME)");
     if (serverUser.isEmpty())
         return QStringLiteral("No server user: the account QuendrixServer runs as "
                               "(--server-user NAME)");
-    for (const QString& n : {account, serverUser, group}) {
-        if (!isAccountName(n))
-            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
-    }
-    return {};
+    return checkAccountNames({account, serverUser, group});
 }
 
 QString ServerShare::section() const

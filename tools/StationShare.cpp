@@ -54,24 +54,15 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
 
 QString StationShare::check() const
 {
-    if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
-        return QStringLiteral("The station's drive C folder must be given as an absolute path "
-                              "(--drive-c DIR)");
-    if (QDir::cleanPath(driveC) == QLatin1String("/"))
-        return QStringLiteral("The station's drive C must be a folder of its own (e.g. "
-                              "/var/lib/quendrix/C), never the root of the system: the share "
-                              "shows all of it");
+    if (QString err = checkShareDriveC(driveC, QStringLiteral("station's")); !err.isEmpty())
+        return err;
     if (account.isEmpty())
         return QStringLiteral("No account for the server (--account NAME, or the username of "
                               "--smb-credentials FILE)");
     if (stationUser.isEmpty())
         return QStringLiteral("No station user: the account quendrix-station runs as "
                               "(--station-user NAME)");
-    for (const QString& n : {account, stationUser, group}) {
-        if (!isAccountName(n))
-            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
-    }
-    return {};
+    return checkAccountNames({account, stationUser, group});
 }
 
 QString StationShare::section() const

@@ -36,6 +36,29 @@ std::optional<gid_t> findGroup(const QString& name)
     return g->gr_gid;
 }
 
+QString checkShareDriveC(const QString& driveC, const QString& whose)
+{
+    if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
+        return QStringLiteral("The %1 drive C folder must be given as an absolute path "
+                              "(--drive-c DIR)")
+            .arg(whose);
+    if (QDir::cleanPath(driveC) == QLatin1String("/"))
+        return QStringLiteral("The %1 drive C must be a folder of its own (e.g. "
+                              "/var/lib/quendrix/C), never the root of the system: the share "
+                              "shows all of it")
+            .arg(whose);
+    return {};
+}
+
+QString checkAccountNames(std::initializer_list<QString> names)
+{
+    for (const QString& n : names) {
+        if (!isAccountName(n))
+            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
+    }
+    return {};
+}
+
 bool isAccountName(const QString& name)
 {
     for (const QChar c : name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <sys/types.h>
 
@@ -19,6 +20,12 @@ std::optional<gid_t> findGroup(const QString& name);
 
 // A user or group name, and nothing that could add a line to smb.conf.
 bool isAccountName(const QString& name);
+
+// What every share set-up refuses: a drive C that is not an absolute folder
+// of its own (whose: "counter's" or "station's"), and names that are no user
+// or group. The error text, empty when all is well.
+QString checkShareDriveC(const QString& driveC, const QString& whose);
+QString checkAccountNames(std::initializer_list<QString> names);
 
 // Gives path its owner, group and mode. A symbolic link is refused (the
 // shares follow none); a missing path is skipped when optional.
