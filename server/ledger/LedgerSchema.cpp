@@ -52,8 +52,8 @@ const char* const kVersion2[] = {
     " FirstAuto INTEGER NOT NULL,"
     " PRIMARY KEY (DateDay, LocalDate)) WITHOUT ROWID",
     // The takings of a range are summed from this index alone, in key order.
-    "CREATE INDEX DetailTotals ON DetailDays (DateDay2, KandOperation, Computer, TimeOperation, "
-    "Cost)",
+    ("CREATE INDEX DetailTotals ON DetailDays (DateDay2, KandOperation, Computer, TimeOperation, "
+     "Cost)"),
 };
 
 QString errorText(const QSqlError& error)
