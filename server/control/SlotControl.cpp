@@ -90,7 +90,7 @@ void SlotControl::submit(int slot, const QString& station, std::function<IoResul
                     handle = std::move(answers.late)](const IoResult& result) {
         if (alive.expired())
             return;
-        CountdownEvent e = event(CountdownEvent::Kind::LateAnswer, slot, station);
+        CountdownEvent e = countdownEvent(CountdownEvent::Kind::LateAnswer, slot, station);
         e.ok = result.ok();
         emitEvent(e);
         if (handle)
@@ -127,7 +127,7 @@ void SlotControl::BitBtnOpenClick(int slot)
         m_undoing.at(slot) = false;
         showCountdown(slot);
         m_ticks.start(slot);
-        CountdownEvent e = event(CountdownEvent::Kind::Opened, slot, station);
+        CountdownEvent e = countdownEvent(CountdownEvent::Kind::Opened, slot, station);
         e.blockMinutes = opening.minutes;
         emitEvent(e);
 
@@ -173,7 +173,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         // station a "0", queued after this: nothing to confirm any more.
         const Countdown::State state = m_countdowns.at(slot).state();
         if (current && (state == Countdown::State::Running || state == Countdown::State::Failed))
-            emitEvent(event(CountdownEvent::Kind::OpenConfirmed, slot, station));
+            emitEvent(countdownEvent(CountdownEvent::Kind::OpenConfirmed, slot, station));
         return;
     }
     // Not opened as far as anyone can tell, so not booked. The box comes
@@ -181,7 +181,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
     if (!written.unknown()) {
         // Certainly not opened; the countdown's own tick finds out the rest.
         if (current)
-            emitEvent(event(CountdownEvent::Kind::OpenFailed, slot, station));
+            emitEvent(countdownEvent(CountdownEvent::Kind::OpenFailed, slot, station));
         say(connectionFailureFor(written));
         return;
     }
@@ -191,7 +191,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
     tickFailed(slot, block);
     if (current) {
         m_undoing.at(slot) = closing;
-        CountdownEvent e = event(CountdownEvent::Kind::OpenUnconfirmed, slot, station);
+        CountdownEvent e = countdownEvent(CountdownEvent::Kind::OpenUnconfirmed, slot, station);
         e.closing = closing;
         emitEvent(e);
     }
@@ -208,7 +208,7 @@ void SlotControl::settledByReading(const QString& station, bool wasOpen)
         if (!m_undoing.at(slot) || m_view.stationName(slot) != station)
             continue;
         m_undoing.at(slot) = false;
-        CountdownEvent e = event(CountdownEvent::Kind::Resolved, slot, station);
+        CountdownEvent e = countdownEvent(CountdownEvent::Kind::Resolved, slot, station);
         e.wasOpen = wasOpen;
         emitEvent(e);
     }
@@ -238,11 +238,11 @@ void SlotControl::TimerTimer(int slot)
         showCountdown(slot);
         if (tick->endOfTime) {
             m_ticks.stop(slot);
-            emitEvent(event(CountdownEvent::Kind::Ended, slot, station));
+            emitEvent(countdownEvent(CountdownEvent::Kind::Ended, slot, station));
             endOfTime(slot, station);
             return;
         }
-        emitEvent(event(CountdownEvent::Kind::Ticked, slot, station));
+        emitEvent(countdownEvent(CountdownEvent::Kind::Ticked, slot, station));
         publishTick(slot, station, *tick);
     });
 }
@@ -309,7 +309,7 @@ void SlotControl::closed(int slot, quint64 block, const QString& station, bool f
     m_unconfirmed.drop(station);
     m_tellIfOpen.remove(station);
     if (block == m_block.at(slot))
-        emitEvent(event(CountdownEvent::Kind::EndConfirmed, slot, station));
+        emitEvent(countdownEvent(CountdownEvent::Kind::EndConfirmed, slot, station));
 }
 
 void SlotControl::tickFailed(int slot, quint64 block)
@@ -322,7 +322,7 @@ void SlotControl::tickFailed(int slot, quint64 block)
         return;
     m_ticks.stop(slot);
     countdown.fail();
-    emitEvent(event(CountdownEvent::Kind::Failed, slot, m_view.stationName(slot)));
+    emitEvent(countdownEvent(CountdownEvent::Kind::Failed, slot, m_view.stationName(slot)));
 }
 
 void SlotControl::stationLost(const QString& station)
@@ -343,7 +343,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         showCountdown(slot);
         const QString station = m_view.stationName(slot);
         const quint64 block = m_block.at(slot);
-        emitEvent(event(CountdownEvent::Kind::Stopped, slot, station));
+        emitEvent(countdownEvent(CountdownEvent::Kind::Stopped, slot, station));
         Answers answers;
         answers.done = [this, slot, block, station](const IoResult& written) {
             if (!written.ok())
@@ -410,7 +410,7 @@ void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap)
     m_heldOpen.insert(station);
     showCountdown(slot);
     m_ticks.start(slot);
-    emitEvent(event(CountdownEvent::Kind::Resumed, slot, station));
+    emitEvent(countdownEvent(CountdownEvent::Kind::Resumed, slot, station));
 }
 
 void SlotControl::showCountdown(int slot)
@@ -419,7 +419,8 @@ void SlotControl::showCountdown(int slot)
     m_view.showTime(slot, c.minutesText(), c.secondsText());
 }
 
-CountdownEvent SlotControl::event(CountdownEvent::Kind kind, int slot, const QString& station) const
+CountdownEvent SlotControl::countdownEvent(CountdownEvent::Kind kind, int slot,
+                                           const QString& station) const
 {
     const Countdown& c = m_countdowns.at(slot);
     CountdownEvent e;

@@ -88,7 +88,9 @@ private:
     UnconfirmedOpens::Hold holdOf(const QString& station) const;
     void showCountdown(int slot);
     void emitEvent(CountdownEvent event);
-    CountdownEvent event(CountdownEvent::Kind kind, int slot, const QString& station) const;
+    // Not named event(): that would hide QObject::event.
+    CountdownEvent countdownEvent(CountdownEvent::Kind kind, int slot,
+                                  const QString& station) const;
     void say(const QString& text);
     // Queues a request for a station; its answers run here unless this object is gone.
     void submit(int slot, const QString& station, std::function<IoResult(Share&)> job,
