@@ -30,23 +30,10 @@ std::optional<Ids> ids(const ServerShare& s, QString* error)
                      .arg(s.serverUser);
         return std::nullopt;
     }
-    const auto account = findUser(s.account);
-    if (!account) {
-        *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the stations' "
-                                "account to a user of the same name (adduser --system "
-                                "--group %1, then smbpasswd -a %1)")
-                     .arg(s.account);
+    const auto account = findShareAccount(s.account, s.group, QStringLiteral("stations'"), error);
+    if (!account)
         return std::nullopt;
-    }
-    Ids out{*server, account->uid, account->gid};
-    if (!s.group.isEmpty()) {
-        const auto g = findGroup(s.group);
-        if (!g) {
-            *error = QStringLiteral("No group \"%1\" on this computer").arg(s.group);
-            return std::nullopt;
-        }
-        out.group = *g;
-    }
+    const Ids out{*server, account->uid, account->group};
     if (out.account == 0 || out.account == out.server.uid) {
         *error = QStringLiteral("The stations' account must be neither root nor the account the "
                                 "server runs as: it would own the whole tree");

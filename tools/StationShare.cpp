@@ -26,23 +26,10 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
             QStringLiteral("No user \"%1\" on this computer (the station user)").arg(s.stationUser);
         return std::nullopt;
     }
-    const auto account = findUser(s.account);
-    if (!account) {
-        *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the server's "
-                                "account to a user of the same name (adduser --system "
-                                "--group %1, then smbpasswd -a %1)")
-                     .arg(s.account);
+    const auto account = findShareAccount(s.account, s.group, QStringLiteral("server's"), error);
+    if (!account)
         return std::nullopt;
-    }
-    Ids out{user->uid, account->uid, account->gid, user->gid};
-    if (!s.group.isEmpty()) {
-        const auto g = findGroup(s.group);
-        if (!g) {
-            *error = QStringLiteral("No group \"%1\" on this computer").arg(s.group);
-            return std::nullopt;
-        }
-        out.group = *g;
-    }
+    const Ids out{user->uid, account->uid, account->group, user->gid};
     if (out.user == out.account) {
         *error = QStringLiteral("The station user and the server's account must differ: the "
                                 "owner of the command folder could change everything in it");

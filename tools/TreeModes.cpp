@@ -36,6 +36,29 @@ std::optional<gid_t> findGroup(const QString& name)
     return g->gr_gid;
 }
 
+std::optional<ShareAccount> findShareAccount(const QString& account, const QString& group,
+                                             const QString& whose, QString* error)
+{
+    const auto user = findUser(account);
+    if (!user) {
+        *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the %2 "
+                                "account to a user of the same name (adduser --system "
+                                "--group %1, then smbpasswd -a %1)")
+                     .arg(account, whose);
+        return std::nullopt;
+    }
+    ShareAccount out{user->uid, user->gid};
+    if (!group.isEmpty()) {
+        const auto g = findGroup(group);
+        if (!g) {
+            *error = QStringLiteral("No group \"%1\" on this computer").arg(group);
+            return std::nullopt;
+        }
+        out.group = *g;
+    }
+    return out;
+}
+
 QString checkShareDriveC(const QString& driveC, const QString& whose)
 {
     if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))

@@ -18,6 +18,16 @@ struct Account {
 std::optional<Account> findUser(const QString& name);
 std::optional<gid_t> findGroup(const QString& name);
 
+// The account Samba maps the peer's login to (whose: "stations'" or
+// "server's"), and the group the share's files get: the one named, else the
+// account's own. Empty, with the error text, when either is missing.
+struct ShareAccount {
+    uid_t uid = 0;
+    gid_t group = 0;
+};
+std::optional<ShareAccount> findShareAccount(const QString& account, const QString& group,
+                                             const QString& whose, QString* error);
+
 // A user or group name, and nothing that could add a line to smb.conf.
 bool isAccountName(const QString& name);
 
