@@ -4,59 +4,21 @@
 // account, nobody for the server's).
 #include "Paths.h"
 #include "StationShare.h"
+#include "support/AsUser.h"
 #include "support/TestFiles.h"
 
 #include <QtTest>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quendrix;
 using quendrix::setup::StationShare;
+using quendrix::test::modeOf;
+using quendrix::test::quoted;
+using quendrix::test::shellAs;
 
 namespace {
 const char* const kioskUser = "daemon";
 const char* const serverAccount = "nobody";
-
-// Runs a shell command as a user (name), with that user's group only.
-int runAs(const char* user, const QString& command)
-{
-    const passwd* pw = ::getpwnam(user);
-    if (!pw)
-        return -1;
-    QProcess p;
-    p.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=%1").arg(pw->pw_uid),
-             QStringLiteral("--regid=%1").arg(pw->pw_gid), QStringLiteral("--clear-groups"),
-             QStringLiteral("sh"), QStringLiteral("-c"), command});
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-QString quoted(const QString& path)
-{
-    return u'\'' + path + u'\'';
-}
-
-// "drwxr-s--- daemon:nogroup" of a path.
-QString modeOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("<missing>");
-    QString bits = S_ISDIR(st.st_mode) ? QStringLiteral("d") : QStringLiteral("-");
-    const char* const letters = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i)
-        bits += (st.st_mode & (0400 >> i)) ? QLatin1Char(letters[i]) : QLatin1Char('-');
-    if (st.st_mode & S_ISGID)
-        bits[6] = bits[6] == u'x' ? u's' : u'S';
-    const passwd* pw = ::getpwuid(st.st_uid);
-    const group* gr = ::getgrgid(st.st_gid);
-    return QStringLiteral("%1 %2:%3")
-        .arg(bits, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
-             gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid));
-}
 } // namespace
 
 class TestStationShare : public QObject {
@@ -83,9 +45,7 @@ void TestStationShare::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The accounts must reach the tree.
-    QVERIFY(QFile::setPermissions(
-        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(test::openToAll(m_dir->path()));
 }
 
 void TestStationShare::sectionIsValidSamba()
@@ -95,12 +55,8 @@ void TestStationShare::sectionIsValidSamba()
         QSKIP("needs samba's testparm");
     const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
     test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
-    QProcess p;
-    p.start(QStringLiteral("testparm"), {QStringLiteral("-s"), conf});
-    QVERIFY(p.waitForFinished(-1));
-    QCOMPARE(p.exitCode(), 0);
-    // testparm prints what Samba made of it, defaults left out.
-    const QString parsed = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto [exitCode, parsed] = test::testparm(conf);
+    QCOMPARE(exitCode, 0);
     for (const QString& line :
          {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
           QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
@@ -175,10 +131,10 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     // As the server's account (what smbd does for it): the command file is
     // read and rewritten in place; nothing is made, removed or changed elsewhere.
     const QByteArray open("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
-    QCOMPARE(runAs(serverAccount, QStringLiteral("cat %1 >/dev/null && printf '%2' 1<> %1")
-                                      .arg(quoted(commandFile),
-                                           QString::fromLatin1(open).replace(
-                                               QLatin1String("\r\n"), QLatin1String("\\r\\n")))),
+    QCOMPARE(shellAs(serverAccount, QStringLiteral("cat %1 >/dev/null && printf '%2' 1<> %1")
+                                        .arg(quoted(commandFile),
+                                             QString::fromLatin1(open).replace(
+                                                 QLatin1String("\r\n"), QLatin1String("\\r\\n")))),
              0);
     QCOMPARE(test::readFile(commandFile), open);
     const struct {
@@ -199,7 +155,7 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
         {"list the top of the share", QStringLiteral("ls %1").arg(quoted(drive()))},
     };
     for (const auto& r : refused)
-        QVERIFY2(runAs(serverAccount, r.command) != 0, r.what);
+        QVERIFY2(shellAs(serverAccount, r.command) != 0, r.what);
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(QDir(command).entryList(QDir::Files), QStringList{QStringLiteral("command.inf")});
 
@@ -207,18 +163,19 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     // the file; the new file keeps the mode and gets the group again.
     test::writeFile(m_dir->filePath(QStringLiteral("order")),
                     "1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
-    QCOMPARE(runAs(kioskUser,
-                   QStringLiteral("cat %1 > %2")
-                       .arg(quoted(m_dir->filePath(QStringLiteral("order"))), quoted(commandFile))),
+    QCOMPARE(shellAs(kioskUser, QStringLiteral("cat %1 > %2")
+                                    .arg(quoted(m_dir->filePath(QStringLiteral("order"))),
+                                         quoted(commandFile))),
              0);
-    QCOMPARE(runAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
-                                             "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
-                                  .arg(quoted(m_dir->path()),
-                                       QStringLiteral(QUENDRIX_STATION_PROGRAM), quoted(drive()))),
-             0);
+    QCOMPARE(
+        shellAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
+                                          "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
+                               .arg(quoted(m_dir->path()), QStringLiteral(QUENDRIX_STATION_PROGRAM),
+                                    quoted(drive()))),
+        0);
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
-    QCOMPARE(runAs(serverAccount, QStringLiteral("printf 1 1<> %1").arg(quoted(commandFile))), 0);
+    QCOMPARE(shellAs(serverAccount, QStringLiteral("printf 1 1<> %1").arg(quoted(commandFile))), 0);
     QCOMPARE(test::readFile(commandFile).left(1), QByteArray("1"));
 }
 

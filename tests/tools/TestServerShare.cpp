@@ -6,65 +6,24 @@
 #include "BlockJournal.h"
 #include "Paths.h"
 #include "ServerShare.h"
+#include "support/AsUser.h"
 #include "support/TestFiles.h"
 
 #include <QtTest>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quendrix;
 using quendrix::setup::ServerShare;
+using quendrix::test::modeOf;
+using quendrix::test::quoted;
+using quendrix::test::runAs;
+using quendrix::test::shellAs;
 
 namespace {
 const char* const serverUser = "daemon";
 const char* const stationAccount = "nobody";
-
-// Runs a program as a user (name), with that user's group only; its exit status.
-int runAs(const char* user, const QString& program, const QStringList& args)
-{
-    const passwd* pw = ::getpwnam(user);
-    if (!pw)
-        return -1;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(pw->pw_uid),
-                                                   QStringLiteral("--regid=%1").arg(pw->pw_gid),
-                                                   QStringLiteral("--clear-groups"), program} +
-                                           args);
-    p.waitForFinished(-1);
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-int shellAs(const char* user, const QString& command)
-{
-    return runAs(user, QStringLiteral("sh"), {QStringLiteral("-c"), command});
-}
-
-QString quoted(const QString& path)
-{
-    return u'\'' + path + u'\'';
-}
-
-// "drwxrwx--T daemon:nogroup" of a path.
-QString modeOf(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("<missing>");
-    QString bits = S_ISDIR(st.st_mode) ? QStringLiteral("d") : QStringLiteral("-");
-    const char* const letters = "rwxrwxrwx";
-    for (int i = 0; i < 9; ++i)
-        bits += (st.st_mode & (0400 >> i)) ? QLatin1Char(letters[i]) : QLatin1Char('-');
-    if (st.st_mode & S_ISVTX)
-        bits[9] = bits[9] == u'x' ? u't' : u'T';
-    const passwd* pw = ::getpwuid(st.st_uid);
-    const group* gr = ::getgrgid(st.st_gid);
-    return QStringLiteral("%1 %2:%3")
-        .arg(bits, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid),
-             gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid));
-}
 
 QString groupOf(const char* user)
 {
@@ -103,9 +62,7 @@ void TestServerShare::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The accounts must reach the tree.
-    QVERIFY(QFile::setPermissions(
-        m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(test::openToAll(m_dir->path()));
 }
 
 void TestServerShare::sectionIsValidSamba()
@@ -115,12 +72,8 @@ void TestServerShare::sectionIsValidSamba()
         QSKIP("needs samba's testparm");
     const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
     test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
-    QProcess p;
-    p.start(QStringLiteral("testparm"), {QStringLiteral("-s"), conf});
-    QVERIFY(p.waitForFinished(-1));
-    QCOMPARE(p.exitCode(), 0);
-    // testparm prints what Samba made of it, defaults left out.
-    const QString parsed = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto [exitCode, parsed] = test::testparm(conf);
+    QCOMPARE(exitCode, 0);
     for (const QString& line :
          {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
           QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
