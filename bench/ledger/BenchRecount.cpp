@@ -3,12 +3,10 @@
 // Usage: bench_recount [folder for the ledger file] [rows] [days] [runs]
 
 #include "Ledger.h"
+#include "LedgerFill.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -17,47 +15,6 @@
 using namespace quendrix;
 
 namespace {
-// Fills the tables through a connection of its own, day after day in the
-// order a café books them; every day row still has an empty total.
-QString fill(const QString& path, qint64 rows, int days)
-{
-    const QString name = QStringLiteral("bench-fill");
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return db.lastError().text();
-        QSqlQuery q(db);
-        const QStringList statements = {
-            QStringLiteral("PRAGMA synchronous = OFF"),
-            QStringLiteral("BEGIN"),
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
-                           "i + 1 < %1) "
-                           "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, "
-                           "KandOperation, Cost, Computer) "
-                           "SELECT strftime('%d/%m/%Y', '2016-01-01', '+' || (i * %2 / %1) || "
-                           "' days'), time(36000 + i % 40000, 'unixepoch'), 1 + i % 120, "
-                           "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, "
-                           "CASE WHEN i % 97 = 0 THEN NULL ELSE (1 + i % 120) * 0.25 END, "
-                           "'PC' || (1 + i % 12) FROM n")
-                .arg(rows)
-                .arg(days),
-            QStringLiteral("INSERT INTO SumDays (DateDay, SumDay) SELECT DISTINCT DateDay2, NULL "
-                           "FROM DetailDays"),
-            QStringLiteral("COMMIT"),
-        };
-        for (const QString& s : statements) {
-            if (!q.exec(s)) {
-                error = q.lastError().text();
-                break;
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
-}
-
 // One day's total added in C++ from the rows in stored order, to check the
 // recount against.
 double expectedTotal(Ledger& ledger, const QString& day)
@@ -87,7 +44,11 @@ int main(int argc, char** argv)
     }
     QElapsedTimer timer;
     timer.start();
-    if (const QString e = fill(path, rows, days); !e.isEmpty()) {
+    // Every 97th amount is missing, as rows of old ledgers can be.
+    if (const QString e = bench::fillLedger(
+            path, rows, days,
+            QStringLiteral("CASE WHEN i % 97 = 0 THEN NULL ELSE (1 + i % 120) * 0.25 END"));
+        !e.isEmpty()) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(e));
         return 1;
     }

@@ -6,6 +6,7 @@
 // Usage: bench_reports [folder for the ledger file] [rows] [days] [runs]
 
 #include "Ledger.h"
+#include "LedgerFill.h"
 #include "RegionalSettings.h"
 #include "ReportTable.h"
 #include "TakingsChart.h"
@@ -15,60 +16,11 @@
 #include <QChartView>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 using namespace quendrix;
-
-namespace {
-QString fill(const QString& path, qint64 rows, int days)
-{
-    const QString name = QStringLiteral("bench-fill");
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return db.lastError().text();
-        QSqlQuery q(db);
-        const QStringList statements = {
-            QStringLiteral("PRAGMA synchronous = OFF"),
-            QStringLiteral("BEGIN"),
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
-                           "i + 1 < %1) "
-                           "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, "
-                           "KandOperation, Cost, Computer) "
-                           "SELECT strftime('%d/%m/%Y', '2016-01-01', '+' || (i * %2 / %1) || "
-                           "' days'), time(36000 + i % 40000, 'unixepoch'), 1 + i % 120, "
-                           "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, "
-                           "(1 + i % 120) * 0.25, 'PC' || (1 + i % 12) FROM n")
-                .arg(rows)
-                .arg(days),
-            QStringLiteral("INSERT INTO SumDays (DateDay, SumDay) SELECT DISTINCT DateDay2, NULL "
-                           "FROM DetailDays"),
-            // The second half of the days was booked with the events log.
-            QStringLiteral("INSERT INTO DayDates (DateDay, LocalDate, FirstAuto) "
-                           "SELECT DateDay2, substr(DateDay2, 7, 4) || '-' || substr(DateDay2, 4, "
-                           "2) || '-' || substr(DateDay2, 1, 2), min(Auto) FROM DetailDays "
-                           "WHERE Auto > %1 GROUP BY DateDay2")
-                .arg(rows / 2),
-            QStringLiteral("COMMIT"),
-        };
-        for (const QString& s : statements) {
-            if (!q.exec(s)) {
-                error = q.lastError().text();
-                break;
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -88,7 +40,16 @@ int main(int argc, char** argv)
     }
     QElapsedTimer timer;
     timer.start();
-    if (const QString e = fill(path, rows, days); !e.isEmpty()) {
+    // The second half of the days was booked with the events log.
+    const QString withEvents =
+        QStringLiteral("INSERT INTO DayDates (DateDay, LocalDate, FirstAuto) "
+                       "SELECT DateDay2, substr(DateDay2, 7, 4) || '-' || substr(DateDay2, 4, "
+                       "2) || '-' || substr(DateDay2, 1, 2), min(Auto) FROM DetailDays "
+                       "WHERE Auto > %1 GROUP BY DateDay2")
+            .arg(rows / 2);
+    if (const QString e = bench::fillLedger(path, rows, days,
+                                            QStringLiteral("(1 + i % 120) * 0.25"), {withEvents});
+        !e.isEmpty()) {
         std::fprintf(stderr, "fill: %s\n", qPrintable(e));
         return 1;
     }

@@ -1,0 +1,59 @@
+#pragma once
+
+// A ledger of many years for the benchmarks, filled in one transaction
+// through a connection of its own, day after day in the order a café books
+// them: rows detail rows spread evenly over days days from 2016-01-01, games
+// and internet in turn over twelve stations, every day row with an empty total.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace quendrix::bench {
+
+// cost: the SQL of a row's amount from its number i and its minutes
+// (1 + i % 120); more: statements run in the same transaction after the rows.
+inline QString fillLedger(const QString& path, qint64 rows, int days, const QString& cost,
+                          const QStringList& more = {})
+{
+    const QString name = QStringLiteral("bench-fill");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return db.lastError().text();
+        QSqlQuery q(db);
+        const QStringList statements =
+            QStringList{
+                QStringLiteral("PRAGMA synchronous = OFF"),
+                QStringLiteral("BEGIN"),
+                QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                    "i + 1 < %1) "
+                    "INSERT INTO DetailDays (DateDay2, StartOperation, TimeOperation, "
+                    "KandOperation, Cost, Computer) "
+                    "SELECT strftime('%d/%m/%Y', '2016-01-01', '+' || (i * %2 / %1) || "
+                    "' days'), time(36000 + i % 40000, 'unixepoch'), 1 + i % 120, "
+                    "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, %3, "
+                    "'PC' || (1 + i % 12) FROM n")
+                    .arg(rows)
+                    .arg(days)
+                    .arg(cost),
+                QStringLiteral("INSERT INTO SumDays (DateDay, SumDay) SELECT DISTINCT DateDay2, "
+                               "NULL FROM DetailDays"),
+            } +
+            more + QStringList{QStringLiteral("COMMIT")};
+        for (const QString& s : statements) {
+            if (!q.exec(s)) {
+                error = q.lastError().text();
+                break;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+} // namespace quendrix::bench
