@@ -2,9 +2,9 @@
 #include "CardListReport.h"
 #include "CardTable.h"
 #include "CardTestSupport.h"
+#include "support/PdfText.h"
 
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -13,23 +13,6 @@ using namespace quendrix::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-// The text of a PDF, one string per page, with Arabic presentation forms
-// turned back into plain letters and pdftotext's direction marks taken out.
-QStringList pdfPages(const QString& file)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    QString text =
-        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-    QStringList pages = text.split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
 // Makes count cards, alternating games quarter hours and internet two hours.
 void makeCards(const CardTree& tree, int count)
 {

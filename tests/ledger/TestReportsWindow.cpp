@@ -2,6 +2,7 @@
 #include "LedgerFixture.h"
 #include "Messages.h"
 #include "ReportsWindow.h"
+#include "support/PdfText.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -22,20 +22,6 @@ using namespace quendrix::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-// The text of a PDF with Arabic presentation forms turned back into plain
-// letters and pdftotext's direction marks taken out.
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    QString text =
-        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-    return text;
-}
-
 // The cells of a grid as it shows them, a row per string, cells joined by "|".
 QStringList gridRows(const QTableView* view)
 {
