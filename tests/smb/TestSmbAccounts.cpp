@@ -16,6 +16,7 @@
 #include "Share.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
+#include "SmbServerApp.h"
 #include "SmbShare.h"
 #include "SmbStations.h"
 #include "StationBoard.h"
@@ -528,21 +529,7 @@ void TestSmbAccounts::refusedRegistrationWritesNothing()
 
 std::unique_ptr<ServerApp> TestSmbAccounts::showBoard(const QStringList& names)
 {
-    if (!m_st.writeLocal(registryLocal(), names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
-        return {};
-    Settings settings;
-    settings.driveC = driveC(m_st.server);
-    settings.stationTimeoutMs = timeoutMs;
-    settings.smbCredentials = m_serverCredentials;
-    QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
-    auto share = test::warmShare(settings, int(names.size()));
-    if (!share)
-        return {};
-    auto app = std::make_unique<ServerApp>(settings, share, m_messages, m_launcher,
-                                           DrivePaths(settings.driveC).toLocal(win::serverFolder));
-    app->start();
-    app->chooseTimedWorking();
-    return app;
+    return test::startServer(m_st, names, timeoutMs, m_serverCredentials, m_messages, m_launcher);
 }
 
 void TestSmbAccounts::registerThenRunABlock()

@@ -10,6 +10,7 @@
 #include "Share.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
+#include "SmbServerApp.h"
 #include "SmbStations.h"
 #include "StationBoard.h"
 #include "TForm1.h"
@@ -72,23 +73,7 @@ private:
 
 std::unique_ptr<ServerApp> TestSmbBoard::showBoard(const QStringList& names, int boundMs)
 {
-    if (!m_st.writeLocal(m_st.local(m_st.server, win::serverRegistryTail),
-                         names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
-        return {};
-    Settings settings;
-    settings.driveC = m_st.root + u'/' + m_st.server + QStringLiteral("/C");
-    settings.stationTimeoutMs = boundMs;
-    settings.smbCredentials = m_st.serverCredentials;
-    // Each test starts with no block of an earlier one to carry on.
-    QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
-    auto share = test::warmShare(settings, int(names.size()));
-    if (!share)
-        return {};
-    auto app = std::make_unique<ServerApp>(settings, share, m_messages, m_launcher,
-                                           DrivePaths(settings.driveC).toLocal(win::serverFolder));
-    app->start();
-    app->chooseTimedWorking();
-    return app;
+    return test::startServer(m_st, names, boundMs, m_st.serverCredentials, m_messages, m_launcher);
 }
 
 void TestSmbBoard::initTestCase()
