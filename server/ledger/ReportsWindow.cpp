@@ -113,9 +113,11 @@ void ReportsWindow::build()
     column->addLayout(fileBar);
 
     connect(ButtonShow, &QPushButton::clicked, this, &ReportsWindow::showRange);
-    connect(ButtonCsv, &QPushButton::clicked, this, &ReportsWindow::askAndExportCsv);
+    connect(ButtonCsv, &QPushButton::clicked, this,
+            [this] { askAndSave("csv", &ReportsWindow::exportCsv); });
     connect(ButtonPrint, &QPushButton::clicked, this, &ReportsWindow::printPreview);
-    connect(ButtonPdf, &QPushButton::clicked, this, &ReportsWindow::askAndSavePdf);
+    connect(ButtonPdf, &QPushButton::clicked, this,
+            [this] { askAndSave("pdf", &ReportsWindow::savePdf); });
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, ButtonClose, &QPushButton::click);
@@ -323,29 +325,17 @@ QString ReportsWindow::savePdf(const QString& fileName)
         [&report](QPrinter* pdf) { return report.print(pdf); }, noTableRowsText);
 }
 
-void ReportsWindow::askAndExportCsv()
+void ReportsWindow::askAndSave(const char* extension,
+                               QString (ReportsWindow::*save)(const QString&))
 {
     const QString stem = QLatin1String(kFileStems[std::max(0, Tabs->currentIndex())]);
-    const QString name = m_askName(this, QStringLiteral("%1_%2_%3.csv")
-                                             .arg(stem, m_report.from.toString(Qt::ISODate),
-                                                  m_report.to.toString(Qt::ISODate)));
+    const QString name =
+        m_askName(this, QStringLiteral("%1_%2_%3.%4")
+                            .arg(stem, m_report.from.toString(Qt::ISODate),
+                                 m_report.to.toString(Qt::ISODate), QLatin1String(extension)));
     if (name.isEmpty())
         return;
-    if (const QString error = exportCsv(name); !error.isEmpty())
-        m_messages.error(this, error);
-    else
-        m_messages.say(this, savedText);
-}
-
-void ReportsWindow::askAndSavePdf()
-{
-    const QString stem = QLatin1String(kFileStems[std::max(0, Tabs->currentIndex())]);
-    const QString name = m_askName(this, QStringLiteral("%1_%2_%3.pdf")
-                                             .arg(stem, m_report.from.toString(Qt::ISODate),
-                                                  m_report.to.toString(Qt::ISODate)));
-    if (name.isEmpty())
-        return;
-    if (const QString error = savePdf(name); !error.isEmpty())
+    if (const QString error = (this->*save)(name); !error.isEmpty())
         m_messages.error(this, error);
     else
         m_messages.say(this, savedText);

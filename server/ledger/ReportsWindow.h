@@ -89,8 +89,8 @@ private:
     void showReport(const TakingsReport& report);
     void loadEvents();
     void filterEvents();
-    void askAndExportCsv();
-    void askAndSavePdf();
+    // Asks for a file name (tab, range and extension proposed) and saves there.
+    void askAndSave(const char* extension, QString (ReportsWindow::*save)(const QString&));
     TableReport currentReport() const;
     QString rangeText() const;
 
