@@ -29,27 +29,17 @@ double expectedTotal(Ledger& ledger, const QString& day)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
     QTemporaryDir temp;
-    const QString folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : temp.path();
-    const qint64 rows = args.size() > 2 ? args[2].toLongLong() : 1000000;
-    const int days = args.size() > 3 ? args[3].toInt() : 3650;
-    const int runs = args.size() > 4 ? args[4].toInt() : 5;
-
+    const auto [folder, rows, days, runs] = bench::ledgerArgs(app.arguments(), temp.path());
     const QString path = folder + QStringLiteral("/BenchLedger.db");
-    QFile::remove(path);
-    if (const QString e = createLedgerDatabase(path); !e.isEmpty()) {
-        std::fprintf(stderr, "create: %s\n", qPrintable(e));
-        return 1;
-    }
     QElapsedTimer timer;
     timer.start();
     // Every 97th amount is missing, as rows of old ledgers can be.
-    if (const QString e = bench::fillLedger(
+    if (const QString e = bench::makeLedger(
             path, rows, days,
             QStringLiteral("CASE WHEN i % 97 = 0 THEN NULL ELSE (1 + i % 120) * 0.25 END"));
         !e.isEmpty()) {
-        std::fprintf(stderr, "fill: %s\n", qPrintable(e));
+        std::fprintf(stderr, "%s\n", qPrintable(e));
         return 1;
     }
     Ledger ledger(path);

@@ -25,19 +25,9 @@ using namespace quendrix;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
     QTemporaryDir temp;
-    const QString folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : temp.path();
-    const qint64 rows = args.size() > 2 ? args[2].toLongLong() : 1000000;
-    const int days = args.size() > 3 ? args[3].toInt() : 3650;
-    const int runs = args.size() > 4 ? args[4].toInt() : 5;
-
+    const auto [folder, rows, days, runs] = bench::ledgerArgs(app.arguments(), temp.path());
     const QString path = folder + QStringLiteral("/BenchReports.db");
-    QFile::remove(path);
-    if (const QString e = createLedgerDatabase(path); !e.isEmpty()) {
-        std::fprintf(stderr, "create: %s\n", qPrintable(e));
-        return 1;
-    }
     QElapsedTimer timer;
     timer.start();
     // The second half of the days was booked with the events log.
@@ -47,10 +37,10 @@ int main(int argc, char** argv)
                        "2) || '-' || substr(DateDay2, 1, 2), min(Auto) FROM DetailDays "
                        "WHERE Auto > %1 GROUP BY DateDay2")
             .arg(rows / 2);
-    if (const QString e = bench::fillLedger(path, rows, days,
+    if (const QString e = bench::makeLedger(path, rows, days,
                                             QStringLiteral("(1 + i % 120) * 0.25"), {withEvents});
         !e.isEmpty()) {
-        std::fprintf(stderr, "fill: %s\n", qPrintable(e));
+        std::fprintf(stderr, "%s\n", qPrintable(e));
         return 1;
     }
     std::printf("ledger: %lld detail rows over %d days, filled in %lld ms\n", rows, days,

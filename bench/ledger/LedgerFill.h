@@ -5,6 +5,9 @@
 // them: rows detail rows spread evenly over days days from 2016-01-01, games
 // and internet in turn over twelve stations, every day row with an empty total.
 
+#include "Ledger.h"
+
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,10 +15,32 @@
 
 namespace quendrix::bench {
 
-// cost: the SQL of a row's amount from its number i and its minutes
-// (1 + i % 120); more: statements run in the same transaction after the rows.
+// The ledger benchmarks' arguments: [folder] [rows] [days] [runs], ten years
+// of a million rows and five runs by default.
+struct LedgerArgs {
+    QString folder;
+    qint64 rows = 1000000;
+    int days = 3650;
+    int runs = 5;
+};
+inline LedgerArgs ledgerArgs(const QStringList& args, const QString& defaultFolder)
+{
+    LedgerArgs out;
+    out.folder = args.size() > 1 && !args[1].isEmpty() ? args[1] : defaultFolder;
+    if (args.size() > 2)
+        out.rows = args[2].toLongLong();
+    if (args.size() > 3)
+        out.days = args[3].toInt();
+    if (args.size() > 4)
+        out.runs = args[4].toInt();
+    return out;
+}
+
+// Fills a ledger that has its tables. cost: the SQL of a row's amount from
+// its number i and its minutes (1 + i % 120); more: statements run in the
+// same transaction after the rows.
 inline QString fillLedger(const QString& path, qint64 rows, int days, const QString& cost,
-                          const QStringList& more = {})
+                          const QStringList& more)
 {
     const QString name = QStringLiteral("bench-fill");
     QString error;
@@ -54,6 +79,19 @@ inline QString fillLedger(const QString& path, qint64 rows, int days, const QStr
     }
     QSqlDatabase::removeDatabase(name);
     return error;
+}
+
+// A new ledger at path (an old file replaced): its tables, then fillLedger.
+// The error with its step ("create: ", "fill: "), empty when made.
+inline QString makeLedger(const QString& path, qint64 rows, int days, const QString& cost,
+                          const QStringList& more = {})
+{
+    QFile::remove(path);
+    if (const QString e = createLedgerDatabase(path); !e.isEmpty())
+        return QStringLiteral("create: ") + e;
+    if (const QString e = fillLedger(path, rows, days, cost, more); !e.isEmpty())
+        return QStringLiteral("fill: ") + e;
+    return {};
 }
 
 } // namespace quendrix::bench
