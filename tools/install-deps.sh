@@ -2,12 +2,15 @@
 # Installs the Debian packages the build, the demo and the tests need; only
 # what is missing, through sudo when not root. Usage: install-deps.sh [extra...]
 set -euo pipefail
-# samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
+# libqt6opengl6-dev: Qt Charts' CMake files need Qt's OpenGL ones, which
+# qt6-base-dev only recommends; libsqlite3-dev: the ledger benchmarks compare
+# against bare SQLite. samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
 # network namespace they run in; dbus-daemon a private bus for the station
 # program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
 # file and desktop-file-utils the package test. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-charts-dev libqt6sql6-sqlite fonts-noto-core
+packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
+          libsqlite3-dev fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils "$@")
 missing=()

@@ -1,0 +1,1 @@
+// Only here to carry the precompiled header the other targets reuse.
