@@ -60,6 +60,10 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# Stopped from outside: still unmount and remove (bash skips the EXIT trap on a fatal signal).
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 tar -C "$root" -xf "$base"
 # The root is a mount point of its own, as on a real machine: `ip netns exec` remounts it.
@@ -91,8 +95,10 @@ git -C "$root/project" checkout -q --detach "$(git -C "$project" rev-parse HEAD)
 echo "clean-room: '$*' in a clone of $(git -C "$project" rev-parse --short HEAD) on a bare Debian 12" >&2
 start=$(date +%s)
 status=0
+# In the background, so a signal to this script is handled at once, not when the command ends.
 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=${CI:-} \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /project && "$@"' clean-room "$@" || status=$?
+  bash -c 'cd /project && "$@"' clean-room "$@" &
+wait $! || status=$?
 echo "clean-room: '$*' exited $status after $(($(date +%s) - start)) s" >&2
 exit "$status"

@@ -7,12 +7,13 @@ set -euo pipefail
 # against bare SQLite. samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
 # network namespace they run in; dbus-daemon a private bus for the station
 # program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
-# file and desktop-file-utils the package test. bench/fuzz/run.sh passes clang-14,
+# file and desktop-file-utils the package test; procps (pgrep) the demo script,
+# which waits for every copy of the server before it stops the stations. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
           libsqlite3-dev fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
-          dpkg-dev file desktop-file-utils "$@")
+          dpkg-dev file desktop-file-utils procps "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

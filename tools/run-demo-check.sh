@@ -25,7 +25,8 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   clicked=-10
   for i in $(seq 1 1800); do
     kill -0 "$run" 2>/dev/null || failed "./run ended before the board showed"
-    pid=$(pgrep -x QuendrixServer | head -1 || true)
+    # Not pgrep: ./run installs procps itself, and this check must not do it first.
+    pid=$(grep -lx QuendrixServer /proc/[0-9]*/comm 2>/dev/null | head -1 | cut -d/ -f3 || true)
     if [ -n "$pid" ]; then
       # The mode chooser is 318 wide; the board is the wide window after it.
       board=$(windows "$pid" | awk "\$2 > 400 {print \$1; exit}")
