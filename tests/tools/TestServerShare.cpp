@@ -41,6 +41,8 @@ private slots:
     void refusals_data();
     void refusals();
     void modesOfTheTree();
+    void plantedLockLeavesItsTargetAlone_data();
+    void plantedLockLeavesItsTargetAlone();
     void stationAccountKeepsToTheRegistry();
     void serverUserWritesItsOwnFiles_data();
     void serverUserWritesItsOwnFiles();
@@ -184,6 +186,41 @@ void TestServerShare::modesOfTheTree()
     // The folders above: others pass through, never list or write.
     for (const QString& up : {drive(), drive() + QStringLiteral("/Program Files")})
         QVERIFY2(modeOf(up).startsWith(QStringLiteral("drwxr-x--x")), qPrintable(modeOf(up)));
+}
+
+void TestServerShare::plantedLockLeavesItsTargetAlone_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("symbolic link") << true << "is a symbolic link";
+    QTest::newRow("hard link") << false << "hard link";
+}
+
+// The stations' account may make files in commandServer: a lock it made as a
+// link to some file of the system must not hand that file to it.
+void TestServerShare::plantedLockLeavesItsTargetAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QFETCH(bool, symbolic);
+    QFETCH(QString, error);
+    QCOMPARE(share().apply(), QString());
+    const QString target = m_dir->filePath(QStringLiteral("system-file"));
+    test::writeFile(target, "root's own\n");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString before = modeOf(target);
+    const QByteArray local = QFile::encodeName(target);
+    const QByteArray lock = QFile::encodeName(registry() + QStringLiteral(".lock"));
+    QCOMPARE(symbolic ? ::symlink(local.constData(), lock.constData())
+                      : ::link(local.constData(), lock.constData()),
+             0);
+
+    const QString got = share().apply();
+    QCOMPARE(modeOf(target), before);
+    QCOMPARE(before, QStringLiteral("-rw----r-- root:root"));
+    QCOMPARE(test::readFile(target), QByteArray("root's own\n"));
+    QVERIFY2(got.contains(error), qPrintable(got));
+    QVERIFY2(got.contains(QStringLiteral("ComputersConect.inf.lock")), qPrintable(got));
 }
 
 void TestServerShare::stationAccountKeepsToTheRegistry()
