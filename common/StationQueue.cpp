@@ -2,6 +2,7 @@
 
 #include "Share.h"
 
+#include <QDebug>
 #include <QTimer>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,14 @@ namespace quendrix {
 
 namespace {
 using Steady = std::chrono::steady_clock;
+
+// A job that threw: its reason for the caller, and for the log, since the
+// caller may show only that the station failed.
+IoResult thrown(const QString& reason)
+{
+    qWarning().noquote() << "station queue: a request stopped on" << reason;
+    return IoResult::failure(reason);
+}
 
 int msUntil(SteadyTime t)
 {
@@ -94,7 +103,10 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
                 ScopedJobDeadline bound(deadline);
                 result = item.job(*state->share);
             } catch (const std::exception& e) {
-                result = IoResult::failure(QString::fromLocal8Bit(e.what()));
+                result = thrown(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                // Anything else thrown would end the whole program on this thread.
+                result = thrown(QStringLiteral("an error of an unknown kind"));
             }
             const bool overran = Steady::now() >= deadline;
             lock.lock();

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "SetupTree.h"
+#include "ShareSection.h"
 #include "TreeModes.h"
 
 #include <QDir>
@@ -75,29 +76,17 @@ QString ServerShare::check() const
 
 QString ServerShare::section() const
 {
-    QString veto = QStringLiteral("/Data/");
+    const QString about =
+        QStringLiteral("The counter's share \"C\" for the Quendrix stations: their account alone,\n"
+                       "no guests. Through it a station adds its name to the station registry,\n"
+                       "with a lock file beside it; the file modes quendrix-setup server-share\n"
+                       "sets keep it from everything else, and the tables and the server's own\n"
+                       "files are hidden by name as well. Put \"map to guest = never\" in\n"
+                       "[global] too.\n");
+    QStringList veto{QStringLiteral("Data")};
     for (const QString& f : serverFiles)
-        veto += f + QStringLiteral("*/");
-    return QStringLiteral(
-               "# The counter's share \"C\" for the Quendrix stations: their account alone,\n"
-               "# no guests. Through it a station adds its name to the station registry,\n"
-               "# with a lock file beside it; the file modes quendrix-setup server-share\n"
-               "# sets keep it from everything else, and the tables and the server's own\n"
-               "# files are hidden by name as well. Put \"map to guest = never\" in\n"
-               "# [global] too.\n"
-               "[C]\n"
-               "   comment = Quendrix server\n"
-               "   path = %1\n"
-               "   valid users = %2\n"
-               "   guest ok = no\n"
-               "   read only = no\n"
-               "   browseable = no\n"
-               "   follow symlinks = no\n"
-               "   wide links = no\n"
-               "   hide unreadable = yes\n"
-               "   veto files = %3\n"
-               "   delete veto files = no\n")
-        .arg(QDir::cleanPath(driveC), account, veto);
+        veto << f + u'*';
+    return ShareSection{about, QStringLiteral("Quendrix server"), driveC, account, veto}.text();
 }
 
 QString ServerShare::apply() const

@@ -3,6 +3,7 @@
 #include "LocalFiles.h"
 #include "Paths.h"
 #include "PlatformTexts.h"
+#include "ShareSection.h"
 #include "TreeModes.h"
 
 #include <QDir>
@@ -54,25 +55,15 @@ QString StationShare::check() const
 
 QString StationShare::section() const
 {
-    const QString path = QDir::cleanPath(driveC);
-    return QStringLiteral(
-               "# The station's share \"C\" for the Quendrix server: its account alone,\n"
-               "# no guests. What it may read and write is kept by the file modes\n"
-               "# quendrix-setup station-share sets: the command folder, and in it the\n"
-               "# command file, rewritten in place; nothing else. Put \"map to guest =\n"
-               "# never\" in [global] too.\n"
-               "[C]\n"
-               "   comment = Quendrix station\n"
-               "   path = %1\n"
-               "   valid users = %2\n"
-               "   guest ok = no\n"
-               "   read only = no\n"
-               "   browseable = no\n"
-               "   follow symlinks = no\n"
-               "   wide links = no\n"
-               "   hide unreadable = yes\n"
-               "   veto files = /s4.inf/\n")
-        .arg(path, account);
+    const QString about =
+        QStringLiteral("The station's share \"C\" for the Quendrix server: its account alone,\n"
+                       "no guests. What it may read and write is kept by the file modes\n"
+                       "quendrix-setup station-share sets: the command folder, and in it the\n"
+                       "command file, rewritten in place; nothing else. Put \"map to guest =\n"
+                       "never\" in [global] too.\n");
+    return ShareSection{
+        about, QStringLiteral("Quendrix station"), driveC, account, {QStringLiteral("s4.inf")}}
+        .text();
 }
 
 QString StationShare::apply() const

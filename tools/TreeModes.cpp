@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,6 +14,25 @@
 namespace quendrix::setup {
 
 namespace {
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int f)
+        : fd(f)
+    {
+    }
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+QString symbolicLinkText(const QString& path)
+{
+    return QStringLiteral("\"%1\" is a symbolic link; the share follows none, and it is left "
+                          "as it is")
+        .arg(path);
+}
+
 QString systemError(const QString& what, const QString& path)
 {
     return QStringLiteral("%1 \"%2\": %3")
@@ -93,20 +113,37 @@ bool isAccountName(const QString& name)
 
 QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode, bool optional)
 {
-    const QByteArray local = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0) {
+    // Opened without following a link and changed through the descriptor:
+    // the stations' account writes in commandServer, and a link it puts in
+    // place between a look and a change must never carry root's change to
+    // another file.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         if (optional && errno == ENOENT)
             return {};
+        if (errno == ELOOP)
+            return symbolicLinkText(path);
         return systemError(QStringLiteral("Cannot read"), path);
     }
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("\"%1\" is a symbolic link; the share follows none").arg(path);
-    if ((st.st_uid != owner || st.st_gid != group) &&
-        ::lchown(local.constData(), owner, group) != 0)
+    const Descriptor file{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return systemError(QStringLiteral("Cannot read"), path);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return QStringLiteral("\"%1\" is neither a file nor a folder; the share holds no other "
+                              "kind")
+            .arg(path);
+    // A second name of a file could be anywhere on the disk (a system file
+    // linked in by the account): its owner and mode are not the share's to set.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return QStringLiteral("\"%1\" is one of several names of a file (a hard link); the "
+                              "share keeps files of one name only")
+            .arg(path);
+    if ((st.st_uid != owner || st.st_gid != group) && ::fchown(fd, owner, group) != 0)
         return systemError(QStringLiteral("Cannot give an owner to"), path);
     // chmod after chown: a change of owner clears the set-group-id bit.
-    if (::chmod(local.constData(), mode) != 0)
+    if (::fchmod(fd, mode) != 0)
         return systemError(QStringLiteral("Cannot set the mode of"), path);
     return {};
 }
@@ -115,12 +152,18 @@ QString closeFoldersAbove(const QString& path, const QString& top)
 {
     const QString end = QDir::cleanPath(top);
     for (QString up = QFileInfo(QDir::cleanPath(path)).path();; up = QFileInfo(up).path()) {
-        const QByteArray local = QFile::encodeName(up);
+        // The mode is read and set on one open folder, whatever its name
+        // comes to mean in between.
+        const int fd = ::open(QFile::encodeName(up).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return systemError(QStringLiteral("Cannot read"), up);
+        const Descriptor folder{fd};
         struct stat st {};
-        if (::stat(local.constData(), &st) != 0)
+        if (::fstat(fd, &st) != 0)
             return systemError(QStringLiteral("Cannot read"), up);
         const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
-        if (mode != (st.st_mode & 07777) && ::chmod(local.constData(), mode) != 0)
+        if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0)
             return systemError(QStringLiteral("Cannot set the mode of"), up);
         if (up == end || up == QLatin1String("/"))
             return {};

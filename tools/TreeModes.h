@@ -37,8 +37,11 @@ bool isAccountName(const QString& name);
 QString checkShareDriveC(const QString& driveC, const QString& whose);
 QString checkAccountNames(std::initializer_list<QString> names);
 
-// Gives path its owner, group and mode. A symbolic link is refused (the
-// shares follow none); a missing path is skipped when optional.
+// Gives path its owner, group and mode, through the file opened once, so a
+// name swapped meanwhile cannot turn the change onto another file. Refused,
+// and left as they are: a symbolic link (the shares follow none), anything
+// but a file or a folder, and a file with a second name (a hard link). A
+// missing path is skipped when optional.
 QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode,
                         bool optional = false);
 

@@ -2,10 +2,12 @@
 
 #include "InstallLayout.h"
 #include "IoResult.h"
+#include "LocalFiles.h"
 #include "PlatformTexts.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,47 +109,67 @@ QString computerOf(const QString& uncPath)
 }
 
 // Private client settings: names come from the hosts file and DNS only, no
-// NetBIOS, no cached look-ups, SMB2 or newer.
-QString makeHome()
+// NetBIOS, no cached look-ups, SMB2 or newer. The folder, or why it could not
+// be made (a worker without it would read whatever client settings it finds).
+struct ClientHome {
+    QString path;
+    QString error;
+};
+
+ClientHome makeHome()
 {
-    const QString base = QDir::tempPath() + QStringLiteral("/quendrix-smb-XXXXXX");
+    // Qt gives no temporary folder when TMPDIR names none: not "/" instead.
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        return {{},
+                QStringLiteral("Cannot make the SMB client's folder: the temporary folder "
+                               "\"%1\" (TMPDIR) does not exist")
+                    .arg(qEnvironmentVariable("TMPDIR"))};
+    const QString base = temp + QStringLiteral("/quendrix-smb-XXXXXX");
     QByteArray templ = QFile::encodeName(base);
     if (!::mkdtemp(templ.data()))
-        return {};
+        return {{},
+                QStringLiteral("Cannot make the SMB client's folder \"%1\": %2")
+                    .arg(base, QString::fromLocal8Bit(std::strerror(errno)))};
     const QString home = QFile::decodeName(templ);
+    const auto failed = [&home](const QString& error) {
+        QDir(home).removeRecursively();
+        return ClientHome{{}, error};
+    };
     QDir dir(home);
-    for (const char* sub : {".smb", "cache", "lock", "state", "private"})
-        dir.mkpath(QString::fromLatin1(sub));
-    QFile conf(home + QStringLiteral("/.smb/smb.conf"));
-    if (conf.open(QIODevice::WriteOnly)) {
-        const QByteArray h = QFile::encodeName(home);
-        conf.write("[global]\n"
-                   "  client min protocol = SMB2_02\n"
-                   "  name resolve order = host\n"
-                   "  name cache timeout = 0\n"
-                   "  disable netbios = yes\n"
-                   "  log level = 0\n"
-                   "  cache directory = " +
-                   h +
-                   "/cache\n"
-                   "  lock directory = " +
-                   h +
-                   "/lock\n"
-                   "  state directory = " +
-                   h +
-                   "/state\n"
-                   "  private dir = " +
-                   h + "/private\n");
+    for (const char* sub : {".smb", "cache", "lock", "state", "private"}) {
+        if (!dir.mkpath(QString::fromLatin1(sub)))
+            return failed(cannotCreateFolderText.arg(dir.filePath(QString::fromLatin1(sub))));
     }
-    return home;
+    const QString settings = QStringLiteral("[global]\n"
+                                            "  client min protocol = SMB2_02\n"
+                                            "  name resolve order = host\n"
+                                            "  name cache timeout = 0\n"
+                                            "  disable netbios = yes\n"
+                                            "  log level = 0\n"
+                                            "  cache directory = %1/cache\n"
+                                            "  lock directory = %1/lock\n"
+                                            "  state directory = %1/state\n"
+                                            "  private dir = %1/private\n")
+                                 .arg(home);
+    const QString conf = home + QStringLiteral("/.smb/smb.conf");
+    const IoResult saved = saveLocalFile(conf, conf, QFile::encodeName(settings));
+    if (!saved.ok())
+        return failed(saved.error);
+    return {home, {}};
 }
 
 } // namespace
 
 SmbShare::SmbShare(Options options)
     : m_options(std::move(options))
-    , m_home(makeHome())
 {
+    const ClientHome home = makeHome();
+    m_home = home.path;
+    m_homeError = home.error;
+    // Every call fails with this reason too; the log has it once, at the start.
+    if (!m_homeError.isEmpty())
+        qWarning().noquote() << "SMB client:" << m_homeError;
 }
 
 SmbShare::~SmbShare()
@@ -225,8 +247,8 @@ SmbWorkerProcess::Config SmbShare::workerConfig() const
 
 void SmbShare::prestart(int count)
 {
-    if (m_prestarter.joinable())
-        return;
+    if (m_prestarter.joinable() || m_home.isEmpty())
+        return; // without its settings no worker starts: the calls say why
     m_prestarter = std::thread([this, count] {
         for (int i = 0; i < count && !m_stopping; ++i) {
             auto worker = std::make_unique<SmbWorkerProcess>(workerConfig());
@@ -318,6 +340,8 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
     const QString url = toUrl(uncPath);
     if (url.isEmpty())
         return failure(networkPathNotFoundText);
+    if (m_home.isEmpty())
+        return failure(m_homeError);
     Fields request{op, url.toStdString()};
     // The file's bytes, or for a rename the new URL.
     if (op == op::write || op == op::create || op == op::rename)

@@ -84,7 +84,8 @@ private:
     SmbWorkerProcess::Config workerConfig() const;
 
     Options m_options;
-    QString m_home;
+    QString m_home;      // the workers' private client folder; empty when it could not be made
+    QString m_homeError; // and why
     mutable std::mutex m_mutex;
     mutable std::map<QString, std::unique_ptr<Station>> m_stations;
     std::vector<std::unique_ptr<SmbWorkerProcess>> m_spares; // guarded by m_mutex

@@ -139,7 +139,7 @@ JournalReading BlockJournal::read() const
         return {};
     const IoResult r = readLocalFile(m_localPath, m_windowsPath);
     if (!r.ok())
-        return {{}, {}, {{JournalProblem::Kind::Unreadable, -1, std::nullopt}}};
+        return {{}, {}, {{JournalProblem::Kind::Unreadable, -1, std::nullopt, r.error}}};
     return parse(r.data, m_clock.now());
 }
 

@@ -65,6 +65,7 @@ struct JournalProblem {
     Kind kind = Kind::BadLine;
     int line = -1;                     // 1-based line of the file, where it concerns one line
     std::optional<JournalEntry> entry; // for FromTheFuture
+    QString reason = {};               // for Unreadable: the read error, for the operator
 };
 
 struct JournalReading {

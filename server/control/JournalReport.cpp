@@ -11,7 +11,8 @@ QString problemText(const JournalProblem& p)
     using Kind = JournalProblem::Kind;
     switch (p.kind) {
     case Kind::Unreadable:
-        return journalUnreadableText;
+        return p.reason.isEmpty() ? journalUnreadableText
+                                  : journalUnreadableText + u'\n' + p.reason;
     case Kind::NewerVersion:
         return journalNewerText;
     case Kind::NoHeader:

@@ -23,7 +23,9 @@ EventLog::EventLog(Ledger& ledger, const Clock& clock, const RegionalSettings& r
 
 EventLog::~EventLog()
 {
-    flush();
+    if (!flush().isEmpty())
+        qWarning().noquote()
+            << QStringLiteral("events log: %1 events never written").arg(pending());
 }
 
 LedgerEvent EventLog::stamped(EventKind kind) const
@@ -43,9 +45,8 @@ void EventLog::record(LedgerEvent event)
         event.time = now.time;
         event.dayKey = now.dayKey;
     }
-    if (m_pending.size() >= maxPending)
-        m_pending.removeFirst();
     m_pending.append(std::move(event));
+    keepWithinCap();
     if (!m_timer.isActive())
         m_timer.start();
 }
@@ -62,10 +63,26 @@ void EventLog::putBack(QList<LedgerEvent> events)
         return;
     events.append(m_pending);
     m_pending = std::move(events);
-    while (m_pending.size() > maxPending)
-        m_pending.removeFirst();
+    keepWithinCap();
     if (!m_timer.isActive())
         m_timer.start();
+}
+
+void EventLog::keepWithinCap()
+{
+    const qsizetype over = m_pending.size() - maxPending;
+    if (over <= 0)
+        return;
+    m_pending.remove(0, over);
+    // Told when the losses start; their count when the ledger takes events again.
+    if (m_dropped == 0) {
+        const QString why = m_lastError.isEmpty() ? QStringLiteral("not written yet") : m_lastError;
+        qWarning().noquote() << QStringLiteral("events log: more than %1 events wait for the "
+                                               "ledger (%2); the oldest are dropped")
+                                    .arg(maxPending)
+                                    .arg(why);
+    }
+    m_dropped += int(over);
 }
 
 QString EventLog::flush()
@@ -78,9 +95,17 @@ QString EventLog::flush()
         // The ledger's own failures reach the operator through the bookings;
         // the log keeps its events for the next write.
         qWarning().noquote() << "events log:" << r.error;
+        m_lastError = r.error;
         emit writeFailed(r.error);
         return r.error;
     }
+    if (m_dropped > 0) {
+        qWarning().noquote() << QStringLiteral(
+                                    "events log: written again; the %1 oldest events were lost")
+                                    .arg(m_dropped);
+    }
+    m_lastError.clear();
+    m_dropped = 0;
     const int count = int(m_pending.size());
     m_pending.clear();
     emit written(count);

@@ -21,7 +21,8 @@ class EventLog : public QObject {
 public:
     static constexpr int defaultDelayMs = 200;
     // What waits is kept through failures up to this many events; older ones
-    // go first.
+    // go first, and the log (standard error) says so with the ledger's
+    // reason, and how many were lost once a write succeeds again.
     static constexpr int maxPending = 10000;
 
     EventLog(Ledger& ledger, const Clock& clock, const RegionalSettings& regional,
@@ -34,7 +35,7 @@ public:
     // Stamps the event unless it has a time, and queues it.
     void record(LedgerEvent event);
     // Writes what waits now, in one transaction; on failure it stays queued
-    // for the next write.
+    // for the next write, and the reason goes to the log.
     QString flush();
     int pending() const { return int(m_pending.size()); }
     // Hands what waits to a transaction of someone else's (a booking's);
@@ -48,11 +49,16 @@ signals:
     void writeFailed(const QString& error);
 
 private:
+    // Drops the oldest of what waits beyond maxPending, and says so.
+    void keepWithinCap();
+
     Ledger& m_ledger;
     const Clock& m_clock;
     const RegionalSettings& m_regional;
     QList<LedgerEvent> m_pending;
     QTimer m_timer;
+    QString m_lastError; // the ledger's last refusal, empty after a good write
+    int m_dropped = 0;   // events lost to the cap since the last good write
 };
 
 } // namespace quendrix

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
@@ -76,6 +77,8 @@ private slots:
     void drainWritesEndsStopsAndOrdersOnly();
     void stationFileThatCannotBeReadWhole_data();
     void stationFileThatCannotBeReadWhole();
+    void jobThatThrowsFailsWithItsReason_data();
+    void jobThatThrowsFailsWithItsReason();
 };
 
 void TestStationQueue::runsInOrderAndReplacesWaitingTicks()
@@ -339,6 +342,44 @@ void TestStationQueue::stationFileThatCannotBeReadWhole()
     QVERIFY2(bad.error.startsWith(QStringLiteral("Cannot open file \"\\\\PC1\\C\\command.inf\".")),
              qPrintable(bad.error));
     QVERIFY2(bad.error.contains(reason), qPrintable(bad.error));
+}
+
+void TestStationQueue::jobThatThrowsFailsWithItsReason_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("standard exception") << true << "disk on fire";
+    QTest::newRow("anything else thrown") << false << "an error of an unknown kind";
+}
+
+// A job that throws fails with its reason, told in the log as well, and the
+// queue goes on with the next request.
+void TestStationQueue::jobThatThrowsFailsWithItsReason()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    StationQueue q(std::make_shared<LocalShare>(dir.path()), 60000);
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("station queue: a request stopped on ") + reason));
+    IoResult thrown;
+    QStringList answers;
+    q.submit(
+        [standard](Share&) -> IoResult {
+            if (standard)
+                throw std::runtime_error("disk on fire");
+            throw 42;
+        },
+        [&](const IoResult& r) {
+            thrown = r;
+            answers << QStringLiteral("thrown");
+        });
+    q.submit([](Share&) { return IoResult::success("next"); },
+             [&](const IoResult& r) { answers << QString::fromLatin1(r.data); });
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(answers, (QStringList{QStringLiteral("thrown"), QStringLiteral("next")}));
+    QCOMPARE(thrown.status, IoResult::Status::Failed);
+    QCOMPARE(thrown.error, reason);
 }
 
 QTEST_GUILESS_MAIN(TestStationQueue)

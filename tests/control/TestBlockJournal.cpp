@@ -2,7 +2,9 @@
 #include "Countdown.h"
 #include "JournalReport.h"
 #include "LineBuffer.h"
+#include "PlatformTexts.h"
 #include "ResumePlan.h"
+#include "ServerTexts.h"
 #include "support/ManualClock.h"
 
 #include <QDir>
@@ -293,6 +295,10 @@ void TestBlockJournal::unreadableFile()
     const JournalReading r = journal.read();
     QVERIFY(r.entries.isEmpty());
     QCOMPARE(kindsOf(r.problems), QList<Kind>{Kind::Unreadable});
+    // The operator is told why, not only that.
+    QCOMPARE(journalReport(r, {}).split(u'\n'),
+             (QStringList{journalUnreadableText,
+                          fileOpenError(BlockJournal::windowsPath(), accessDeniedText)}));
 }
 
 void TestBlockJournal::backgroundSavesKeepTheNewest()

@@ -1,6 +1,7 @@
 #include "EventLog.h"
 #include "LedgerFixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +38,7 @@ private slots:
     void bookingAndItsEventsAreOneTransaction_data();
     void bookingAndItsEventsAreOneTransaction();
     void eventsWaitThroughAFailedWrite();
+    void eventsDroppedAtTheCapAreTold();
 };
 
 void TestEventLog::queuedEventsAreWrittenTogetherInOrder()
@@ -164,6 +166,38 @@ void TestEventLog::eventsWaitThroughAFailedWrite()
     QCOMPARE(log.flush(), QString());
     QCOMPARE(kindsOf(allEvents(f.ledger)),
              (QStringList{QStringLiteral("recount"), QStringLiteral("card-batch")}));
+}
+
+// A ledger that refuses events for long: the oldest go, and the log says so
+// with the ledger's reason when it starts, and how many when it ends.
+void TestEventLog::eventsDroppedAtTheCapAreTold()
+{
+    LedgerFixture f;
+    QVERIFY(QFile::rename(f.path, f.path + QStringLiteral(".away")));
+    EventLog log(f.ledger, f.clock, f.regional, 60000);
+    log.record(log.stamped(EventKind::Recount));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^events log: ")));
+    const QString error = log.flush();
+    QVERIFY(!error.isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("events log: more than %1 events wait for the "
+                                                   "ledger (%2); the oldest are dropped")
+                                        .arg(EventLog::maxPending)
+                                        .arg(error)));
+    for (int i = 0; i < EventLog::maxPending; ++i)
+        log.record(log.stamped(EventKind::CardBatch));
+    // Once, not for every event lost.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("oldest are dropped")));
+    log.record(log.stamped(EventKind::CardBatch));
+    log.record(log.stamped(EventKind::CardBatch));
+    QCOMPARE(log.pending(), EventLog::maxPending);
+
+    QVERIFY(QFile::rename(f.path + QStringLiteral(".away"), f.path));
+    QTest::ignoreMessage(QtWarningMsg, "events log: written again; the 3 oldest events were lost");
+    QCOMPARE(log.flush(), QString());
+    QCOMPARE(countRows(f, "Events"), EventLog::maxPending);
+    QVERIFY(!kindsOf(allEvents(f.ledger)).contains(QStringLiteral("recount")));
 }
 
 QTEST_MAIN(TestEventLog)

@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "StationShare.h"
 #include "support/AsUser.h"
+#include "support/ShareSetupFixture.h"
 #include "support/TestFiles.h"
 
 #include <QtTest>
@@ -31,83 +32,42 @@ private slots:
     void serverAccountWritesTheCommandFileOnly();
 
 private:
-    QString drive() const { return m_dir->filePath(QStringLiteral("C")); }
+    QString drive() const { return m_tree.drive(); }
     QString client() const { return DrivePaths(drive()).toLocal(win::clientFolder); }
     StationShare share() const
     {
         return {drive(), QString::fromLatin1(serverAccount), QString::fromLatin1(kioskUser), {}};
     }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    test::ShareSetupFixture m_tree;
 };
 
 void TestStationShare::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    // The accounts must reach the tree.
-    QVERIFY(test::openToAll(m_dir->path()));
+    m_tree.make();
 }
 
 void TestStationShare::sectionIsValidSamba()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("testparm"), {QStringLiteral("/usr/bin")})
-            .isEmpty())
-        QSKIP("needs samba's testparm");
-    const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
-    test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
-    const auto [exitCode, parsed] = test::testparm(conf);
-    QCOMPARE(exitCode, 0);
-    for (const QString& line :
-         {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
-          QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
-          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
-          QStringLiteral("veto files = /s4.inf/")})
-        QVERIFY2(parsed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + parsed));
-    QVERIFY(!parsed.contains(QStringLiteral("guest ok = Yes")));
+    m_tree.checkSambaReads(
+        share().section(),
+        {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
+         QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
+         QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
+         QStringLiteral("veto files = /s4.inf/")});
 }
 
 void TestStationShare::refusals_data()
 {
-    QTest::addColumn<QString>("driveC");
-    QTest::addColumn<QString>("account");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("the system's root") << "/"
-                                       << "nobody"
-                                       << "daemon"
-                                       << "never the root";
-    QTest::newRow("relative folder") << "C"
-                                     << "nobody"
-                                     << "daemon"
-                                     << "absolute path";
-    QTest::newRow("no account") << ""
-                                << ""
-                                << "daemon"
-                                << "No account";
+    test::ShareSetupFixture::refusalRows();
     QTest::newRow("the same user twice") << ""
                                          << "daemon"
                                          << "daemon"
                                          << "must differ";
-    QTest::newRow("unknown account") << ""
-                                     << "qx-no-such-user"
-                                     << "daemon"
-                                     << "adduser";
-    QTest::newRow("a name that is not one") << ""
-                                            << "nobody\nwrite list = x"
-                                            << "daemon"
-                                            << "Not a user or group name";
 }
 
 void TestStationShare::refusals()
 {
-    QFETCH(QString, driveC);
-    QFETCH(QString, account);
-    QFETCH(QString, user);
-    QFETCH(QString, error);
-    const StationShare s{driveC.isEmpty() ? drive() : driveC, account, user, {}};
-    const QString got = s.apply();
-    QVERIFY2(got.contains(error), qPrintable(got));
-    QVERIFY(!QFileInfo::exists(drive()));
+    m_tree.checkRefused<StationShare>();
 }
 
 void TestStationShare::serverAccountWritesTheCommandFileOnly()
@@ -161,16 +121,16 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
 
     // As the kiosk account, the station program clears an order by replacing
     // the file; the new file keeps the mode and gets the group again.
-    test::writeFile(m_dir->filePath(QStringLiteral("order")),
+    test::writeFile(m_tree.filePath(QStringLiteral("order")),
                     "1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
     QCOMPARE(shellAs(kioskUser, QStringLiteral("cat %1 > %2")
-                                    .arg(quoted(m_dir->filePath(QStringLiteral("order"))),
+                                    .arg(quoted(m_tree.filePath(QStringLiteral("order"))),
                                          quoted(commandFile))),
              0);
     QCOMPARE(
         shellAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
                                           "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
-                               .arg(quoted(m_dir->path()), QStringLiteral(QUENDRIX_STATION_PROGRAM),
+                               .arg(quoted(m_tree.path()), QStringLiteral(QUENDRIX_STATION_PROGRAM),
                                     quoted(drive()))),
         0);
     QCOMPARE(test::readFile(commandFile), open);

@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "ServerShare.h"
 #include "support/AsUser.h"
+#include "support/ShareSetupFixture.h"
 #include "support/TestFiles.h"
 
 #include <QtTest>
@@ -41,12 +42,14 @@ private slots:
     void refusals_data();
     void refusals();
     void modesOfTheTree();
+    void plantedLockLeavesItsTargetAlone_data();
+    void plantedLockLeavesItsTargetAlone();
     void stationAccountKeepsToTheRegistry();
     void serverUserWritesItsOwnFiles_data();
     void serverUserWritesItsOwnFiles();
 
 private:
-    QString drive() const { return m_dir->filePath(QStringLiteral("C")); }
+    QString drive() const { return m_tree.drive(); }
     QString server() const { return DrivePaths(drive()).toLocal(win::serverFolder); }
     QString command() const { return server() + QStringLiteral("/commandServer"); }
     QString registry() const { return command() + QStringLiteral("/ComputersConect.inf"); }
@@ -54,53 +57,27 @@ private:
     {
         return {drive(), QString::fromLatin1(stationAccount), QString::fromLatin1(serverUser), {}};
     }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    test::ShareSetupFixture m_tree;
 };
 
 void TestServerShare::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    // The accounts must reach the tree.
-    QVERIFY(test::openToAll(m_dir->path()));
+    m_tree.make();
 }
 
 void TestServerShare::sectionIsValidSamba()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("testparm"), {QStringLiteral("/usr/bin")})
-            .isEmpty())
-        QSKIP("needs samba's testparm");
-    const QString conf = m_dir->filePath(QStringLiteral("smb.conf"));
-    test::writeFile(conf, "[global]\n   map to guest = never\n" + share().section().toUtf8());
-    const auto [exitCode, parsed] = test::testparm(conf);
-    QCOMPARE(exitCode, 0);
-    for (const QString& line :
-         {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
-          QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
-          QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
-          QStringLiteral("veto files = /Data/costControl.inf*/costCard.inf*/RunningBlocks.inf*/")})
-        QVERIFY2(parsed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + parsed));
-    QVERIFY(!parsed.contains(QStringLiteral("guest ok = Yes")));
+    m_tree.checkSambaReads(
+        share().section(),
+        {QStringLiteral("[C]"), QStringLiteral("path = ") + drive(),
+         QStringLiteral("valid users = nobody"), QStringLiteral("read only = No"),
+         QStringLiteral("follow symlinks = No"), QStringLiteral("browseable = No"),
+         QStringLiteral("veto files = /Data/costControl.inf*/costCard.inf*/RunningBlocks.inf*/")});
 }
 
 void TestServerShare::refusals_data()
 {
-    QTest::addColumn<QString>("driveC");
-    QTest::addColumn<QString>("account");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("the system's root") << "/"
-                                       << "nobody"
-                                       << "daemon"
-                                       << "never the root";
-    QTest::newRow("relative folder") << "C"
-                                     << "nobody"
-                                     << "daemon"
-                                     << "absolute path";
-    QTest::newRow("no account") << ""
-                                << ""
-                                << "daemon"
-                                << "No account";
+    test::ShareSetupFixture::refusalRows();
     QTest::newRow("no server user") << ""
                                     << "nobody"
                                     << ""
@@ -113,30 +90,15 @@ void TestServerShare::refusals_data()
                                          << "root"
                                          << "daemon"
                                          << "neither root nor";
-    QTest::newRow("unknown account") << ""
-                                     << "qx-no-such-user"
-                                     << "daemon"
-                                     << "adduser";
     QTest::newRow("unknown server user") << ""
                                          << "nobody"
                                          << "qx-no-such-user"
                                          << "the account the server runs as";
-    QTest::newRow("a name that is not one") << ""
-                                            << "nobody\nwrite list = x"
-                                            << "daemon"
-                                            << "Not a user or group name";
 }
 
 void TestServerShare::refusals()
 {
-    QFETCH(QString, driveC);
-    QFETCH(QString, account);
-    QFETCH(QString, user);
-    QFETCH(QString, error);
-    const ServerShare s{driveC.isEmpty() ? drive() : driveC, account, user, {}};
-    const QString got = s.apply();
-    QVERIFY2(got.contains(error), qPrintable(got));
-    QVERIFY(!QFileInfo::exists(drive()));
+    m_tree.checkRefused<ServerShare>();
 }
 
 void TestServerShare::modesOfTheTree()
@@ -184,6 +146,41 @@ void TestServerShare::modesOfTheTree()
     // The folders above: others pass through, never list or write.
     for (const QString& up : {drive(), drive() + QStringLiteral("/Program Files")})
         QVERIFY2(modeOf(up).startsWith(QStringLiteral("drwxr-x--x")), qPrintable(modeOf(up)));
+}
+
+void TestServerShare::plantedLockLeavesItsTargetAlone_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("symbolic link") << true << "is a symbolic link";
+    QTest::newRow("hard link") << false << "hard link";
+}
+
+// The stations' account may make files in commandServer: a lock it made as a
+// link to some file of the system must not hand that file to it.
+void TestServerShare::plantedLockLeavesItsTargetAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives files to other users: needs root (as CI runs)");
+    QFETCH(bool, symbolic);
+    QFETCH(QString, error);
+    QCOMPARE(share().apply(), QString());
+    const QString target = m_tree.filePath(QStringLiteral("system-file"));
+    test::writeFile(target, "root's own\n");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString before = modeOf(target);
+    const QByteArray local = QFile::encodeName(target);
+    const QByteArray lock = QFile::encodeName(registry() + QStringLiteral(".lock"));
+    QCOMPARE(symbolic ? ::symlink(local.constData(), lock.constData())
+                      : ::link(local.constData(), lock.constData()),
+             0);
+
+    const QString got = share().apply();
+    QCOMPARE(modeOf(target), before);
+    QCOMPARE(before, QStringLiteral("-rw----r-- root:root"));
+    QCOMPARE(test::readFile(target), QByteArray("root's own\n"));
+    QVERIFY2(got.contains(error), qPrintable(got));
+    QVERIFY2(got.contains(QStringLiteral("ComputersConect.inf.lock")), qPrintable(got));
 }
 
 void TestServerShare::stationAccountKeepsToTheRegistry()
