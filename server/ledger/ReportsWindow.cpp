@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
@@ -141,19 +142,29 @@ QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
 
 QWidget* ReportsWindow::buildDaysTab()
 {
-    auto* split = named(new QSplitter(Qt::Vertical, this), "SplitterDays");
+    // The table beside the chart, not under it: a month of days is a long
+    // narrow table, and under it the chart was left a strip too low for its
+    // amounts. The chart takes all the height and the width the table leaves.
+    auto* split = named(new QSplitter(Qt::Horizontal, this), "SplitterDays");
+    GridDays = grid("GridDays", m_days);
     ChartDays = named(new QChartView(split), "ChartDays");
     ChartDays->setRenderHint(QPainter::Antialiasing);
     // The chart places its axes itself (the amounts at the right); the view
     // is not mirrored over it.
     ChartDays->setLayoutDirection(Qt::LeftToRight);
-    ChartDays->setMinimumHeight(180);
-    GridDays = grid("GridDays", m_days);
-    split->addWidget(ChartDays);
+    // Room for the amount axis's labels and the days' upright ones.
+    ChartDays->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 16);
     split->addWidget(GridDays);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->addWidget(ChartDays);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
+    // The table at least as wide as its columns, none cut; the rest is chart.
+    connect(m_days, &QAbstractItemModel::modelReset, GridDays, [this] {
+        GridDays->setMinimumWidth(GridDays->horizontalHeader()->length() +
+                                  2 * GridDays->frameWidth() +
+                                  GridDays->verticalScrollBar()->sizeHint().width());
+    });
     return split;
 }
 

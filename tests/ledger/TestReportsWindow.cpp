@@ -4,6 +4,7 @@
 #include "ReportsWindow.h"
 #include "support/PdfText.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -11,11 +12,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QValueAxis>
 
 using namespace quendrix;
 using namespace quendrix::test;
@@ -81,6 +88,8 @@ private slots:
     void initTestCase();
     void chartAndTotalsAgreeWithTheLedger();
     void eventsFilteredByStationAndKind();
+    void chartAmountsReadable_data();
+    void chartAmountsReadable();
     void rangeEndingBeforeItStartsChangesNothing();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
@@ -144,6 +153,67 @@ void TestReportsWindow::eventsFilteredByStationAndKind()
     QVERIFY2(rows[1].startsWith(u"07/01/2026 09:00:00|PC3|3|"_s), qPrintable(rows[1]));
     // The table that exports is the one shown.
     QCOMPARE(f.window->table(ReportsWindow::EventsTab).rows.size(), 2);
+}
+
+void TestReportsWindow::chartAmountsReadable_data()
+{
+    QTest::addColumn<QSize>("size"); // none: the size the window opens at
+    QTest::newRow("opening size") << QSize();
+    QTest::newRow("1024x768 screen") << QSize(1024, 740);
+}
+
+void TestReportsWindow::chartAmountsReadable()
+{
+    QFETCH(QSize, size);
+    // The server's font, whose line is taller than the test platform's.
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(u"Noto Sans Arabic"_s, 9));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    const QDateTime today(QDate(2026, 12, 17), QTime(10, 0));
+    f.book(today, u"PC1"_s, 15, UsageKind::Games);
+    QCOMPARE(f.log.flush(), QString());
+    f.window = std::make_unique<ReportsWindow>(f.ledger, f.messages, f.regional, f.clock);
+    f.window->showWithRange(); // this month up to today: seventeen bars
+    if (size.isValid())
+        f.window->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QChart* chart = f.window->ChartDays->chart();
+    chart->layout()->activate();
+
+    // Every amount of the axis whole (an elided label is "..."), each within
+    // the rectangle of its text.
+    const auto* amounts = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(amounts);
+    QCOMPARE(amounts->max(), 8.0);
+    QStringList expected;
+    for (int i = 0; i < amounts->tickCount(); ++i)
+        expected << u"%1"_s.arg(amounts->max() * i / (amounts->tickCount() - 1), 0, 'f', 1);
+    QStringList shown;
+    for (const QGraphicsItem* item : f.window->ChartDays->scene()->items()) {
+        const auto* label = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (!label || !label->isVisible())
+            continue;
+        // No label of either axis cut short.
+        QVERIFY2(!label->toPlainText().contains(u"..."_s) && !label->toPlainText().contains(u'…'),
+                 qPrintable(label->toPlainText()));
+        if (!expected.contains(label->toPlainText()))
+            continue;
+        shown << label->toPlainText();
+        const QFontMetricsF metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->toPlainText()) <= label->boundingRect().width(),
+                 qPrintable(label->toPlainText()));
+    }
+    shown.sort();
+    QCOMPARE(shown, expected);
+    // At a glance: the bars take a good part of the window's height.
+    QVERIFY2(chart->plotArea().height() >= f.window->height() / 3,
+             qPrintable(u"plot %1 px high in a window of %2"_s.arg(chart->plotArea().height())
+                            .arg(f.window->height())));
+    // The days' table beside it keeps its columns whole.
+    QVERIFY(f.window->GridDays->viewport()->width() >=
+            f.window->GridDays->horizontalHeader()->length());
 }
 
 void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
