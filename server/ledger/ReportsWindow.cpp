@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "Named.h"
 #include "PaperReport.h"
+#include "ReadingOrderDelegate.h"
 #include "RegionalSettings.h"
 #include "ReportCsv.h"
 #include "ReportTableModel.h"
@@ -128,6 +129,7 @@ QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
 {
     auto* view = named(new QTableView(this), name);
     view->setModel(model);
+    view->setItemDelegate(new ReadingOrderDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);

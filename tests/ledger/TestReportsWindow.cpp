@@ -3,12 +3,14 @@
 #include "Messages.h"
 #include "ReportsWindow.h"
 #include "support/PdfText.h"
+#include "support/ReadingOrder.h"
 
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -38,10 +40,7 @@ QStringList gridRows(const QTableView* view)
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
             cells << m->index(r, c).data().toString();
-        QString row = cells.join(u'|');
-        // Without the marks that keep a date and time in its own direction.
-        row.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-        rows << row;
+        rows << cells.join(u'|');
     }
     return rows;
 }
@@ -90,6 +89,8 @@ private slots:
     void eventsFilteredByStationAndKind();
     void chartAmountsReadable_data();
     void chartAmountsReadable();
+    void copiedCellsArePlainAndDrawnInOrder_data();
+    void copiedCellsArePlainAndDrawnInOrder();
     void rangeEndingBeforeItStartsChangesNothing();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
@@ -214,6 +215,55 @@ void TestReportsWindow::chartAmountsReadable()
     // The days' table beside it keeps its columns whole.
     QVERIFY(f.window->GridDays->viewport()->width() >=
             f.window->GridDays->horizontalHeader()->length());
+}
+
+void TestReportsWindow::copiedCellsArePlainAndDrawnInOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QStringList>("words"); // as they stand, from left to right
+    QTest::newRow("date") << int(ReportsWindow::DaysTab) << 0 << 0 << u"17 Dec 2026"_s
+                          << QStringList{u"17"_s, u"Dec"_s, u"2026"_s};
+    QTest::newRow("station") << int(ReportsWindow::StationsTab) << 0 << 0 << u"=HACK"_s
+                             << QStringList{u"="_s, u"HACK"_s};
+    QTest::newRow("event time") << int(ReportsWindow::EventsTab) << 0 << 0
+                                << u"17 Dec 2026 22:05:03"_s
+                                << QStringList{u"17"_s, u"Dec"_s, u"2026"_s, u"22:05:03"_s};
+    QTest::newRow("event station")
+        << int(ReportsWindow::EventsTab) << 0 << 1 << u"=HACK"_s << QStringList{u"="_s, u"HACK"_s};
+}
+
+void TestReportsWindow::copiedCellsArePlainAndDrawnInOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, copied);
+    QFETCH(QStringList, words);
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.regional.setShortDateFormat(u"d MMM yyyy"_s);
+    const QDateTime at(QDate(2026, 12, 17), QTime(22, 5, 3));
+    f.book(at, u"=HACK"_s, 15, UsageKind::Games);
+    f.event(at, EventKind::Stopped, u"=HACK"_s, 0);
+    f.open(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    const QTableView* grids[] = {f.window->GridDays, f.window->GridKinds, f.window->GridStations,
+                                 f.window->GridEvents};
+    QTableView* grid = const_cast<QTableView*>(grids[tab]);
+    QCOMPARE(grid->layoutDirection(), Qt::RightToLeft);
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->setCurrentIndex(cell);
+
+    // Ctrl+C takes the cell's text as it reads, nothing invisible with it.
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(grid, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // Drawn in the right-to-left grid, it still reads left to right.
+    QCOMPARE(readingOrderError(shownCellText(grid, cell), grid->font(), grid->layoutDirection(),
+                               words, true),
+             QString());
 }
 
 void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
