@@ -219,11 +219,11 @@ void ReportsWindow::setRange(const QDate& from, const QDate& to)
 void ReportsWindow::showRange()
 {
     const auto result = takingsOf(m_ledger, DateEditFrom->date(), DateEditTo->date(), m_regional);
-    if (const QString* error = std::get_if<QString>(&result)) {
-        if (*error == rangeEndsBeforeStartText())
-            m_messages.say(this, *error);
+    if (const auto* failed = std::get_if<TakingsError>(&result)) {
+        if (failed->kind == TakingsError::Kind::RangeEndsBeforeStart)
+            m_messages.say(this, failed->text);
         else
-            m_messages.error(this, *error);
+            m_messages.error(this, failed->text);
         return;
     }
     showReport(std::get<TakingsReport>(result));

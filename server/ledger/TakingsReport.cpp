@@ -54,6 +54,11 @@ QList<Span> spansOf(const QString& key, const QList<DatedFrom>& dated,
     return spans;
 }
 
+TakingsError ledgerFailed(QString text)
+{
+    return {TakingsError::Kind::Ledger, std::move(text)};
+}
+
 class Summer {
 public:
     Summer(TakingsReport& report)
@@ -141,13 +146,13 @@ QString rangeEndsBeforeStartText()
     return endBeforeStartText;
 }
 
-std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from, const QDate& to,
-                                               const RegionalSettings& regional)
+std::variant<TakingsReport, TakingsError>
+takingsOf(Ledger& ledger, const QDate& from, const QDate& to, const RegionalSettings& regional)
 {
     if (!from.isValid() || !to.isValid() || to < from)
-        return rangeEndsBeforeStartText();
+        return TakingsError{TakingsError::Kind::RangeEndsBeforeStart, rangeEndsBeforeStartText()};
     if (const LedgerResult opened = ledger.open(); !opened.ok())
-        return opened.error;
+        return ledgerFailed(opened.error);
     QSqlDatabase db = QSqlDatabase::database(ledger.connectionName(), false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -156,14 +161,14 @@ std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from
     QHash<QString, QList<DatedFrom>> dated;
     if (!query.exec(QStringLiteral(
             "SELECT DateDay, LocalDate, FirstAuto FROM DayDates ORDER BY DateDay, FirstAuto")))
-        return sqlError(query);
+        return ledgerFailed(sqlError(query));
     while (query.next()) {
         dated[query.value(0).toString()].append(
             {query.value(2).toLongLong(),
              QDate::fromString(query.value(1).toString(), Qt::ISODate)});
     }
     if (!query.exec(QStringLiteral("SELECT DateDay FROM SumDays")))
-        return sqlError(query);
+        return ledgerFailed(sqlError(query));
     QStringList keys;
     while (query.next())
         keys << query.value(0).toString();
@@ -205,7 +210,7 @@ std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from
         const QString error = summer.add(
             query, [&](const QString& key) -> std::optional<QDate> { return whole.value(key); });
         if (!error.isEmpty())
-            return error;
+            return ledgerFailed(error);
     }
     for (const Span& span : std::as_const(parts)) {
         query.prepare(QStringLiteral(
@@ -218,7 +223,7 @@ std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from
         const QString error =
             summer.add(query, [&](const QString&) -> std::optional<QDate> { return span.date; });
         if (!error.isEmpty())
-            return error;
+            return ledgerFailed(error);
     }
     return report;
 }

@@ -92,6 +92,7 @@ private slots:
     void copiedCellsArePlainAndDrawnInOrder_data();
     void copiedCellsArePlainAndDrawnInOrder();
     void rangeEndingBeforeItStartsChangesNothing();
+    void failingLedgerIsShownWithItsReason();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
 };
@@ -278,6 +279,24 @@ void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
     QCOMPARE(f.messages.said(), QStringList{rangeEndsBeforeStartText()});
     QCOMPARE(gridRows(f.window->GridDays), before);
     QCOMPARE(f.window->report().from, QDate(2026, 1, 1));
+}
+
+void TestReportsWindow::failingLedgerIsShownWithItsReason()
+{
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
+    f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    const QStringList before = gridRows(f.window->GridDays);
+    // Another program breaks the ledger under the open window.
+    QCOMPARE(f.sideSql({u"DROP TABLE DayDates"_s}), QString());
+    f.window->ButtonShow->click();
+    // An error, not a notice, and the database's own words in it.
+    QCOMPARE(f.messages.said(), QStringList());
+    QCOMPARE(f.messages.errors().size(), 1);
+    QVERIFY2(f.messages.errors().first().contains(u"DayDates"_s),
+             qPrintable(f.messages.errors().first()));
+    QCOMPARE(gridRows(f.window->GridDays), before);
 }
 
 void TestReportsWindow::tablesSaveAsPdfAndCsv_data()
