@@ -1,5 +1,5 @@
 #include "EventLog.h"
-#include "LedgerFixture.h"
+#include "ledger/LedgerFixture.h"
 #include "Messages.h"
 #include "ReportsWindow.h"
 #include "support/PdfText.h"

@@ -1,4 +1,4 @@
-#include "LedgerFixture.h"
+#include "ledger/LedgerFixture.h"
 #include "TakingsReport.h"
 
 #include <QTest>
