@@ -1,13 +1,9 @@
 #include "TakingsReport.h"
 
 #include "DayKeyDates.h"
-#include "Ledger.h"
+#include "LedgerTotals.h"
 #include "ServerTexts.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <limits>
 
 namespace quendrix {
@@ -24,27 +20,16 @@ struct Span {
     std::optional<QDate> date;
 };
 
-struct DatedFrom {
-    qint64 firstAuto;
-    QDate date;
-};
-
-QString sqlError(const QSqlQuery& query)
-{
-    const QString text = query.lastError().text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
-}
-
 // The spans of one key: each dated booking starts a span of its day; rows
 // booked under the key before the first dated one share that first day.
 // Neighbours of one day are one span.
-QList<Span> spansOf(const QString& key, const QList<DatedFrom>& dated,
+QList<Span> spansOf(const QString& key, const QList<KeyDay>& dated,
                     const RegionalSettings& regional)
 {
     if (dated.isEmpty())
         return {{key, 0, kLastAuto, dateOfDayKey(key, regional)}};
     QList<Span> spans;
-    for (const DatedFrom& d : dated) {
+    for (const KeyDay& d : dated) {
         if (!spans.isEmpty() && spans.last().date == d.date)
             continue;
         if (!spans.isEmpty())
@@ -59,38 +44,19 @@ TakingsError ledgerFailed(QString text)
     return {TakingsError::Kind::Ledger, std::move(text)};
 }
 
-class Summer {
-public:
-    Summer(TakingsReport& report)
-        : m_report(report)
-    {
+// Adds a sum to its day, or to the undated ones when no one knows its day.
+void addSum(TakingsReport& report, const DetailSum& sum, const std::optional<QDate>& day)
+{
+    const Takings t{sum.blocks, sum.minutes, sum.amount};
+    if (!day) {
+        report.undated += t;
+        return;
     }
-
-    // Runs query (rows: key, kind, station, blocks, minutes, amount) and adds
-    // every row to the day of dayOf(key).
-    QString add(QSqlQuery& query, const std::function<std::optional<QDate>(const QString&)>& dayOf)
-    {
-        if (!query.exec())
-            return sqlError(query);
-        while (query.next()) {
-            const Takings t{query.value(3).toLongLong(), query.value(4).toLongLong(),
-                            query.value(5).toDouble()};
-            const std::optional<QDate> day = dayOf(query.value(0).toString());
-            if (!day) {
-                m_report.undated += t;
-                continue;
-            }
-            m_report.byDay[*day] += t;
-            m_report.byKind[query.value(1).toString()] += t;
-            m_report.byStation[query.value(2).toString()] += t;
-            m_report.total += t;
-        }
-        return {};
-    }
-
-private:
-    TakingsReport& m_report;
-};
+    report.byDay[*day] += t;
+    report.byKind[sum.kind] += t;
+    report.byStation[sum.station] += t;
+    report.total += t;
+}
 } // namespace
 
 TakingsBars takingsBars(const TakingsReport& report)
@@ -151,27 +117,14 @@ takingsOf(Ledger& ledger, const QDate& from, const QDate& to, const RegionalSett
 {
     if (!from.isValid() || !to.isValid() || to < from)
         return TakingsError{TakingsError::Kind::RangeEndsBeforeStart, rangeEndsBeforeStartText()};
-    if (const LedgerResult opened = ledger.open(); !opened.ok())
-        return ledgerFailed(opened.error);
-    QSqlDatabase db = QSqlDatabase::database(ledger.connectionName(), false);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-
+    LedgerTotals totals(ledger);
     // The calendar days the bookings recorded, per key, in booking order.
-    QHash<QString, QList<DatedFrom>> dated;
-    if (!query.exec(QStringLiteral(
-            "SELECT DateDay, LocalDate, FirstAuto FROM DayDates ORDER BY DateDay, FirstAuto")))
-        return ledgerFailed(sqlError(query));
-    while (query.next()) {
-        dated[query.value(0).toString()].append(
-            {query.value(2).toLongLong(),
-             QDate::fromString(query.value(1).toString(), Qt::ISODate)});
-    }
-    if (!query.exec(QStringLiteral("SELECT DateDay FROM SumDays")))
-        return ledgerFailed(sqlError(query));
+    QHash<QString, QList<KeyDay>> dated;
+    if (QString error = totals.keyDays(&dated); !error.isEmpty())
+        return ledgerFailed(std::move(error));
     QStringList keys;
-    while (query.next())
-        keys << query.value(0).toString();
+    if (QString error = totals.dayKeys(&keys); !error.isEmpty())
+        return ledgerFailed(std::move(error));
 
     TakingsReport report;
     report.from = from;
@@ -195,36 +148,15 @@ takingsOf(Ledger& ledger, const QDate& from, const QDate& to, const RegionalSett
         }
     }
 
-    Summer summer(report);
-    if (!whole.isEmpty()) {
-        QJsonArray list;
-        for (auto it = whole.cbegin(); it != whole.cend(); ++it)
-            list.append(it.key());
-        // One pass over the index DetailTotals, key after key, already in
-        // the order of the groups.
-        query.prepare(QStringLiteral(
-            "SELECT DateDay2, KandOperation, Computer, count(*), sum(TimeOperation), total(Cost) "
-            "FROM DetailDays INDEXED BY DetailTotals WHERE DateDay2 IN (SELECT value FROM "
-            "json_each(?)) GROUP BY DateDay2, KandOperation, Computer"));
-        query.addBindValue(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-        const QString error = summer.add(
-            query, [&](const QString& key) -> std::optional<QDate> { return whole.value(key); });
-        if (!error.isEmpty())
-            return ledgerFailed(error);
+    QString error = totals.sumsOfKeys(
+        whole.keys(), [&](const DetailSum& sum) { addSum(report, sum, whole.value(sum.dayKey)); });
+    for (qsizetype i = 0; error.isEmpty() && i < parts.size(); ++i) {
+        const Span& span = parts[i];
+        error = totals.sumsOfSpan(span.key, span.fromAuto, span.toAuto,
+                                  [&](const DetailSum& sum) { addSum(report, sum, span.date); });
     }
-    for (const Span& span : std::as_const(parts)) {
-        query.prepare(QStringLiteral(
-            "SELECT DateDay2, KandOperation, Computer, count(*), sum(TimeOperation), total(Cost) "
-            "FROM DetailDays WHERE DateDay2 = ? AND Auto >= ? AND Auto < ? "
-            "GROUP BY KandOperation, Computer"));
-        query.addBindValue(span.key);
-        query.addBindValue(span.fromAuto);
-        query.addBindValue(span.toAuto);
-        const QString error =
-            summer.add(query, [&](const QString&) -> std::optional<QDate> { return span.date; });
-        if (!error.isEmpty())
-            return ledgerFailed(error);
-    }
+    if (!error.isEmpty())
+        return ledgerFailed(std::move(error));
     return report;
 }
 
