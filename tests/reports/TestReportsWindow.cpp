@@ -1,7 +1,7 @@
 #include "EventLog.h"
-#include "ledger/LedgerFixture.h"
 #include "Messages.h"
 #include "ReportsWindow.h"
+#include "ledger/LedgerFixture.h"
 #include "support/PdfText.h"
 #include "support/ReadingOrder.h"
 
@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -91,16 +90,15 @@ private slots:
     void chartAmountsReadable();
     void copiedCellsArePlainAndDrawnInOrder_data();
     void copiedCellsArePlainAndDrawnInOrder();
-    void rangeEndingBeforeItStartsChangesNothing();
-    void failingLedgerIsShownWithItsReason();
+    void failedShowChangesNothing_data();
+    void failedShowChangesNothing();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
 };
 
 void TestReportsWindow::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
-             "pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
+    QCOMPARE(pdfReaderMissing(), QString());
 }
 
 void TestReportsWindow::chartAndTotalsAgreeWithTheLedger()
@@ -267,36 +265,42 @@ void TestReportsWindow::copiedCellsArePlainAndDrawnInOrder()
              QString());
 }
 
-void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
+void TestReportsWindow::failedShowChangesNothing_data()
 {
-    ReportsFixture f;
-    QCOMPARE(f.createError, QString());
-    f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
-    f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
-    const QStringList before = gridRows(f.window->GridDays);
-    f.window->setRange(QDate(2026, 1, 31), QDate(2026, 1, 1));
-    f.window->ButtonShow->click();
-    QCOMPARE(f.messages.said(), QStringList{rangeEndsBeforeStartText()});
-    QCOMPARE(gridRows(f.window->GridDays), before);
-    QCOMPARE(f.window->report().from, QDate(2026, 1, 1));
+    QTest::addColumn<bool>("ledgerBroken"); // else the range ends before it starts
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("errorHolds"); // the reason the error gives; empty: no error
+    QTest::newRow("range ending before it starts")
+        << false << QStringList{rangeEndsBeforeStartText()} << QString();
+    // An error, not a notice, with the database's own words in it.
+    QTest::newRow("ledger failing") << true << QStringList() << u"DayDates"_s;
 }
 
-void TestReportsWindow::failingLedgerIsShownWithItsReason()
+void TestReportsWindow::failedShowChangesNothing()
 {
+    QFETCH(bool, ledgerBroken);
+    QFETCH(QStringList, said);
+    QFETCH(QString, errorHolds);
     ReportsFixture f;
     QCOMPARE(f.createError, QString());
     f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
     f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
     const QStringList before = gridRows(f.window->GridDays);
-    // Another program breaks the ledger under the open window.
-    QCOMPARE(f.sideSql({u"DROP TABLE DayDates"_s}), QString());
+    if (ledgerBroken) // another program breaks the ledger under the open window
+        QCOMPARE(f.sideSql({u"DROP TABLE DayDates"_s}), QString());
+    else
+        f.window->setRange(QDate(2026, 1, 31), QDate(2026, 1, 1));
     f.window->ButtonShow->click();
-    // An error, not a notice, and the database's own words in it.
-    QCOMPARE(f.messages.said(), QStringList());
-    QCOMPARE(f.messages.errors().size(), 1);
-    QVERIFY2(f.messages.errors().first().contains(u"DayDates"_s),
-             qPrintable(f.messages.errors().first()));
+    QCOMPARE(f.messages.said(), said);
+    if (errorHolds.isEmpty()) {
+        QCOMPARE(f.messages.errors(), QStringList());
+    } else {
+        QCOMPARE(f.messages.errors().size(), 1);
+        QVERIFY2(f.messages.errors().first().contains(errorHolds),
+                 qPrintable(f.messages.errors().first()));
+    }
     QCOMPARE(gridRows(f.window->GridDays), before);
+    QCOMPARE(f.window->report().from, QDate(2026, 1, 1));
 }
 
 void TestReportsWindow::tablesSaveAsPdfAndCsv_data()
