@@ -9,21 +9,6 @@
 
 namespace quendrix {
 
-namespace {
-// Runs the prepared query (rows: key, kind, station, blocks, minutes, amount)
-// and hands every row on.
-QString runSums(QSqlQuery& query, const LedgerTotals::SumSink& each)
-{
-    if (!query.exec())
-        return sqlErrorText(query.lastError());
-    while (query.next()) {
-        each({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-              query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toDouble()});
-    }
-    return {};
-}
-} // namespace
-
 // On the ledger's own connection: a report reads what the counter committed.
 QString LedgerTotals::connection(QSqlDatabase* db)
 {
@@ -69,38 +54,44 @@ QString LedgerTotals::sumsOfKeys(const QStringList& keys, const SumSink& each)
 {
     if (keys.isEmpty())
         return {};
-    QSqlDatabase db;
-    if (const QString error = connection(&db); !error.isEmpty())
-        return error;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // One pass over the index DetailTotals, key after key, already in the
     // order of the groups.
-    query.prepare(QStringLiteral(
-        "SELECT DateDay2, KandOperation, Computer, count(*), sum(TimeOperation), total(Cost) "
-        "FROM DetailDays INDEXED BY DetailTotals WHERE DateDay2 IN (SELECT value FROM "
-        "json_each(?)) GROUP BY DateDay2, KandOperation, Computer"));
-    query.addBindValue(QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
-    return runSums(query, each);
+    return sums(
+        QStringLiteral("INDEXED BY DetailTotals WHERE DateDay2 IN (SELECT value FROM "
+                       "json_each(?)) GROUP BY DateDay2, KandOperation, Computer"),
+        {QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact))},
+        each);
 }
 
 QString LedgerTotals::sumsOfSpan(const QString& key, qint64 fromAuto, qint64 toAuto,
                                  const SumSink& each)
+{
+    return sums(QStringLiteral("WHERE DateDay2 = ? AND Auto >= ? AND Auto < ? "
+                               "GROUP BY KandOperation, Computer"),
+                {key, fromAuto, toAuto}, each);
+}
+
+QString LedgerTotals::sums(const QString& rowsAndGroups, const QVariantList& values,
+                           const SumSink& each)
 {
     QSqlDatabase db;
     if (const QString error = connection(&db); !error.isEmpty())
         return error;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT DateDay2, KandOperation, Computer, count(*), sum(TimeOperation), total(Cost) "
-        "FROM DetailDays WHERE DateDay2 = ? AND Auto >= ? AND Auto < ? "
-        "GROUP BY KandOperation, Computer"));
-    query.addBindValue(key);
-    query.addBindValue(fromAuto);
-    query.addBindValue(toAuto);
-    return runSums(query, each);
+    query.prepare(QStringLiteral("SELECT DateDay2, KandOperation, Computer, count(*), "
+                                 "sum(TimeOperation), total(Cost) FROM DetailDays ") +
+                  rowsAndGroups);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return sqlErrorText(query.lastError());
+    while (query.next()) {
+        each({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+              query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toDouble()});
+    }
+    return {};
 }
 
 } // namespace quendrix

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 class QSqlDatabase;
@@ -52,6 +53,9 @@ public:
 
 private:
     QString connection(QSqlDatabase* db);
+    // The detail rows summed per key, kind and station (the columns of
+    // DetailSum), those that rowsAndGroups picks with values bound.
+    QString sums(const QString& rowsAndGroups, const QVariantList& values, const SumSink& each);
 
     Ledger& m_ledger;
 };
