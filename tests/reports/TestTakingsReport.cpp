@@ -1,5 +1,5 @@
-#include "ledger/LedgerFixture.h"
 #include "TakingsReport.h"
+#include "ledger/LedgerFixture.h"
 
 #include <QTest>
 
