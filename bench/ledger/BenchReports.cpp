@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         timer.restart();
         const auto result = takingsOf(ledger, from, to, regional);
-        if (const QString* error = std::get_if<QString>(&result)) {
-            std::fprintf(stderr, "query: %s\n", qPrintable(*error));
+        if (const auto* failed = std::get_if<TakingsError>(&result)) {
+            std::fprintf(stderr, "query: %s\n", qPrintable(failed->text));
             return 1;
         }
         const TakingsReport& report = std::get<TakingsReport>(result);

@@ -12,10 +12,10 @@ QVariant CardGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < ColumnCount) {
-        static const QStringList titles = {
-            serialHeaderText,        cardNumberText,  categoryMinutesHeaderText,
-            cardStateHeaderText,     remainingTimeHeaderText, priceHeaderText,
-            dateOfUseHeaderText,     kindText};
+        static const QStringList titles = {serialHeaderText,          cardNumberText,
+                                           categoryMinutesHeaderText, cardStateHeaderText,
+                                           remainingTimeHeaderText,   priceHeaderText,
+                                           dateOfUseHeaderText,       kindText};
         return titles.at(section);
     }
     return QIdentityProxyModel::headerData(section, orientation, role);
@@ -30,8 +30,8 @@ QVariant CardGridModel::data(const QModelIndex& index, int role) const
             return QColor(244, 240, 244);
     }
     // The date of use, as the program that redeems cards writes it.
-    if (role == Qt::DisplayRole && index.column() == UseFirstTimeColumn)
-        return isolatedText(QIdentityProxyModel::data(index, role).toString());
+    if (role == OwnReadingOrderRole)
+        return index.column() == UseFirstTimeColumn;
     if (role == Qt::TextAlignmentRole && index.column() == NumColumn)
         return int((Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter).toInt());
     return QIdentityProxyModel::data(index, role);

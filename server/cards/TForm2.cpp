@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "Named.h"
 #include "RandomSource.h"
+#include "ReadingOrderDelegate.h"
 #include "ServerTexts.h"
 #include "TForm3.h"
 
@@ -127,6 +128,7 @@ void TForm2::buildControls()
     m_gridModel = new CardGridModel(this);
     m_gridModel->setSourceModel(m_table.model());
     m_grid->setModel(m_gridModel);
+    m_grid->setItemDelegate(new ReadingOrderDelegate(m_grid));
     // The header's own minimum follows the widest glyph of the font, which for
     // an Arabic font is wider than the narrow columns.
     m_grid->horizontalHeader()->setMinimumSectionSize(20);

@@ -2,6 +2,7 @@
 
 #include "IoResult.h"
 #include "PlatformTexts.h"
+#include "SqlErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,23 +24,12 @@ QString uniqueConnectionName(const char* purpose)
     return QStringLiteral("quendrix-%1-%2").arg(QLatin1String(purpose)).arg(next++);
 }
 
-// What a failure with no text of its own is called.
-QString orUnknown(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
-}
-
-QString errorText(const QSqlError& error)
-{
-    return orUnknown(error.text().trimmed());
-}
-
 // Runs one statement on a connection and returns its first value, or the error.
 std::variant<QVariant, QString> pragma(QSqlDatabase& db, const QString& statement)
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        return errorText(query.lastError());
+        return sqlErrorText(query.lastError());
     return query.next() ? query.value(0) : QVariant();
 }
 
@@ -122,7 +112,7 @@ struct Ledger::Statements {
         };
         for (const auto& [query, sql] : all) {
             if (!query->prepare(QString::fromLatin1(sql)))
-                return errorText(query->lastError());
+                return sqlErrorText(query->lastError());
         }
         return {};
     }
@@ -184,7 +174,7 @@ QString createLedgerDatabase(const QString& localPath)
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
         db.setDatabaseName(building);
         if (!db.open())
-            error = errorText(db.lastError());
+            error = sqlErrorText(db.lastError());
         else if (const auto sync = pragma(db, QStringLiteral("PRAGMA synchronous = FULL"));
                  std::holds_alternative<QString>(sync))
             error = std::get<QString>(sync);
@@ -224,7 +214,7 @@ bool Ledger::isOpen() const
 
 LedgerResult Ledger::fail(const QString& text) const
 {
-    return {orUnknown(text), 0};
+    return {orUnknownError(text), 0};
 }
 
 LedgerResult Ledger::open()
@@ -251,7 +241,7 @@ QString Ledger::openFile()
     m_db.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     if (!m_db.open())
-        return errorText(m_db.lastError());
+        return sqlErrorText(m_db.lastError());
     if (const QString error = checkVersion(); !error.isEmpty())
         return error;
     if (const QString error = writeAheadWithFullSync(m_db); !error.isEmpty())
@@ -315,10 +305,10 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     const QString day = cutToField(row.dateDay2, dayKeyWidth);
     const QDateTime at = stamp.at.isValid() ? stamp.at : QDateTime::currentDateTime();
     if (!s.begin.exec())
-        return fail(errorText(s.begin.lastError()));
+        return fail(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& earlier : before) {
         if (!s.insertEvent(earlier))
-            return rollBack(errorText(s.event.lastError()));
+            return rollBack(sqlErrorText(s.event.lastError()));
     }
 
     s.detail.bindValue(0, day);
@@ -328,18 +318,18 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     s.detail.bindValue(4, nullableDouble(row.cost));
     s.detail.bindValue(5, cutToField(row.computer, computerWidth));
     if (!s.detail.exec())
-        return rollBack(errorText(s.detail.lastError()));
+        return rollBack(sqlErrorText(s.detail.lastError()));
     const qint64 autoId = s.detail.lastInsertId().toLongLong();
 
     s.day.bindValue(0, day);
     if (!s.day.exec())
-        return rollBack(errorText(s.day.lastError()));
+        return rollBack(sqlErrorText(s.day.lastError()));
 
     s.dayDate.bindValue(0, day);
     s.dayDate.bindValue(1, at.date().toString(Qt::ISODate));
     s.dayDate.bindValue(2, autoId);
     if (!s.dayDate.exec())
-        return rollBack(errorText(s.dayDate.lastError()));
+        return rollBack(sqlErrorText(s.dayDate.lastError()));
 
     LedgerEvent event;
     event.time = stamp.made.isValid() ? stamp.made : at;
@@ -351,10 +341,10 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     event.cost = row.cost;
     event.text = row.kandOperation;
     if (!s.insertEvent(event))
-        return rollBack(errorText(s.event.lastError()));
+        return rollBack(sqlErrorText(s.event.lastError()));
 
     if (!s.commit.exec())
-        return rollBack(errorText(s.commit.lastError()));
+        return rollBack(sqlErrorText(s.commit.lastError()));
     emit booked(day);
     return {{}, autoId};
 }
@@ -367,13 +357,13 @@ LedgerResult Ledger::appendEvents(const QList<LedgerEvent>& events)
         return opened;
     Statements& s = *m_statements;
     if (!s.begin.exec())
-        return fail(errorText(s.begin.lastError()));
+        return fail(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& event : events) {
         if (!s.insertEvent(event))
-            return rollBack(errorText(s.event.lastError()));
+            return rollBack(sqlErrorText(s.event.lastError()));
     }
     if (!s.commit.exec())
-        return rollBack(errorText(s.commit.lastError()));
+        return rollBack(sqlErrorText(s.commit.lastError()));
     return {};
 }
 
@@ -399,7 +389,7 @@ QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, in
     query.addBindValue(qint64(limit) + 1);
     if (!query.exec()) {
         if (error)
-            *error = errorText(query.lastError());
+            *error = sqlErrorText(query.lastError());
         return rows;
     }
     while (query.next()) {
@@ -433,21 +423,21 @@ LedgerResult Ledger::recount()
         return opened;
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(errorText(query.lastError()));
+        return fail(sqlErrorText(query.lastError()));
     // One statement over the index: each day's rows are read in the order they
     // were stored, and total() adds them as doubles, skips empty costs and
     // gives 0.0 for a day without rows. Years of history recount in a second.
     if (!query.exec(QStringLiteral(
             "UPDATE SumDays SET SumDay = (SELECT total(Cost) FROM DetailDays INDEXED BY "
             "DateDayIndex WHERE DateDay2 = SumDays.DateDay)"))) {
-        const QString error = errorText(query.lastError());
+        const QString error = sqlErrorText(query.lastError());
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return fail(error);
     }
     query.finish();
     QSqlQuery commit(m_db);
     if (!commit.exec(QStringLiteral("COMMIT"))) {
-        const QString error = errorText(commit.lastError());
+        const QString error = sqlErrorText(commit.lastError());
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return fail(error);
     }
@@ -465,7 +455,7 @@ QList<DayRow> Ledger::days(QString* error)
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT DateDay, SumDay FROM SumDays ORDER BY DateDay"))) {
         if (error)
-            *error = errorText(query.lastError());
+            *error = sqlErrorText(query.lastError());
         return rows;
     }
     while (query.next())
@@ -488,7 +478,7 @@ QList<DetailRow> Ledger::details(const QString& dayKey, QString* error)
     query.addBindValue(dayKey);
     if (!query.exec()) {
         if (error)
-            *error = errorText(query.lastError());
+            *error = sqlErrorText(query.lastError());
         return rows;
     }
     while (query.next()) {

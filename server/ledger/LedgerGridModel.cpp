@@ -36,8 +36,7 @@ LedgerGridModel::LedgerGridModel(QList<GridColumn> columns, const RegionalSettin
 QList<GridColumn> LedgerGridModel::dayColumns()
 {
     return {
-        {QStringLiteral("DateDay"), dateHeaderText, 108, QColor(255, 244, 244), true,
-         true},
+        {QStringLiteral("DateDay"), dateHeaderText, 108, QColor(255, 244, 244), true, true},
         {QStringLiteral("SumDay"), totalHeaderText, 102, QColor(216, 243, 252)},
     };
 }
@@ -47,12 +46,11 @@ QList<GridColumn> LedgerGridModel::detailColumns()
     return {
         {QStringLiteral("Auto"), QStringLiteral("Auto"), 64, std::nullopt, false},
         {QStringLiteral("DateDay2"), QStringLiteral("DateDay2"), 64, std::nullopt, false, true},
-        {QStringLiteral("StartOperation"), startHeaderText, 67,
-         QColor(247, 247, 251), true, true},
+        {QStringLiteral("StartOperation"), startHeaderText, 67, QColor(247, 247, 251), true, true},
         {QStringLiteral("TimeOperation"), durationHeaderText, 61, QColor(255, 255, 225)},
         {QStringLiteral("KandOperation"), kindText, 47, QColor(221, 255, 221)},
         {QStringLiteral("Cost"), amountHeaderText, 51, QColor(241, 235, 250)},
-        {QStringLiteral("Computer"), computerHeaderText, 146, std::nullopt},
+        {QStringLiteral("Computer"), computerHeaderText, 146, std::nullopt, true, true},
     };
 }
 
@@ -118,9 +116,9 @@ QVariant LedgerGridModel::data(const QModelIndex& index, int role) const
             return numberText(v.toDouble(), m_regional);
         if (isNumber(v))
             return QString::number(v.toLongLong());
-        if (m_columns[index.column()].dateOrTime)
-            return isolatedText(v.toString());
         return v.toString();
+    case OwnReadingOrderRole:
+        return m_columns[index.column()].ownReadingOrder;
     case Qt::BackgroundRole:
         if (const auto& colour = m_columns[index.column()].colour)
             return *colour;

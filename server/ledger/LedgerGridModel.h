@@ -19,9 +19,9 @@ struct GridColumn {
     int width = 64;
     std::optional<QColor> colour; // empty: the grid's own colour
     bool visible = true;
-    // A date or a time: shown in its own reading order inside the
-    // right-to-left grid.
-    bool dateOrTime = false;
+    // A date, a time or a station name: drawn in its own reading order
+    // inside the right-to-left grid.
+    bool ownReadingOrder = false;
 };
 
 // A read-only table of ledger rows for a grid of the central control window.

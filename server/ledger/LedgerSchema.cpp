@@ -1,6 +1,7 @@
 #include "LedgerSchema.h"
 
 #include "IoResult.h"
+#include "SqlErrorText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -56,17 +57,11 @@ const char* const kVersion2[] = {
      "Cost)"),
 };
 
-QString errorText(const QSqlError& error)
-{
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
-}
-
 template <std::size_t N> QString execList(QSqlQuery& query, const char* const (&statements)[N])
 {
     for (const char* statement : statements) {
         if (!query.exec(QString::fromLatin1(statement)))
-            return errorText(query.lastError());
+            return sqlErrorText(query.lastError());
     }
     return {};
 }
@@ -74,7 +69,7 @@ template <std::size_t N> QString execList(QSqlQuery& query, const char* const (&
 QString setVersion(QSqlQuery& query)
 {
     if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(currentVersion)))
-        return errorText(query.lastError());
+        return sqlErrorText(query.lastError());
     return {};
 }
 
@@ -82,7 +77,7 @@ QString setVersion(QSqlQuery& query)
 QString finish(QSqlQuery& query, QString error)
 {
     if (error.isEmpty() && !query.exec(QStringLiteral("COMMIT")))
-        error = errorText(query.lastError());
+        error = sqlErrorText(query.lastError());
     if (!error.isEmpty())
         query.exec(QStringLiteral("ROLLBACK"));
     return error;
@@ -127,7 +122,7 @@ QString create(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
-        return errorText(query.lastError());
+        return sqlErrorText(query.lastError());
     QString error = execList(query, kVersion1);
     if (error.isEmpty())
         error = execList(query, kVersion2);
@@ -148,7 +143,7 @@ QString upgradeFromVersion1(QSqlDatabase& db, const QString& localPath)
     // changed; a version 1 ledger has a rollback journal, so the file itself
     // holds every committed row.
     if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
-        return errorText(query.lastError());
+        return sqlErrorText(query.lastError());
     QString error = copyAside(localPath, version1BackupPath(localPath));
     if (error.isEmpty())
         error = execList(query, kVersion2);

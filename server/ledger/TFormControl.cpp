@@ -5,6 +5,7 @@
 #include "LedgerGridModel.h"
 #include "Messages.h"
 #include "Named.h"
+#include "ReadingOrderDelegate.h"
 #include "RegionalSettings.h"
 #include "ReportsWindow.h"
 #include "ServerTexts.h"
@@ -44,6 +45,7 @@ QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model)
 {
     auto* view = named(new QTableView(parent), name);
     view->setModel(model);
+    view->setItemDelegate(new ReadingOrderDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The current cell is marked, as in a data grid; the other cells keep
     // their column's colour.

@@ -5,7 +5,6 @@
 #include "support/PdfText.h"
 
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace quendrix;
@@ -39,8 +38,7 @@ private slots:
 
 void TestCardList::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
-             "pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
+    QCOMPARE(pdfReaderMissing(), QString());
 }
 
 void TestCardList::linesOnPage()

@@ -172,7 +172,8 @@ void TestCardWindow::gridColumns()
     QSqlQuery used(w.form.table().connection());
     QVERIFY(used.exec(u"UPDATE Card SET UseFirstTime = '17 Dec 2026' WHERE Auto = 1"_s));
     w.form.table().refresh();
-    QCOMPARE(readingOrderError(m->index(0, 6).data().toString(), grid->font(),
+    QCOMPARE(m->index(0, 6).data().toString(), u"17 Dec 2026"_s);
+    QCOMPARE(readingOrderError(shownCellText(grid, m->index(0, 6)), grid->font(),
                                grid->layoutDirection(), {u"17"_s, u"Dec"_s, u"2026"_s}, true),
              QString());
 }

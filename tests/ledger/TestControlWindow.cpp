@@ -2,6 +2,7 @@
 #include "LedgerGridModel.h"
 #include "support/ReadingOrder.h"
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -225,11 +226,15 @@ void TestControlWindow::datesAndTimesKeepTheirReadingOrder()
 
     // Each cell's text laid out as the grid lays it out: right to left.
     const auto checkOrder = [&](const QTableView* grid, int column, const QStringList& words) {
-        return test::readingOrderError(grid->model()->index(0, column).data().toString(),
+        return test::readingOrderError(test::shownCellText(grid, grid->model()->index(0, column)),
                                        grid->font(), grid->layoutDirection(), words, leftToRight);
     };
     QCOMPARE(checkOrder(form.DBGrid1, 0, dateWords), QString());
     QCOMPARE(checkOrder(form.DBGrid2, 2, timeWords), QString());
+    // Copied, the date is the plain text, without the marks that order it.
+    form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(0, 0));
+    QTest::keySequence(form.DBGrid1, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.regional.shortDate(QDate(2026, 12, 17)));
 }
 
 void TestControlWindow::numbersInGeneralFormWithRegionalSeparator_data()

@@ -3,9 +3,20 @@
 // A PDF's text as a reader sees it, to check what the printed pages say.
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace quendrix::test {
+
+// What a test of printed pages lacks on this computer to read them back,
+// empty when nothing: its initTestCase checks it once, so a missing reader
+// fails there with the fix instead of as a PDF with no text in every case.
+inline QString pdfReaderMissing()
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return {};
+    return QStringLiteral("pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
+}
 
 // The whole text (pages split by form feeds), with Arabic presentation forms
 // turned back into plain letters and pdftotext's direction marks taken out;

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "ReadingOrderDelegate.h"
+
+#include <QAbstractItemView>
 #include <QFont>
 #include <QGlyphRun>
 #include <QStringList>
 #include <QTextLayout>
 
 namespace quendrix::test {
+
+// The text of a cell as its view draws it: through its ReadingOrderDelegate,
+// else the display text as it is.
+inline QString shownCellText(const QAbstractItemView* view, const QModelIndex& index)
+{
+    if (const auto* delegate =
+            qobject_cast<const ReadingOrderDelegate*>(view->itemDelegateForIndex(index)))
+        return delegate->shownText(index);
+    return index.data().toString();
+}
 
 // Lays text out on one line as a view lays out a cell of that direction and
 // checks that words (in the order they are read) stand from left to right,

@@ -40,15 +40,25 @@ struct TakingsReport {
     Takings undated;
 };
 
+// Why there is no report, and the reason as the operator reads it.
+struct TakingsError {
+    enum class Kind {
+        RangeEndsBeforeStart, // the operator's to put right: nothing is wrong
+        Ledger,               // the ledger could not be opened or read
+    };
+    Kind kind = Kind::Ledger;
+    QString text;
+};
+
 // The takings of the days from `from` to `to`, both included. A day key
 // stands for the calendar day its bookings recorded with it (each booking
 // since the events log notes it); older keys are read with the known date
 // formats (dateOfDayKey). So a day whose key was written in an older short
 // date format still counts in its own day, and two keys of one day (the
-// format changed during it) count in that one day. Returns the error text
-// of the database, or of a range whose end is before its start.
-std::variant<TakingsReport, QString> takingsOf(Ledger& ledger, const QDate& from, const QDate& to,
-                                               const RegionalSettings& regional);
+// format changed during it) count in that one day. A range whose end is
+// before its start, or a ledger that fails, gives the error instead.
+std::variant<TakingsReport, TakingsError>
+takingsOf(Ledger& ledger, const QDate& from, const QDate& to, const RegionalSettings& regional);
 
 // The bars of the takings chart: a bar for every day of a range of up to 62
 // days, for every month of up to 36 months, else for every year; bars

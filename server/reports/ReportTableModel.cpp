@@ -36,12 +36,10 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
     const QVariantList& row = m_table.rows[index.row()];
     const QVariant cell = row.value(index.column());
     switch (role) {
-    case Qt::DisplayRole: {
-        const QString text = displayText(cell, m_regional);
-        const bool dated =
-            cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime;
-        return dated ? isolatedText(text) : text;
-    }
+    case Qt::DisplayRole:
+        return displayText(cell, m_regional);
+    case OwnReadingOrderRole:
+        return keepsOwnReadingOrder(m_table, index.column(), cell);
     case Qt::ToolTipRole:
         // A long note is read whole here; the cell may cut it.
         return cell.typeId() == QMetaType::QString ? cell : QVariant();

@@ -1,5 +1,5 @@
-#include "LedgerFixture.h"
 #include "TakingsReport.h"
+#include "ledger/LedgerFixture.h"
 
 #include <QTest>
 
@@ -200,7 +200,10 @@ void TestTakingsReport::rangeEndingBeforeItStartsIsRefused()
 {
     LedgerFixture f;
     const auto result = takingsOf(f.ledger, QDate(2026, 1, 2), QDate(2026, 1, 1), f.regional);
-    QCOMPARE(std::get<QString>(result), rangeEndsBeforeStartText());
+    const auto* failed = std::get_if<TakingsError>(&result);
+    QVERIFY(failed);
+    QCOMPARE(failed->kind, TakingsError::Kind::RangeEndsBeforeStart);
+    QCOMPARE(failed->text, rangeEndsBeforeStartText());
 }
 
 QTEST_MAIN(TestTakingsReport)

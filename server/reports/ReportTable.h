@@ -18,11 +18,17 @@ struct ReportTable {
     QString title;
     QStringList headers;
     QList<QVariantList> rows;
+    // Columns of Latin names (stations): drawn in their own reading order
+    // among right-to-left text, as dates and times are.
+    QList<int> latinColumns = {};
 };
 
 // A cell as the grid and the page show it: numbers with the regional
 // decimal separator, dates in the short date format, times as date and time.
 QString displayText(const QVariant& cell, const RegionalSettings& regional);
+// Whether the cell keeps its own reading order where it is drawn: a date, a
+// time, or a name of a Latin column.
+bool keepsOwnReadingOrder(const ReportTable& table, int column, const QVariant& cell);
 // Whether the cell is a number (it stands at the far end of its column).
 bool isNumberCell(const QVariant& cell);
 

@@ -4,15 +4,18 @@
 #include "ServerTexts.h"
 #include "TakingsReport.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QValueAxis>
 
 namespace quendrix {
 
 namespace {
+// Labels under the bars at most, so each has the room of its text.
+constexpr qsizetype kMostLabels = 8;
+
 QString barLabel(const QDate& start, TakingsBars::Step step, const QLocale& locale)
 {
     switch (step) {
@@ -42,11 +45,9 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
 
     auto* set = new QBarSet(amountHeaderText);
     set->setColor(QColor(70, 130, 180));
-    QStringList labels;
     double highest = 0;
     for (qsizetype i = 0; i < bars.starts.size(); ++i) {
         set->append(bars.amounts[i]);
-        labels << barLabel(bars.starts[i], bars.step, locale);
         highest = std::max(highest, bars.amounts[i]);
     }
     auto* series = new QBarSeries;
@@ -54,10 +55,17 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
     series->append(set);
     chart->addSeries(series);
 
-    auto* days = new QBarCategoryAxis;
-    days->append(labels);
-    // Many bars: their labels stand upright so none overlaps.
-    days->setLabelsAngle(bars.starts.size() > 16 ? -90 : 0);
+    // A label under every few bars, level, rather than one under each bar:
+    // a month of upright labels needs more room than the window has to give
+    // and the chart shortens them to "...". Bar i stands at x = i.
+    const qsizetype count = bars.starts.size();
+    const qsizetype every = std::max<qsizetype>(1, (count + kMostLabels - 1) / kMostLabels);
+    auto* days = new QCategoryAxis;
+    days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    days->setRange(-0.5, std::max<qsizetype>(count, 1) - 0.5);
+    days->setStartValue(-0.5);
+    for (qsizetype i = 0; i < count; i += every)
+        days->append(barLabel(bars.starts[i], bars.step, locale), double(i));
     days->setGridLineVisible(false);
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "Named.h"
 #include "PaperReport.h"
+#include "ReadingOrderDelegate.h"
 #include "RegionalSettings.h"
 #include "ReportCsv.h"
 #include "ReportTableModel.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
@@ -127,6 +129,7 @@ QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
 {
     auto* view = named(new QTableView(this), name);
     view->setModel(model);
+    view->setItemDelegate(new ReadingOrderDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setWordWrap(false);
@@ -141,19 +144,29 @@ QTableView* ReportsWindow::grid(const char* name, ReportTableModel* model)
 
 QWidget* ReportsWindow::buildDaysTab()
 {
-    auto* split = named(new QSplitter(Qt::Vertical, this), "SplitterDays");
+    // The table beside the chart, not under it: a month of days is a long
+    // narrow table, and under it the chart was left a strip too low for its
+    // amounts. The chart takes all the height and the width the table leaves.
+    auto* split = named(new QSplitter(Qt::Horizontal, this), "SplitterDays");
+    GridDays = grid("GridDays", m_days);
     ChartDays = named(new QChartView(split), "ChartDays");
     ChartDays->setRenderHint(QPainter::Antialiasing);
     // The chart places its axes itself (the amounts at the right); the view
     // is not mirrored over it.
     ChartDays->setLayoutDirection(Qt::LeftToRight);
-    ChartDays->setMinimumHeight(180);
-    GridDays = grid("GridDays", m_days);
-    split->addWidget(ChartDays);
+    // Room for the amount axis's labels and the days' upright ones.
+    ChartDays->setMinimumSize(fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 16);
     split->addWidget(GridDays);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->addWidget(ChartDays);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
+    // The table at least as wide as its columns, none cut; the rest is chart.
+    connect(m_days, &QAbstractItemModel::modelReset, GridDays, [this] {
+        GridDays->setMinimumWidth(GridDays->horizontalHeader()->length() +
+                                  2 * GridDays->frameWidth() +
+                                  GridDays->verticalScrollBar()->sizeHint().width());
+    });
     return split;
 }
 
@@ -206,11 +219,11 @@ void ReportsWindow::setRange(const QDate& from, const QDate& to)
 void ReportsWindow::showRange()
 {
     const auto result = takingsOf(m_ledger, DateEditFrom->date(), DateEditTo->date(), m_regional);
-    if (const QString* error = std::get_if<QString>(&result)) {
-        if (*error == rangeEndsBeforeStartText())
-            m_messages.say(this, *error);
+    if (const auto* failed = std::get_if<TakingsError>(&result)) {
+        if (failed->kind == TakingsError::Kind::RangeEndsBeforeStart)
+            m_messages.say(this, failed->text);
         else
-            m_messages.error(this, *error);
+            m_messages.error(this, failed->text);
         return;
     }
     showReport(std::get<TakingsReport>(result));

@@ -18,11 +18,6 @@ constexpr double lineMm = 6.0;
 constexpr double padMm = 1.2;
 constexpr double cellPoints = 9;
 
-bool isDateOrTime(const QVariant& cell)
-{
-    return cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime;
-}
-
 // Widths in millimetres that fill the page: each column as wide as its widest
 // text, none wider than half the page, then scaled to the page's width.
 QList<double> columnWidths(const ReportTable& table, const QList<QStringList>& texts,
@@ -70,9 +65,9 @@ int TableReport::print(QPrinter* printer) const
     texts.reserve(m_table.rows.size());
     for (const QVariantList& row : m_table.rows) {
         QStringList cells;
-        for (const QVariant& cell : row) {
-            const QString text = displayText(cell, m_regional);
-            cells << (isDateOrTime(cell) ? isolatedText(text) : text);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QString text = displayText(row[c], m_regional);
+            cells << (keepsOwnReadingOrder(m_table, int(c), row[c]) ? isolatedText(text) : text);
         }
         texts << cells;
     }

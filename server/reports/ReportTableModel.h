@@ -9,7 +9,8 @@ namespace quendrix {
 class RegionalSettings;
 
 // A report table for a grid: the cells as the printed page shows them,
-// numbers at the far end of their cells, dates in their own reading order,
+// numbers at the far end of their cells, dates and station names marked to
+// be drawn in their own reading order (ReadingOrderDelegate),
 // the total row in bold.
 class ReportTableModel : public QAbstractTableModel {
     Q_OBJECT

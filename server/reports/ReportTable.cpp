@@ -36,6 +36,12 @@ bool isNumberCell(const QVariant& cell)
            cell.typeId() == QMetaType::Int;
 }
 
+bool keepsOwnReadingOrder(const ReportTable& table, int column, const QVariant& cell)
+{
+    return cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime ||
+           (cell.typeId() == QMetaType::QString && table.latinColumns.contains(column));
+}
+
 QString displayText(const QVariant& cell, const RegionalSettings& regional)
 {
     if (cell.isNull())
@@ -80,7 +86,10 @@ ReportTable takingsByKindTable(const TakingsReport& report)
 
 ReportTable takingsByStationTable(const TakingsReport& report)
 {
-    return groupTable(takingsPerStationText, computerHeaderText, report.byStation, report.total);
+    ReportTable table =
+        groupTable(takingsPerStationText, computerHeaderText, report.byStation, report.total);
+    table.latinColumns = {0};
+    return table;
 }
 
 ReportTable eventsTable(const QList<LedgerEvent>& events)
@@ -88,7 +97,8 @@ ReportTable eventsTable(const QList<LedgerEvent>& events)
     ReportTable table{eventsLogText,
                       {timeHeaderText, computerHeaderText, slotHeaderText, eventHeaderText,
                        minutesHeaderText, amountHeaderText, noteHeaderText},
-                      {}};
+                      {},
+                      {1}};
     table.rows.reserve(events.size());
     for (const LedgerEvent& e : events) {
         table.rows << QVariantList{e.time.toLocalTime(),

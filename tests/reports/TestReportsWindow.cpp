@@ -1,21 +1,29 @@
 #include "EventLog.h"
-#include "LedgerFixture.h"
 #include "Messages.h"
 #include "ReportsWindow.h"
+#include "ledger/LedgerFixture.h"
 #include "support/PdfText.h"
+#include "support/ReadingOrder.h"
 
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QValueAxis>
 
 using namespace quendrix;
 using namespace quendrix::test;
@@ -31,10 +39,7 @@ QStringList gridRows(const QTableView* view)
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
             cells << m->index(r, c).data().toString();
-        QString row = cells.join(u'|');
-        // Without the marks that keep a date and time in its own direction.
-        row.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-        rows << row;
+        rows << cells.join(u'|');
     }
     return rows;
 }
@@ -81,15 +86,19 @@ private slots:
     void initTestCase();
     void chartAndTotalsAgreeWithTheLedger();
     void eventsFilteredByStationAndKind();
-    void rangeEndingBeforeItStartsChangesNothing();
+    void chartAmountsReadable_data();
+    void chartAmountsReadable();
+    void copiedCellsArePlainAndDrawnInOrder_data();
+    void copiedCellsArePlainAndDrawnInOrder();
+    void failedShowChangesNothing_data();
+    void failedShowChangesNothing();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
 };
 
 void TestReportsWindow::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
-             "pdftotext (poppler-utils) is needed: tools/install-deps.sh installs it");
+    QCOMPARE(pdfReaderMissing(), QString());
 }
 
 void TestReportsWindow::chartAndTotalsAgreeWithTheLedger()
@@ -146,16 +155,150 @@ void TestReportsWindow::eventsFilteredByStationAndKind()
     QCOMPARE(f.window->table(ReportsWindow::EventsTab).rows.size(), 2);
 }
 
-void TestReportsWindow::rangeEndingBeforeItStartsChangesNothing()
+void TestReportsWindow::chartAmountsReadable_data()
 {
+    QTest::addColumn<QSize>("size"); // none: the size the window opens at
+    QTest::newRow("opening size") << QSize();
+    QTest::newRow("1024x768 screen") << QSize(1024, 740);
+}
+
+void TestReportsWindow::chartAmountsReadable()
+{
+    QFETCH(QSize, size);
+    // The server's font, whose line is taller than the test platform's.
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(u"Noto Sans Arabic"_s, 9));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    const QDateTime today(QDate(2026, 12, 17), QTime(10, 0));
+    f.book(today, u"PC1"_s, 15, UsageKind::Games);
+    QCOMPARE(f.log.flush(), QString());
+    f.window = std::make_unique<ReportsWindow>(f.ledger, f.messages, f.regional, f.clock);
+    f.window->showWithRange(); // this month up to today: seventeen bars
+    if (size.isValid())
+        f.window->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QChart* chart = f.window->ChartDays->chart();
+    chart->layout()->activate();
+
+    // Every amount of the axis whole (an elided label is "..."), each within
+    // the rectangle of its text.
+    const auto* amounts = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    QVERIFY(amounts);
+    QCOMPARE(amounts->max(), 8.0);
+    QStringList expected;
+    for (int i = 0; i < amounts->tickCount(); ++i)
+        expected << u"%1"_s.arg(amounts->max() * i / (amounts->tickCount() - 1), 0, 'f', 1);
+    QStringList shown;
+    for (const QGraphicsItem* item : f.window->ChartDays->scene()->items()) {
+        const auto* label = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (!label || !label->isVisible())
+            continue;
+        // No label of either axis cut short.
+        QVERIFY2(!label->toPlainText().contains(u"..."_s) && !label->toPlainText().contains(u'…'),
+                 qPrintable(label->toPlainText()));
+        if (!expected.contains(label->toPlainText()))
+            continue;
+        shown << label->toPlainText();
+        const QFontMetricsF metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->toPlainText()) <= label->boundingRect().width(),
+                 qPrintable(label->toPlainText()));
+    }
+    shown.sort();
+    QCOMPARE(shown, expected);
+    // At a glance: the bars take a good part of the window's height.
+    QVERIFY2(chart->plotArea().height() >= f.window->height() / 3,
+             qPrintable(u"plot %1 px high in a window of %2"_s.arg(chart->plotArea().height())
+                            .arg(f.window->height())));
+    // The days' table beside it keeps its columns whole.
+    QVERIFY(f.window->GridDays->viewport()->width() >=
+            f.window->GridDays->horizontalHeader()->length());
+}
+
+void TestReportsWindow::copiedCellsArePlainAndDrawnInOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QStringList>("words"); // as they stand, from left to right
+    QTest::newRow("date") << int(ReportsWindow::DaysTab) << 0 << 0 << u"17 Dec 2026"_s
+                          << QStringList{u"17"_s, u"Dec"_s, u"2026"_s};
+    QTest::newRow("station") << int(ReportsWindow::StationsTab) << 0 << 0 << u"=HACK"_s
+                             << QStringList{u"="_s, u"HACK"_s};
+    QTest::newRow("event time") << int(ReportsWindow::EventsTab) << 0 << 0
+                                << u"17 Dec 2026 22:05:03"_s
+                                << QStringList{u"17"_s, u"Dec"_s, u"2026"_s, u"22:05:03"_s};
+    QTest::newRow("event station")
+        << int(ReportsWindow::EventsTab) << 0 << 1 << u"=HACK"_s << QStringList{u"="_s, u"HACK"_s};
+}
+
+void TestReportsWindow::copiedCellsArePlainAndDrawnInOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, copied);
+    QFETCH(QStringList, words);
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    f.regional.setShortDateFormat(u"d MMM yyyy"_s);
+    const QDateTime at(QDate(2026, 12, 17), QTime(22, 5, 3));
+    f.book(at, u"=HACK"_s, 15, UsageKind::Games);
+    f.event(at, EventKind::Stopped, u"=HACK"_s, 0);
+    f.open(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    const QTableView* grids[] = {f.window->GridDays, f.window->GridKinds, f.window->GridStations,
+                                 f.window->GridEvents};
+    QTableView* grid = const_cast<QTableView*>(grids[tab]);
+    QCOMPARE(grid->layoutDirection(), Qt::RightToLeft);
+    const QModelIndex cell = grid->model()->index(row, column);
+    grid->setCurrentIndex(cell);
+
+    // Ctrl+C takes the cell's text as it reads, nothing invisible with it.
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(grid, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // Drawn in the right-to-left grid, it still reads left to right.
+    QCOMPARE(readingOrderError(shownCellText(grid, cell), grid->font(), grid->layoutDirection(),
+                               words, true),
+             QString());
+}
+
+void TestReportsWindow::failedShowChangesNothing_data()
+{
+    QTest::addColumn<bool>("ledgerBroken"); // else the range ends before it starts
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("errorHolds"); // the reason the error gives; empty: no error
+    QTest::newRow("range ending before it starts")
+        << false << QStringList{rangeEndsBeforeStartText()} << QString();
+    // An error, not a notice, with the database's own words in it.
+    QTest::newRow("ledger failing") << true << QStringList() << u"DayDates"_s;
+}
+
+void TestReportsWindow::failedShowChangesNothing()
+{
+    QFETCH(bool, ledgerBroken);
+    QFETCH(QStringList, said);
+    QFETCH(QString, errorHolds);
     ReportsFixture f;
     QCOMPARE(f.createError, QString());
     f.book(jan(3), u"PC1"_s, 30, UsageKind::Games);
     f.open(QDate(2026, 1, 1), QDate(2026, 1, 31));
     const QStringList before = gridRows(f.window->GridDays);
-    f.window->setRange(QDate(2026, 1, 31), QDate(2026, 1, 1));
+    if (ledgerBroken) // another program breaks the ledger under the open window
+        QCOMPARE(f.sideSql({u"DROP TABLE DayDates"_s}), QString());
+    else
+        f.window->setRange(QDate(2026, 1, 31), QDate(2026, 1, 1));
     f.window->ButtonShow->click();
-    QCOMPARE(f.messages.said(), QStringList{rangeEndsBeforeStartText()});
+    QCOMPARE(f.messages.said(), said);
+    if (errorHolds.isEmpty()) {
+        QCOMPARE(f.messages.errors(), QStringList());
+    } else {
+        QCOMPARE(f.messages.errors().size(), 1);
+        QVERIFY2(f.messages.errors().first().contains(errorHolds),
+                 qPrintable(f.messages.errors().first()));
+    }
     QCOMPARE(gridRows(f.window->GridDays), before);
     QCOMPARE(f.window->report().from, QDate(2026, 1, 1));
 }
