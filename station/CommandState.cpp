@@ -5,11 +5,9 @@
 namespace quendrix::station {
 
 namespace {
-constexpr int openLine = 5;
-constexpr int secondsLine = 6;
-constexpr int minutesLine = 7;
-// The largest block the board opens is 32767 minutes.
-constexpr int maxMinutes = 32767;
+using command::minutesLine;
+using command::secondsLine;
+constexpr int openLine = command::openFlagLine;
 
 // A whole number from 0 to max written as the server writes it: digits only,
 // no sign, no blanks, no leading zero.
@@ -34,11 +32,11 @@ CommandState readCommandState(const IoResult& file)
         return state;
     }
     const LineBuffer buffer(file.data);
-    state.close = buffer.line(CommandState::Close) == u'1';
-    state.shutDown = buffer.line(CommandState::ShutDown) == u'1';
-    state.logOff = buffer.line(CommandState::LogOff) == u'1';
+    state.close = buffer.line(CommandState::Close) == command::on;
+    state.shutDown = buffer.line(CommandState::ShutDown) == command::on;
+    state.logOff = buffer.line(CommandState::LogOff) == command::on;
     const auto seconds = serverNumber(buffer.line(secondsLine), 59);
-    const auto minutes = serverNumber(buffer.line(minutesLine), maxMinutes);
+    const auto minutes = serverNumber(buffer.line(minutesLine), command::maxBlockMinutes);
     if (seconds && minutes)
         state.secondsLeft = *minutes * 60 + *seconds;
 
@@ -47,8 +45,8 @@ CommandState readCommandState(const IoResult& file)
         return state;
     }
     const QString flag = buffer.line(openLine);
-    if (flag != u'1') {
-        state.closedByServer = flag == u'0';
+    if (flag != command::on) {
+        state.closedByServer = flag == command::off;
         state.why = state.closedByServer
                         ? QStringLiteral("line 5 is \"0\"")
                         : QStringLiteral("line 5 is \"%1\", neither \"0\" nor \"1\"").arg(flag);
