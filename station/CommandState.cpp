@@ -5,10 +5,6 @@
 namespace quendrix::station {
 
 namespace {
-using command::minutesLine;
-using command::secondsLine;
-constexpr int openLine = command::openFlagLine;
-
 // A whole number from 0 to max written as the server writes it: digits only,
 // no sign, no blanks, no leading zero.
 std::optional<int> serverNumber(const QString& text, int max)
@@ -35,16 +31,16 @@ CommandState readCommandState(const IoResult& file)
     state.close = buffer.line(CommandState::Close) == command::on;
     state.shutDown = buffer.line(CommandState::ShutDown) == command::on;
     state.logOff = buffer.line(CommandState::LogOff) == command::on;
-    const auto seconds = serverNumber(buffer.line(secondsLine), 59);
-    const auto minutes = serverNumber(buffer.line(minutesLine), command::maxBlockMinutes);
+    const auto seconds = serverNumber(buffer.line(command::secondsLine), 59);
+    const auto minutes = serverNumber(buffer.line(command::minutesLine), command::maxBlockMinutes);
     if (seconds && minutes)
         state.secondsLeft = *minutes * 60 + *seconds;
 
-    if (buffer.count() <= openLine) {
+    if (buffer.count() <= command::openFlagLine) {
         state.why = QStringLiteral("command file has no line 5");
         return state;
     }
-    const QString flag = buffer.line(openLine);
+    const QString flag = buffer.line(command::openFlagLine);
     if (flag != command::on) {
         state.closedByServer = flag == command::off;
         state.why = state.closedByServer
