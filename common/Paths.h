@@ -16,13 +16,16 @@ inline const QString controlDataFolder = serverFolder + QStringLiteral("\\Data\\
 inline const QString cardDataFolder = serverFolder + QStringLiteral("\\Data\\Card");
 inline const QString tempCardDataFolder = serverFolder + QStringLiteral("\\Data\\TempCard");
 inline const QString serverChoiceFile = clientFolder + QStringLiteral("\\s4.inf");
+// A station's command file (CommandProtocol.h) and its connection marker.
+inline const QString commandFolder = clientFolder + QStringLiteral("\\command");
+inline const QString commandFile = commandFolder + QStringLiteral("\\command.inf");
+inline const QString markerFile = commandFolder + QStringLiteral("\\conect.inf");
 // Relative to the server's working folder.
 inline const QString registryRelative = QStringLiteral("commandServer\\ComputersConect.inf");
-// Tails joined to "\\" + a computer name.
-inline const QString commandFileTail =
-    QStringLiteral("\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\command.inf");
-inline const QString markerFileTail =
-    QStringLiteral("\\C\\Program Files\\Vorlandix\\QuendrixNet\\command\\conect.inf");
+// Tails joined to "\\" + a computer name: the station's files as its share
+// "C" shows them ("C:" becomes "\\C").
+inline const QString commandFileTail = QStringLiteral("\\C") + commandFile.sliced(2);
+inline const QString markerFileTail = QStringLiteral("\\C") + markerFile.sliced(2);
 inline const QString serverRegistryTail = QStringLiteral(
     "\\C\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf");
 } // namespace win

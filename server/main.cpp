@@ -6,6 +6,7 @@
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "Share.h"
+#include "SlotCount.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -48,9 +49,8 @@ int main(int argc, char* argv[])
     }
     // One SMB worker per board slot, started ahead, so the first probes do not
     // each wait for a cold connection.
-    constexpr int slotCount = 12;
-    quendrix::ServerApp server(settings, quendrix::makeShare(settings, slotCount), messages,
-                               launcher, workingFolder);
+    quendrix::ServerApp server(settings, quendrix::makeShare(settings, quendrix::slotCount),
+                               messages, launcher, workingFolder);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();

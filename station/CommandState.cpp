@@ -5,12 +5,6 @@
 namespace quendrix::station {
 
 namespace {
-constexpr int openLine = 5;
-constexpr int secondsLine = 6;
-constexpr int minutesLine = 7;
-// The largest block the board opens is 32767 minutes.
-constexpr int maxMinutes = 32767;
-
 // A whole number from 0 to max written as the server writes it: digits only,
 // no sign, no blanks, no leading zero.
 std::optional<int> serverNumber(const QString& text, int max)
@@ -34,21 +28,21 @@ CommandState readCommandState(const IoResult& file)
         return state;
     }
     const LineBuffer buffer(file.data);
-    state.close = buffer.line(CommandState::Close) == u'1';
-    state.shutDown = buffer.line(CommandState::ShutDown) == u'1';
-    state.logOff = buffer.line(CommandState::LogOff) == u'1';
-    const auto seconds = serverNumber(buffer.line(secondsLine), 59);
-    const auto minutes = serverNumber(buffer.line(minutesLine), maxMinutes);
+    state.close = buffer.line(CommandState::Close) == command::on;
+    state.shutDown = buffer.line(CommandState::ShutDown) == command::on;
+    state.logOff = buffer.line(CommandState::LogOff) == command::on;
+    const auto seconds = serverNumber(buffer.line(command::secondsLine), 59);
+    const auto minutes = serverNumber(buffer.line(command::minutesLine), command::maxBlockMinutes);
     if (seconds && minutes)
         state.secondsLeft = *minutes * 60 + *seconds;
 
-    if (buffer.count() <= openLine) {
+    if (buffer.count() <= command::openFlagLine) {
         state.why = QStringLiteral("command file has no line 5");
         return state;
     }
-    const QString flag = buffer.line(openLine);
-    if (flag != u'1') {
-        state.closedByServer = flag == u'0';
+    const QString flag = buffer.line(command::openFlagLine);
+    if (flag != command::on) {
+        state.closedByServer = flag == command::off;
         state.why = state.closedByServer
                         ? QStringLiteral("line 5 is \"0\"")
                         : QStringLiteral("line 5 is \"%1\", neither \"0\" nor \"1\"").arg(flag);

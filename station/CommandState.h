@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandProtocol.h"
 #include "IoResult.h"
 
 #include <QString>
@@ -10,7 +11,11 @@ namespace quendrix::station {
 // What the station makes of one reading of its command file. The server owns
 // lines 5 to 7; lines 0, 2 and 3 carry its orders.
 struct CommandState {
-    enum Order { Close = 0, ShutDown = 2, LogOff = 3 };
+    enum Order {
+        Close = command::closeLine,
+        ShutDown = command::shutDownLine,
+        LogOff = command::logOffLine,
+    };
 
     bool open = false;
     // Line 5 reads "0": the server closed the station (not a bad file).

@@ -10,8 +10,6 @@
 namespace quendrix::station {
 
 namespace {
-const QString commandWindows = win::clientFolder + QStringLiteral("\\command\\command.inf");
-const QString markerWindows = win::clientFolder + QStringLiteral("\\command\\conect.inf");
 // The file may change under us between reading and clearing; this many
 // fresh readings, then the next check tries again.
 constexpr int clearAttempts = 3;
@@ -32,10 +30,10 @@ QString orderName(int line)
 Station::Station(const DrivePaths& drive, SessionControl& session, QObject* parent)
     : QObject(parent)
     , m_session(session)
-    , m_commandPath(drive.toLocal(commandWindows))
-    , m_commandWindows(commandWindows)
-    , m_markerPath(drive.toLocal(markerWindows))
-    , m_markerWindows(markerWindows)
+    , m_commandPath(drive.toLocal(win::commandFile))
+    , m_commandWindows(win::commandFile)
+    , m_markerPath(drive.toLocal(win::markerFile))
+    , m_markerWindows(win::markerFile)
 {
     m_state.why = QStringLiteral("not read yet");
 }
@@ -98,8 +96,8 @@ Station::Clearing Station::clearOrders(const QByteArray& bytesRead)
     LineBuffer buffer(bytesRead);
     QStringList cleared;
     for (const int line : {CommandState::Close, CommandState::ShutDown, CommandState::LogOff}) {
-        if (buffer.line(line) == u'1') {
-            buffer.put(line, QStringLiteral("0"));
+        if (buffer.line(line) == command::on) {
+            buffer.put(line, command::off);
             cleared << orderName(line);
         }
     }

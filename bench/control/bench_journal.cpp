@@ -52,15 +52,15 @@ double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_cl
 // Twelve blocks running; change k is a tick of slot k % 12.
 bool change(BlockJournal& journal, int k)
 {
-    const int slot = k % BlockJournal::slotCount;
-    const int left = 119 * 60 + 59 - k / BlockJournal::slotCount;
+    const int slot = k % slotCount;
+    const int left = 119 * 60 + 59 - k / slotCount;
     return journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), left / 60, left % 60,
                                  left % 60 == 0);
 }
 
 void fillTwelve(BlockJournal& journal)
 {
-    for (int slot = 0; slot < BlockJournal::slotCount; ++slot)
+    for (int slot = 0; slot < slotCount; ++slot)
         journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), 119, 60, false);
 }
 
@@ -89,7 +89,7 @@ void asTheProgram(const QString& path, int changes, double paceMs, const char* t
             const auto due = std::chrono::nanoseconds(qint64(k * paceMs * 1e6));
             std::this_thread::sleep_for(due - std::chrono::nanoseconds(run.nsecsElapsed()));
         }
-        if (k % BlockJournal::slotCount == 0)
+        if (k % slotCount == 0)
             clock.advanceSecs(1);
         one.start();
         change(journal, k);
@@ -124,7 +124,7 @@ int main(int argc, char* argv[])
         Figures ms;
         QElapsedTimer one;
         for (int k = 0; k < changes; ++k) {
-            if (k % BlockJournal::slotCount == 0)
+            if (k % slotCount == 0)
                 clock.advanceSecs(1);
             one.start();
             const bool ok = change(journal, k);

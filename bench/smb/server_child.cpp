@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "Share.h"
 #include "SlotControl.h"
+#include "SlotCount.h"
 #include "StationBoard.h"
 #include "TForm1.h"
 #include "TimeBlocks.h"
@@ -31,7 +32,7 @@ int main(int argc, char* argv[])
     settings.exportToEnvironment();
     quendrix::RecordedMessages messages;
     quendrix::ProcessLauncher launcher;
-    constexpr int slotCount = 12;
+    using quendrix::slotCount;
     quendrix::ServerApp server(settings, quendrix::makeShare(settings, slotCount), messages,
                                launcher);
     server.start();

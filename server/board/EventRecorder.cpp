@@ -1,6 +1,6 @@
 #include "EventRecorder.h"
 
-#include "CommandFile.h"
+#include "CommandProtocol.h"
 #include "EventLog.h"
 #include "EventNotes.h"
 #include "ResumePlan.h"
@@ -98,9 +98,9 @@ void EventRecorder::countdownChanged(const CountdownEvent& e)
 
 void EventRecorder::orderGiven(int slot, const QString& station, int line)
 {
-    const EventKind kind = line == CommandFile::shutDownLine ? EventKind::ShutDown
-                           : line == CommandFile::logOffLine ? EventKind::LogOff
-                                                             : EventKind::CloseClient;
+    const EventKind kind = line == command::shutDownLine ? EventKind::ShutDown
+                           : line == command::logOffLine ? EventKind::LogOff
+                                                         : EventKind::CloseClient;
     record(kind, slot, station);
 }
 

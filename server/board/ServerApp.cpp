@@ -177,7 +177,7 @@ void ServerApp::shutdown()
         return;
     m_shutDown = true;
     m_messages->mute();
-    for (int i = 0; i < SlotTimers::slotCount; ++i)
+    for (int i = 0; i < slotCount; ++i)
         m_timeBlocks->timers().stop(i);
     m_pool->drain(shutdownWriteMs);
     m_journal->flush();

@@ -1,5 +1,6 @@
 #include "TimeBlocks.h"
 
+#include "SlotCount.h"
 #include "SlotTimers.h"
 #include "TForm1.h"
 #include "TFormControl.h"
@@ -29,7 +30,7 @@ TimeBlocks::~TimeBlocks()
     if (!m_timers)
         return;
     m_timers->disconnect(&m_handlers);
-    for (int i = 0; i < SlotTimers::slotCount; ++i)
+    for (int i = 0; i < slotCount; ++i)
         m_timers->stop(i);
 }
 

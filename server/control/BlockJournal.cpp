@@ -1,5 +1,6 @@
 #include "BlockJournal.h"
 
+#include "CommandProtocol.h"
 #include "JournalWriter.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
@@ -22,7 +23,8 @@ const QStringList phaseWords{QStringLiteral("running"), QStringLiteral("stopped"
                              QStringLiteral("opening")};
 const QStringList closeWords{QStringLiteral("opening"), QStringLiteral("stop"),
                              QStringLiteral("end")};
-constexpr int maxMinutes = 32766; // an opening takes at most 32767 minutes and shows one less
+// A block shows one minute less than it opened with.
+constexpr int maxMinutes = command::maxBlockMinutes - 1;
 
 // A whole number written plainly: digits only, no sign, no blanks.
 std::optional<int> plainNumber(const QString& text, int maxDigits)
@@ -55,8 +57,8 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
     const auto minutes = plainNumber(f[3], 5);
     const auto seconds = plainNumber(f[4], 2);
     const auto time = parseTime(f[6]);
-    if (!slot || *slot >= BlockJournal::slotCount || !minutes || *minutes > maxMinutes ||
-        !seconds || *seconds > 60 || !time)
+    if (!slot || *slot >= slotCount || !minutes || *minutes > maxMinutes || !seconds ||
+        *seconds > 60 || !time)
         return std::nullopt;
     const qsizetype phase = phaseWords.indexOf(f[2]);
     // The first version knew running and stopped blocks only.

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "IoResult.h"
+#include "SlotCount.h"
 
 #include <QDateTime>
 #include <QList>
@@ -81,7 +82,6 @@ struct JournalReading {
 class BlockJournal {
 public:
     static constexpr int version = 2;
-    static constexpr int slotCount = 12;
     // A journal tick up to this much later than the clock is taken as "now":
     // small clock corrections are not a reason to drop a customer's time.
     static constexpr qint64 futureToleranceMs = 2000;

@@ -52,15 +52,27 @@ IoResult CommandFile::closeIfOpen(Share& share, const QString& stationName)
     }
     LineBuffer buffer;
     buffer.load(loaded.data);
-    if (buffer.line(openFlagLine).trimmed() != QLatin1String("1"))
+    if (buffer.line(command::openFlagLine).trimmed() != command::on)
         return IoResult::success("0");
     if (jobDeadlinePassed())
         return IoResult::failure(fileCreateError(path(stationName), noAnswerText()));
-    buffer.put(openFlagLine, QStringLiteral("0"));
+    buffer.put(command::openFlagLine, command::off);
     IoResult saved = share.write(path(stationName), buffer.bytes());
     if (saved.ok())
         saved.data = "1";
     return saved;
+}
+
+IoResult CommandFile::endBlock(Share& share, const QString& stationName, bool timeUsedUp,
+                               std::atomic<bool>& flagWritten)
+{
+    const IoResult flag = run(share, stationName, command::closeStation());
+    if (!flag.ok())
+        return flag;
+    flagWritten = true;
+    if (!timeUsedUp)
+        return flag;
+    return run(share, stationName, command::timeUsedUp());
 }
 
 } // namespace quendrix

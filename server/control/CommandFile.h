@@ -1,19 +1,15 @@
 #pragma once
 
+#include "CommandProtocol.h"
 #include "IoResult.h"
 
 #include <QList>
 #include <QString>
+#include <atomic>
 
 namespace quendrix {
 
 class Share;
-
-// One line of the command file and the text it gets.
-struct LinePut {
-    int index = 0;
-    QString text;
-};
 
 // The one way the server changes a station's command file: load it whole,
 // put the given lines in order, save it whole. The whole read-modify-write
@@ -21,13 +17,13 @@ struct LinePut {
 // runs in between and the UI thread never waits on the network.
 class CommandFile {
 public:
-    // The orders' lines, the open flag, and the lines the countdown writes.
-    static constexpr int closeLine = 0;
-    static constexpr int shutDownLine = 2;
-    static constexpr int logOffLine = 3;
-    static constexpr int openFlagLine = 5;
-    static constexpr int secondsLine = 6;
-    static constexpr int minutesLine = 7;
+    // The file's lines under the writer's name.
+    static constexpr int closeLine = command::closeLine;
+    static constexpr int shutDownLine = command::shutDownLine;
+    static constexpr int logOffLine = command::logOffLine;
+    static constexpr int openFlagLine = command::openFlagLine;
+    static constexpr int secondsLine = command::secondsLine;
+    static constexpr int minutesLine = command::minutesLine;
 
     // The update itself, as the worker runs it. A name that could change what
     // a path names is refused before any path is formed.
@@ -36,6 +32,12 @@ public:
     // with "0" there: afterwards the station is closed either way. The data
     // of a success is "1" when the station was found open, else "0".
     static IoResult closeIfOpen(Share& share, const QString& stationName);
+    // The end of a block, as one job so nothing of the station runs in
+    // between: the open flag "0", then, when its time ran out, "--" in the
+    // time lines, never after a failed first update. flagWritten is set as
+    // soon as the "0" is saved, for whoever hears of the job only later.
+    static IoResult endBlock(Share& share, const QString& stationName, bool timeUsedUp,
+                             std::atomic<bool>& flagWritten);
     // "\\" + name + the command file's tail.
     static QString path(const QString& stationName);
 };

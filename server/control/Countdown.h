@@ -28,8 +28,6 @@ public:
         QString minutes;
     };
 
-    static constexpr int maxMinutes = 32767;
-
     // Starts a block of blockMinutes: minutes block - 1, seconds 60. The wrap
     // flag is cleared so that a flag left over from a failed tick or the
     // second of a reopening does not take a paid minute off the new block.

@@ -189,19 +189,10 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
             emit self->endWritten(slot, written.ok());
     };
     StationQueue::Request request;
-    // As the end of time writes it: the flag first, then "--" in lines 6
-    // and 7, in one request so nothing of this station runs between them.
+    // As the end of time writes it; "--" in the time lines only for a block
+    // that ran out.
     request.job = [station, ranOut, flagWritten](Share& share) {
-        const IoResult flag =
-            CommandFile::run(share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
-        if (!flag.ok())
-            return flag;
-        *flagWritten = true;
-        if (!ranOut)
-            return flag;
-        return CommandFile::run(share, station,
-                                {{CommandFile::secondsLine, QStringLiteral("--")},
-                                 {CommandFile::minutesLine, QStringLiteral("--")}});
+        return CommandFile::endBlock(share, station, ranOut, *flagWritten);
     };
     request.done = answered;
     request.late = [self, station, flagWritten](const IoResult&) {

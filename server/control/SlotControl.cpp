@@ -111,7 +111,7 @@ void SlotControl::BitBtnOpenClick(int slot)
         opening.tariff = m_booking.tariff(opening.games);
         bool isWhole = false;
         opening.minutes = minutesText.trimmed().toInt(&isWhole, 10);
-        if (!isWhole || opening.minutes < 1 || opening.minutes > Countdown::maxMinutes ||
+        if (!isWhole || opening.minutes < 1 || opening.minutes > command::maxBlockMinutes ||
             !m_booking.isNumber(opening.tariff)) {
             m_messages.say(inputErrorText);
             return;
@@ -144,8 +144,7 @@ void SlotControl::BitBtnOpenClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station,
-                                        {{CommandFile::openFlagLine, QStringLiteral("1")}});
+                return CommandFile::run(share, station, command::openStation());
             },
             std::move(answers));
     });
@@ -250,8 +249,7 @@ void SlotControl::TimerTimer(int slot)
 void SlotControl::publishTick(int slot, const QString& station, const Countdown::Tick& tick)
 {
     const quint64 block = m_block.at(slot);
-    const QList<LinePut> puts{{CommandFile::secondsLine, tick.seconds},
-                              {CommandFile::minutesLine, tick.minutes}};
+    const QList<LinePut> puts = command::tick(tick.seconds, tick.minutes);
     Answers answers;
     answers.done = [this, slot, block](const IoResult& written) {
         if (written.ok())
@@ -282,19 +280,10 @@ void SlotControl::endOfTime(int slot, const QString& station)
             closed(slot, block, station, true);
     };
     answers.mustWrite = true;
-    // One request, so nothing of this station runs between the two updates,
-    // and the second is not made when the first fails.
     submit(
         slot, station,
         [station, flagWritten](Share& share) {
-            const IoResult flag = CommandFile::run(
-                share, station, {{CommandFile::openFlagLine, QStringLiteral("0")}});
-            if (!flag.ok())
-                return flag;
-            *flagWritten = true;
-            return CommandFile::run(share, station,
-                                    {{CommandFile::secondsLine, QStringLiteral("--")},
-                                     {CommandFile::minutesLine, QStringLiteral("--")}});
+            return CommandFile::endBlock(share, station, true, *flagWritten);
         },
         std::move(answers));
 }
@@ -358,8 +347,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         submit(
             slot, station,
             [station](Share& share) {
-                return CommandFile::run(share, station,
-                                        {{CommandFile::openFlagLine, QStringLiteral("0")}});
+                return CommandFile::run(share, station, command::closeStation());
             },
             std::move(answers));
     });
@@ -367,17 +355,17 @@ void SlotControl::BitBtnTimeStopClick(int slot)
 
 void SlotControl::BitBtnCloseClick(int slot)
 {
-    order(slot, CommandFile::closeLine);
+    order(slot, command::closeLine);
 }
 
 void SlotControl::BitBtnStopClick(int slot)
 {
-    order(slot, CommandFile::shutDownLine);
+    order(slot, command::shutDownLine);
 }
 
 void SlotControl::BitBtnExitClick(int slot)
 {
-    order(slot, CommandFile::logOffLine);
+    order(slot, command::logOffLine);
 }
 
 void SlotControl::order(int slot, int line)
@@ -394,7 +382,7 @@ void SlotControl::order(int slot, int line)
         submit(
             slot, station,
             [station, line](Share& share) {
-                return CommandFile::run(share, station, {{line, QStringLiteral("1")}});
+                return CommandFile::run(share, station, command::order(line));
             },
             std::move(answers));
     });

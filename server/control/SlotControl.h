@@ -5,6 +5,7 @@
 #include "CountdownEvent.h"
 #include "IoResult.h"
 #include "Messages.h"
+#include "SlotCount.h"
 #include "UnconfirmedOpens.h"
 
 #include <QHash>
@@ -33,8 +34,6 @@ class TickSource;
 class SlotControl : public QObject {
     Q_OBJECT
 public:
-    static constexpr int slotCount = 12;
-
     SlotControl(SlotView& view, TickSource& ticks, StationPool& pool, BlockBooking& booking,
                 BoundMessages messages, QObject* parent = nullptr);
     ~SlotControl() override;

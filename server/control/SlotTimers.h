@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SlotCount.h"
 #include "TickPlan.h"
 #include "TickSource.h"
 
@@ -19,7 +20,6 @@ class Clock;
 class SlotTimers : public QObject, public TickSource {
     Q_OBJECT
 public:
-    static constexpr int slotCount = 12;
     static constexpr int intervalMs = 1000;
 
     // The timers become children of owner (the tools window) with their names.

@@ -1,7 +1,9 @@
 #include "StationSimulator.h"
 
+#include "CommandProtocol.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
+#include "Paths.h"
 #include "SetupTree.h"
 
 #include <QFile>
@@ -12,17 +14,17 @@ namespace {
 QString lineMeaning(int line)
 {
     switch (line) {
-    case 0:
+    case command::closeLine:
         return QStringLiteral("close order");
-    case 2:
+    case command::shutDownLine:
         return QStringLiteral("shut-down order");
-    case 3:
+    case command::logOffLine:
         return QStringLiteral("log-off order");
-    case 5:
+    case command::openFlagLine:
         return QStringLiteral("open flag");
-    case 6:
+    case command::secondsLine:
         return QStringLiteral("seconds left");
-    case 7:
+    case command::minutesLine:
         return QStringLiteral("minutes left");
     default:
         return QStringLiteral("unused");
@@ -38,12 +40,12 @@ StationSimulator::StationSimulator(QString netRoot, QString stationName)
 
 QString StationSimulator::markerPath() const
 {
-    return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/conect.inf");
+    return stationLocalPath(m_netRoot, m_name, win::markerFile);
 }
 
 QString StationSimulator::commandPath() const
 {
-    return stationClientFolder(m_netRoot, m_name) + QStringLiteral("/command/command.inf");
+    return stationLocalPath(m_netRoot, m_name, win::commandFile);
 }
 
 QString StationSimulator::start()

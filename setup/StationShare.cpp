@@ -1,5 +1,6 @@
 #include "StationShare.h"
 
+#include "CommandProtocol.h"
 #include "LocalFiles.h"
 #include "Paths.h"
 #include "PlatformTexts.h"
@@ -76,12 +77,12 @@ QString StationShare::apply() const
         return error;
     const DrivePaths drive(driveC);
     const QString client = drive.toLocal(win::clientFolder);
-    const QString command = client + QStringLiteral("/command");
+    const QString command = drive.toLocal(win::commandFolder);
+    const QString commandFile = drive.toLocal(win::commandFile);
     if (!QDir().mkpath(command))
         return cannotCreateFolderText.arg(command);
-    const QString commandFile = command + QStringLiteral("/command.inf");
     if (!QFileInfo::exists(commandFile)) {
-        const IoResult r = saveLocalFile(commandFile, commandFile, QByteArray("0\r\n").repeated(8));
+        const IoResult r = saveLocalFile(commandFile, commandFile, command::freshFile());
         if (!r.ok())
             return r.error;
     }
@@ -100,7 +101,7 @@ QString StationShare::apply() const
         {client + QStringLiteral("/s4.inf"), id->user, id->userGroup, 0640, true},
         {command, id->user, id->group, 02750, false},
         {commandFile, id->user, id->group, 0660, false},
-        {command + QStringLiteral("/conect.inf"), id->user, id->group, 0640, true},
+        {drive.toLocal(win::markerFile), id->user, id->group, 0640, true},
     };
     for (const auto& e : entries) {
         if (QString err = setOwnerAndMode(e.path, e.owner, e.group, e.mode, e.optional);

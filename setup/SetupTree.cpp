@@ -1,6 +1,7 @@
 #include "SetupTree.h"
 
 #include "CardDatabase.h"
+#include "CommandProtocol.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
@@ -55,24 +56,30 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
     return createLedgerDatabase(Ledger::localPath(drive));
 }
 
+QString stationLocalPath(const QString& netRoot, const QString& stationName,
+                         const QString& windowsPath)
+{
+    const QString tail = QStringLiteral("/C") + windowsPath.sliced(2);
+    return netRoot + QLatin1Char('/') + stationName + QString(tail).replace(u'\\', u'/');
+}
+
 QString stationClientFolder(const QString& netRoot, const QString& stationName)
 {
-    return netRoot + QLatin1Char('/') + stationName +
-           QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet");
+    return stationLocalPath(netRoot, stationName, win::clientFolder);
 }
 
 QString createStationFolder(const QString& netRoot, const QString& stationName)
 {
     if (!isPathSafeName(stationName))
         return QStringLiteral("Not a computer name: \"%1\"").arg(stationName);
-    const QString command = stationClientFolder(netRoot, stationName) + QStringLiteral("/command");
-    if (QString err = makeFolder(command); !err.isEmpty())
+    const auto local = [&](const QString& windowsPath) {
+        return stationLocalPath(netRoot, stationName, windowsPath);
+    };
+    if (QString err = makeFolder(local(win::commandFolder)); !err.isEmpty())
         return err;
-    if (QString err =
-            writeNew(command + QStringLiteral("/command.inf"), QByteArray("0\r\n").repeated(8));
-        !err.isEmpty())
+    if (QString err = writeNew(local(win::commandFile), command::freshFile()); !err.isEmpty())
         return err;
-    return writeNew(command + QStringLiteral("/conect.inf"), QByteArrayLiteral("1\r\n"));
+    return writeNew(local(win::markerFile), QByteArrayLiteral("1\r\n"));
 }
 
 } // namespace quendrix::setup

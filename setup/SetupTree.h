@@ -12,9 +12,13 @@ namespace quendrix::setup {
 QString createServerTree(const QString& driveCRoot, const QStringList& stationNames = {});
 
 // Creates a station's client folder under a local-folder net root: the
-// command file (eight lines "0") and the connection marker.
+// command file as a fresh station has it and the connection marker.
 QString createStationFolder(const QString& netRoot, const QString& stationName);
 
+// Where a file of a station's drive C (windowsPath, "C:\\...") lies under a
+// local-folder net root, as the station's share "C" would show it.
+QString stationLocalPath(const QString& netRoot, const QString& stationName,
+                         const QString& windowsPath);
 // Local folder of a station's client folder under a net root.
 QString stationClientFolder(const QString& netRoot, const QString& stationName);
 
