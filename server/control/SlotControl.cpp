@@ -50,7 +50,7 @@ SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
     , m_pool(pool)
     , m_booking(booking)
     , m_messages(messages)
-    , m_unconfirmed(pool, [this](const QString& station) { return holdOf(station); })
+    , m_unconfirmed(pool, [this](const QString& station) { return m_dues.holdOf(station); })
     , m_alive(std::make_shared<bool>(true))
 {
     qRegisterMetaType<CountdownEvent>();
@@ -124,14 +124,13 @@ void SlotControl::BitBtnOpenClick(int slot)
         Countdown& countdown = m_countdowns.at(slot);
         countdown.open(opening.minutes);
         const quint64 block = ++m_block.at(slot);
-        m_undoing.at(slot) = false;
         showCountdown(slot);
         m_ticks.start(slot);
         CountdownEvent e = countdownEvent(CountdownEvent::Kind::Opened, slot, station);
         e.blockMinutes = opening.minutes;
         emitEvent(e);
 
-        ++m_opensPending[station];
+        m_dues.openingSent(slot, station);
         Answers answers;
         answers.done = [this, slot, block, opening](const IoResult& r) {
             opened(slot, block, opening, r);
@@ -154,12 +153,9 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
                          const IoResult& written)
 {
     const QString& station = opening.station;
-    if (--m_opensPending[station] <= 0)
-        m_opensPending.remove(station);
+    m_dues.openingAnswered(station, written.ok());
     const bool current = block == m_block.at(slot);
     if (written.ok()) {
-        // Open because of this block: nothing is undone there any more.
-        m_heldOpen.insert(station);
         m_unconfirmed.drop(station);
         guarded(m_messages, [&] {
             const IoResult booked = m_booking.book(opening);
@@ -186,42 +182,29 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
     }
     // It may still have opened the station. Unless a booked block holds the
     // station open anyway, the flag is read back and lowered.
-    const bool closing = !m_heldOpen.contains(station);
+    const bool closing = m_dues.openingUnknown(slot, station, current);
     tickFailed(slot, block);
     if (current) {
-        m_undoing.at(slot) = closing;
         CountdownEvent e = countdownEvent(CountdownEvent::Kind::OpenUnconfirmed, slot, station);
         e.closing = closing;
         emitEvent(e);
     }
-    if (closing) {
-        m_tellIfOpen.insert(station);
+    if (closing)
         m_unconfirmed.add(station);
-    }
     say(connectionFailureFor(written));
 }
 
 void SlotControl::settledByReading(const QString& station, bool wasOpen)
 {
-    for (int slot = 0; slot < slotCount; ++slot) {
-        if (!m_undoing.at(slot) || m_view.stationName(slot) != station)
-            continue;
-        m_undoing.at(slot) = false;
+    const StationDues::Undone undone =
+        m_dues.undone(station, wasOpen, [this](int slot) { return m_view.stationName(slot); });
+    for (int slot : undone.resolved) {
         CountdownEvent e = countdownEvent(CountdownEvent::Kind::Resolved, slot, station);
         e.wasOpen = wasOpen;
         emitEvent(e);
     }
-    if (m_tellIfOpen.remove(station) && wasOpen)
+    if (undone.tellOperator)
         say(lateOpeningClosedText.arg(station));
-}
-
-UnconfirmedOpens::Hold SlotControl::holdOf(const QString& station) const
-{
-    if (m_opensPending.value(station) > 0)
-        return UnconfirmedOpens::Hold::Pending;
-    if (m_heldOpen.contains(station))
-        return UnconfirmedOpens::Hold::Held;
-    return UnconfirmedOpens::Hold::Free;
 }
 
 void SlotControl::TimerTimer(int slot)
@@ -290,13 +273,11 @@ void SlotControl::endOfTime(int slot, const QString& station)
 
 void SlotControl::closed(int slot, quint64 block, const QString& station, bool flagWritten)
 {
-    // The server wants it closed now, whatever the answer: a later opening
-    // with an unknown outcome is undone there.
-    m_heldOpen.remove(station);
+    // The server wants it closed now, whatever the answer.
+    m_dues.closeAnswered(station, flagWritten);
     if (!flagWritten)
         return;
     m_unconfirmed.drop(station);
-    m_tellIfOpen.remove(station);
     if (block == m_block.at(slot))
         emitEvent(countdownEvent(CountdownEvent::Kind::EndConfirmed, slot, station));
 }
@@ -392,10 +373,8 @@ void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap)
 {
     m_countdowns.at(slot).resume(minutes, seconds, wrap);
     ++m_block.at(slot);
-    m_undoing.at(slot) = false;
     const QString station = m_view.stationName(slot);
-    // Booked in an earlier run, and its station open since.
-    m_heldOpen.insert(station);
+    m_dues.resumed(slot, station);
     showCountdown(slot);
     m_ticks.start(slot);
     emitEvent(countdownEvent(CountdownEvent::Kind::Resumed, slot, station));

@@ -6,6 +6,7 @@
 #include "IoResult.h"
 #include "Messages.h"
 #include "SlotCount.h"
+#include "StationDues.h"
 #include "UnconfirmedOpens.h"
 
 #include <QHash>
@@ -51,7 +52,7 @@ public:
     void resumeBlock(int slot, int minutes, int seconds, bool wrap);
     // A booked block of an earlier run keeps station open (its countdown
     // stopped by a failure): an unknown opening there undoes nothing.
-    void holdOpen(const QString& station) { m_heldOpen.insert(station); }
+    void holdOpen(const QString& station) { m_dues.holdOpen(station); }
     // No message boxes from now on (the program is ending).
     void silence() { m_silent = true; }
 
@@ -84,7 +85,6 @@ private:
     void tickFailed(int slot, quint64 block);
     void stationLost(const QString& station);
     void settledByReading(const QString& station, bool wasOpen);
-    UnconfirmedOpens::Hold holdOf(const QString& station) const;
     void showCountdown(int slot);
     void emitEvent(CountdownEvent event);
     // Not named event(): that would hide QObject::event.
@@ -103,15 +103,9 @@ private:
     std::array<Countdown, slotCount> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
     std::array<quint64, slotCount> m_block{};
-    // The slot's current block had an unknown opening that is being undone.
-    std::array<bool, slotCount> m_undoing{};
-    // Stations whose flag a booked block of this server raised and nothing
-    // has lowered since (as far as the answers tell).
-    QSet<QString> m_heldOpen;
-    // Openings sent and not yet answered, per station.
-    QHash<QString, int> m_opensPending;
-    // Stations whose operator is told if the undoing finds them open.
-    QSet<QString> m_tellIfOpen;
+    // What the server holds on each station: openings on their way, booked
+    // blocks holding it open, unknown openings being undone.
+    StationDues m_dues;
     UnconfirmedOpens m_unconfirmed;
     int m_pending = 0;
     bool m_silent = false;
