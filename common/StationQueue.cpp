@@ -256,11 +256,6 @@ int StationQueue::pending() const
                              [](const auto& e) { return !e.second.reportedUnknown; }));
 }
 
-int StationQueue::latePending() const
-{
-    return int(m_entries.size()) - pending();
-}
-
 int StationQueue::mustWritePending() const
 {
     return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) {

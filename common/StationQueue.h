@@ -54,8 +54,6 @@ public:
 
     // Requests whose done has not been called yet.
     int pending() const;
-    // Requests reported Unknown whose real end has not come yet.
-    int latePending() const;
     // Ends, stops and orders whose done has not been called yet.
     int mustWritePending() const;
     // At the program's end: forgets every waiting request that need not be

@@ -4,32 +4,10 @@
 #include "CommandProtocol.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
-#include "LocalFiles.h"
+#include "NewFiles.h"
 #include "Paths.h"
-#include "PlatformTexts.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace quendrix::setup {
-
-namespace {
-QString makeFolder(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        return cannotCreateFolderText.arg(path);
-    return {};
-}
-
-// Writes a file only if it is not there yet, so a second run keeps data.
-QString writeNew(const QString& path, const QByteArray& bytes)
-{
-    if (QFileInfo::exists(path))
-        return {};
-    const IoResult r = saveLocalFile(path, path, bytes);
-    return r.ok() ? QString() : r.error;
-}
-} // namespace
 
 QString createServerTree(const QString& driveCRoot, const QStringList& stationNames)
 {
@@ -38,7 +16,7 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
     for (const QString& folder :
          {server + QStringLiteral("/commandServer"), drive.toLocal(win::controlDataFolder),
           drive.toLocal(win::cardDataFolder), drive.toLocal(win::tempCardDataFolder)}) {
-        if (QString err = makeFolder(folder); !err.isEmpty())
+        if (QString err = makeFoldersBelow(driveCRoot, folder); !err.isEmpty())
             return err;
     }
     if (QString err = CardDatabase::createBoth(drive); !err.isEmpty())
@@ -46,11 +24,13 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
     LineBuffer registry;
     for (const QString& name : stationNames)
         registry.add(name);
-    if (QString err = writeNew(server + QStringLiteral("/commandServer/ComputersConect.inf"),
-                               registry.bytes());
+    if (QString err =
+            writeNewFile(driveCRoot, server + QStringLiteral("/commandServer/ComputersConect.inf"),
+                         registry.bytes());
         !err.isEmpty())
         return err;
-    if (QString err = writeNew(drive.toLocal(win::tariffFile), QByteArrayLiteral("0.5\r\n0.5\r\n"));
+    if (QString err = writeNewFile(driveCRoot, drive.toLocal(win::tariffFile),
+                                   QByteArrayLiteral("0.5\r\n0.5\r\n"));
         !err.isEmpty())
         return err;
     return createLedgerDatabase(Ledger::localPath(drive));
@@ -75,11 +55,12 @@ QString createStationFolder(const QString& netRoot, const QString& stationName)
     const auto local = [&](const QString& windowsPath) {
         return stationLocalPath(netRoot, stationName, windowsPath);
     };
-    if (QString err = makeFolder(local(win::commandFolder)); !err.isEmpty())
+    if (QString err = makeFoldersBelow(netRoot, local(win::commandFolder)); !err.isEmpty())
         return err;
-    if (QString err = writeNew(local(win::commandFile), command::freshFile()); !err.isEmpty())
+    if (QString err = writeNewFile(netRoot, local(win::commandFile), command::freshFile());
+        !err.isEmpty())
         return err;
-    return writeNew(local(win::markerFile), QByteArrayLiteral("1\r\n"));
+    return writeNewFile(netRoot, local(win::markerFile), QByteArrayLiteral("1\r\n"));
 }
 
 } // namespace quendrix::setup

@@ -1,14 +1,10 @@
 #include "StationShare.h"
 
 #include "CommandProtocol.h"
-#include "LocalFiles.h"
+#include "NewFiles.h"
 #include "Paths.h"
-#include "PlatformTexts.h"
 #include "ShareSection.h"
 #include "TreeModes.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace quendrix::setup {
 
@@ -79,13 +75,12 @@ QString StationShare::apply() const
     const QString client = drive.toLocal(win::clientFolder);
     const QString command = drive.toLocal(win::commandFolder);
     const QString commandFile = drive.toLocal(win::commandFile);
-    if (!QDir().mkpath(command))
-        return cannotCreateFolderText.arg(command);
-    if (!QFileInfo::exists(commandFile)) {
-        const IoResult r = saveLocalFile(commandFile, commandFile, command::freshFile());
-        if (!r.ok())
-            return r.error;
-    }
+    // The station user owns the client folder and the command folder: a
+    // link it leaves in place of either, or of the command file, is refused.
+    if (QString err = makeFoldersBelow(driveC, command); !err.isEmpty())
+        return err;
+    if (QString err = writeNewFile(driveC, commandFile, command::freshFile()); !err.isEmpty())
+        return err;
     // The folders above the client folder: nobody but their owner writes
     // there, and the server's account passes through without seeing them.
     if (QString err = closeFoldersAbove(client, driveC); !err.isEmpty())

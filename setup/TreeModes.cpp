@@ -1,5 +1,7 @@
 #include "TreeModes.h"
 
+#include "Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,33 +14,6 @@
 #include <unistd.h>
 
 namespace quendrix::setup {
-
-namespace {
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int f)
-        : fd(f)
-    {
-    }
-    ~Descriptor() { ::close(fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
-
-QString symbolicLinkText(const QString& path)
-{
-    return QStringLiteral("\"%1\" is a symbolic link; the share follows none, and it is left "
-                          "as it is")
-        .arg(path);
-}
-
-QString systemError(const QString& what, const QString& path)
-{
-    return QStringLiteral("%1 \"%2\": %3")
-        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-} // namespace
 
 std::optional<Account> findUser(const QString& name)
 {

@@ -38,16 +38,26 @@ int main(int argc, char* argv[])
     server.start();
     server.chooseTimedWorking();
     bool opened = false;
+    // Openings made and not yet answered, as the journal follows them.
+    int unanswered = 0;
+    QObject::connect(&server.timeBlocks().handlers(), &quendrix::SlotControl::countdownChanged,
+                     [&](const quendrix::CountdownEvent& e) {
+                         using Kind = quendrix::CountdownEvent::Kind;
+                         if (e.kind == Kind::Opened)
+                             ++unanswered;
+                         else if (e.kind == Kind::OpenConfirmed || e.kind == Kind::OpenFailed ||
+                                  e.kind == Kind::OpenUnconfirmed)
+                             --unanswered;
+                     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        quendrix::SlotControl& handlers = server.timeBlocks().handlers();
         if (!opened && server.board().probesPending() == 0) {
             for (int i = 0; i < slotCount; ++i)
                 if (!server.form1().stationName(i).isEmpty() &&
                     server.form1().slot(i).open->isEnabled())
                     server.form1().slot(i).open->click();
             opened = true;
-        } else if (opened && handlers.writesPending() == 0) {
+        } else if (opened && unanswered == 0) {
             std::printf("ready\n");
             std::fflush(stdout);
             poll.stop();

@@ -109,11 +109,6 @@ public:
     {
         return record(slot, station, minutes, seconds, wrap, JournalEntry::Phase::Running);
     }
-    // A failed tick: the values stay frozen, the station keeps its flag.
-    bool recordStopped(int slot, const QString& station, int minutes, int seconds, bool wrap)
-    {
-        return record(slot, station, minutes, seconds, wrap, JournalEntry::Phase::Stopped);
-    }
     // The slot's block is in phase now (its numbers unchanged); false when it has none.
     bool setPhase(int slot, JournalEntry::Phase phase);
     std::optional<JournalEntry> entry(int slot) const;

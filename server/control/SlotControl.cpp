@@ -63,12 +63,10 @@ SlotControl::~SlotControl() = default;
 void SlotControl::submit(int slot, const QString& station, std::function<IoResult(Share&)> job,
                          Answers answers)
 {
-    ++m_pending;
     std::weak_ptr<bool> alive = m_alive;
     auto done = [this, alive, slot, handle = std::move(answers.done)](const IoResult& result) {
         if (alive.expired())
             return;
-        --m_pending;
         if (result.status == IoResult::Status::Superseded)
             return; // a newer tick took its place in the queue
         handle(result);

@@ -57,8 +57,6 @@ public:
     void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
-    // Requests to stations whose answer has not come yet.
-    int writesPending() const { return m_pending; }
     // Openings with an unknown outcome still to be settled.
     UnconfirmedOpens& unconfirmedOpens() { return m_unconfirmed; }
 
@@ -107,7 +105,6 @@ private:
     // blocks holding it open, unknown openings being undone.
     StationDues m_dues;
     UnconfirmedOpens m_unconfirmed;
-    int m_pending = 0;
     bool m_silent = false;
     std::shared_ptr<bool> m_alive;
 };

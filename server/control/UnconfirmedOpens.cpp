@@ -4,6 +4,7 @@
 #include "StationPool.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace quendrix {
 
@@ -12,7 +13,9 @@ UnconfirmedOpens::UnconfirmedOpens(StationPool& pool, HoldOf holdOf, QObject* pa
     , m_pool(pool)
     , m_holdOf(std::move(holdOf))
 {
-    m_retry.setInterval(1000);
+    // Soon after a failed attempt, and less often where the stations are
+    // known to be slow (a second at the usual bound).
+    m_retry.setInterval(std::max(1, pool.timeoutMs() / 2));
     connect(&m_retry, &QTimer::timeout, this, &UnconfirmedOpens::attemptAll);
 }
 

@@ -13,8 +13,8 @@ class StationPool;
 // whose outcome is unknown (it was running when its time was up, or the
 // server stopped before the answer came). Nothing was booked for it, so the
 // station must not stay open: its open flag is read back and, when it reads
-// "1", set to "0". A station that does not answer is tried again every retry
-// interval until it does.
+// "1", set to "0". A station that does not answer is tried again every half
+// station time-out until it does.
 class UnconfirmedOpens : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +28,6 @@ public:
 
     UnconfirmedOpens(StationPool& pool, HoldOf holdOf, QObject* parent = nullptr);
 
-    void setRetryIntervalMs(int ms) { m_retry.setInterval(ms); }
     // Starts settling station now (and again at every retry until it answers).
     void add(const QString& station);
     // A confirmed opening or closing settled it: no more attempts.

@@ -10,6 +10,7 @@
 #include "TFormControl.h"
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
+#include "support/Answered.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -81,7 +82,7 @@ void TestEventsFromServer::everyActionIsLogged()
         board.slot(slot).minutes->setEditText(minutes);
         board.slot(slot).open->click();
         app->timeBlocks().timers().stop(slot);
-        QTRY_COMPARE(handlers.writesPending(), 0);
+        QTRY_VERIFY(test::answered(app->pool(), board));
     };
 
     // A block of one minute runs to its end.
@@ -96,7 +97,7 @@ void TestEventsFromServer::everyActionIsLogged()
     board.slot(1).shutDown->click();
     board.slot(0).logOff->click();
     board.slot(0).closeClient->click();
-    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_VERIFY(test::answered(app->pool(), board));
     // The tariffs saved, then the day totals recounted.
     TFormControl& control = app->formControl();
     control.Edit2->setText(QStringLiteral("0.75"));
@@ -109,11 +110,11 @@ void TestEventsFromServer::everyActionIsLogged()
     QVERIFY(QFile::remove(setup::stationClientFolder(f.netRoot, PC2) +
                           QStringLiteral("/command/command.inf")));
     handlers.TimerTimer(1);
-    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_VERIFY(test::answered(app->pool(), board));
     // PC1 counts when the server is refreshed.
     open(0, QStringLiteral("20"));
     handlers.TimerTimer(0);
-    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_VERIFY(test::answered(app->pool(), board));
     QVERIFY(f.messages.errors().isEmpty());
 
     const QString games = QStringLiteral("ألعاب");

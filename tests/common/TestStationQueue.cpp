@@ -170,10 +170,11 @@ void TestStationQueue::withdrawnNeverRunsAndALateEndIsTold()
     // The running one is reported unknown at its bound, the waiting one
     // withdrawn (failed) at its own; the station is told hung once.
     QTRY_COMPARE(q.pending(), 0);
-    QCOMPARE(q.latePending(), 1);
+    QCOMPARE(outcomes, (QStringList{QStringLiteral("running=2"), QStringLiteral("waiting=1")}));
     QCOMPARE(overran.size(), 1);
+    // The running one's real end is told once it comes.
     held->releaseAll();
-    QTRY_COMPARE(q.latePending(), 0);
+    QTRY_COMPARE(outcomes.size(), 3);
     QCOMPARE(outcomes, (QStringList{QStringLiteral("running=2"), QStringLiteral("waiting=1"),
                                     QStringLiteral("running late=0")}));
     // Whatever comes next runs; the withdrawn one never did.

@@ -237,7 +237,7 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
                  {entry(2, QStringLiteral("PC3"), 14, 59, Phase::Running, t0.addSecs(1)),
                   entry(5, QStringLiteral("PC6"), 0, 0, Phase::Running, t0.addSecs(1))}));
 
-    QVERIFY(journal.recordStopped(2, QStringLiteral("PC3"), 14, 58, false));
+    QVERIFY(journal.record(2, QStringLiteral("PC3"), 14, 58, false, Phase::Stopped));
     QCOMPARE(next.read().entries.first().phase, Phase::Stopped);
     // A close owed to a station stays until the station confirms it; the
     // strongest one of a station is kept.

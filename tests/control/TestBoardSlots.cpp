@@ -6,6 +6,7 @@
 #include "SlotFixture.h"
 #include "StationPool.h"
 #include "TForm1.h"
+#include "support/Answered.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -96,9 +97,9 @@ QStringList TestBoardSlots::fileLines(const QString& station) const
 bool TestBoardSlots::settle()
 {
     QDeadlineTimer deadline(20000);
-    while (m_handlers->writesPending() > 0 && !deadline.hasExpired())
+    while (!test::answered(*m_pool, *m_view) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return m_handlers->writesPending() == 0;
+    return test::answered(*m_pool, *m_view);
 }
 
 void TestBoardSlots::openFromTheBoard()

@@ -7,6 +7,7 @@
 #include "SlotFixture.h"
 #include "SlotTimers.h"
 #include "StationPool.h"
+#include "support/Answered.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
 
@@ -73,7 +74,7 @@ struct ServerRun {
         for (int k = 0; k < times; ++k)
             control.TimerTimer(slot);
     }
-    bool settled() const { return control.writesPending() == 0; }
+    bool settled() { return answered(pool, view); }
 
     FakeSlots view;
     PlacedTicks ticks;

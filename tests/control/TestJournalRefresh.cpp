@@ -8,6 +8,7 @@
 #include "TForm1.h"
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
+#include "support/Answered.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
 
@@ -72,7 +73,7 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
         clock.advanceSecs(1);
         handlers.TimerTimer(1);
     }
-    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_VERIFY(answered(app->pool(), app->form1()));
     QTRY_COMPARE(bookings(*app), 1);
     const int secondsBefore = handlers.countdown(1).seconds();
     QCOMPARE(handlers.countdown(1).minutes(), 14);
@@ -93,7 +94,7 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
     QCOMPARE(next->form1().slot(1).minutesLeft->text(), QStringLiteral("14"));
 
     resumed.TimerTimer(1);
-    QTRY_COMPARE(resumed.writesPending(), 0);
+    QTRY_VERIFY(answered(next->pool(), next->form1()));
     const QStringList lines = commandLines(f, PC2);
     QCOMPARE(lines.value(5), QStringLiteral("1"));
     QCOMPARE(lines.value(6), QString::number(resumed.countdown(1).seconds()));
@@ -135,7 +136,7 @@ void TestJournalRefresh::resumedBeforeAnyWayOfWorkingIsChosen()
     QVERIFY(resumed.countdown(0).running());
     QCOMPARE(next->form1().stationName(0), PC1);
     resumed.TimerTimer(0);
-    QTRY_COMPARE(resumed.writesPending(), 0);
+    QTRY_VERIFY(answered(next->pool(), next->form1()));
     QCOMPARE(commandLines(f, PC1).value(7), QStringLiteral("4"));
     QCOMPARE(bookings(*next), 0);
 }
@@ -155,7 +156,7 @@ void TestJournalRefresh::refreshAllWritesWhatWaitsFirst()
     app->form1().slot(0).open->click();
     app->form1().slot(1).open->click();
     SlotControl& handlers = app->timeBlocks().handlers();
-    QTRY_COMPARE(handlers.writesPending(), 0);
+    QTRY_VERIFY(answered(app->pool(), app->form1()));
 
     // PC1 is slow; its time stop and an order still wait when refresh all is
     // pressed. PC2 counts on and is carried on by the next copy.

@@ -5,6 +5,7 @@
 #include "SlotFixture.h"
 #include "StationPool.h"
 #include "ledger/LedgerFixture.h"
+#include "support/Answered.h"
 #include "support/HeldShare.h"
 
 #include <QTest>
@@ -45,7 +46,7 @@ void TestOpeningCharge::bookedUnderTheDayAndTimeOfTheClick()
     QTRY_COMPARE(share->waiting(pc1), 1);
     ledger.clock.set(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 2)));
     share->release(pc1);
-    QTRY_COMPARE(control.writesPending(), 0);
+    QTRY_VERIFY(answered(pool, view));
 
     QCOMPARE(messages.said(), QStringList());
     QCOMPARE(messages.errors(), QStringList());

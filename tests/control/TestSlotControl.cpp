@@ -1,9 +1,10 @@
-#include "ServerTexts.h"
 #include "Messages.h"
+#include "ServerTexts.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotFixture.h"
 #include "StationPool.h"
+#include "support/Answered.h"
 #include "support/BlockingShare.h"
 
 #include <QDeadlineTimer>
@@ -129,9 +130,9 @@ bool TestSlotControl::settle()
 {
     QDeadlineTimer deadline(20000);
     // Each write waiting has a time-out timer, so the loop always wakes up.
-    while (m_control->writesPending() > 0 && !deadline.hasExpired())
+    while (!answered(*m_pool, m_view) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return m_control->writesPending() == 0;
+    return answered(*m_pool, m_view);
 }
 
 void TestSlotControl::tick(int slot, int times)
@@ -224,7 +225,7 @@ void TestSlotControl::badInputChangesNothing()
     QVERIFY(!m_ticks.active[0]);
     QCOMPARE(m_control->countdown(0).state(), Countdown::State::Idle);
     // Nothing was sent to the station, so nothing can reach its file later.
-    QCOMPARE(m_control->writesPending(), 0);
+    QVERIFY(answered(*m_pool, m_view));
     QCOMPARE(fileLines(PC1), eightZeros);
     QVERIFY(m_booking.rows.isEmpty());
 
@@ -271,7 +272,7 @@ void TestSlotControl::oneMinuteBlockThroughTick61()
 
     // A stray tick after the end changes nothing.
     tick(0);
-    QCOMPARE(m_control->writesPending(), 0);
+    QVERIFY(answered(*m_pool, m_view)); // nothing was sent
     QCOMPARE(m_share->saved(PC1).size(), savesBefore + 2);
 }
 
@@ -401,7 +402,7 @@ void TestSlotControl::stationLostMidBlock()
     }
     const int saves = m_share->saved(PC1).size();
     tick(0);
-    QCOMPARE(m_control->writesPending(), 0);
+    QVERIFY(answered(*m_pool, m_view)); // nothing was sent
     QCOMPARE(m_share->saved(PC1).size(), saves);
     QCOMPARE(m_view.board[0].labelS, QStringLiteral("49"));
     QCOMPARE(fileLines(PC1).mid(5, 3),
@@ -570,7 +571,8 @@ void TestSlotControl::silentStationHoldsUpNoOtherSlot()
     for (int slot : {0, 1, 2})
         m_control->BitBtnOpenClick(slot);
     QTRY_COMPARE(m_blocking->callsWaiting(), 1);
-    QTRY_COMPARE(m_control->writesPending(), 1);
+    QTRY_VERIFY(answered(*m_pool, {PC1, PC3}));
+    QVERIFY(!answered(*m_pool, {PC2}));
 
     // The other two stations get every tick, in order, while PC2 says nothing.
     for (int k = 1; k <= 5; ++k) {

@@ -1,11 +1,13 @@
-#include "ServerTexts.h"
 #include "Messages.h"
+#include "ServerTexts.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotFixture.h"
 #include "StationPool.h"
+#include "support/Answered.h"
 #include "support/HeldShare.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -46,8 +48,9 @@ private:
         return setup::stationClientFolder(m_dir->path(), station);
     }
     QStringList fileLines(const QString& station) const;
-    // Every answer (late ones too) has come, and nothing is being settled.
-    bool quiet(bool settling) const;
+    // Runs the event loop until every answer (late ones too) has come and,
+    // when settling, no opening waits to be undone; false at settleMs.
+    bool quiet(bool settling);
     void tick(int slot, int times = 1)
     {
         for (int k = 0; k < times; ++k)
@@ -78,7 +81,6 @@ void TestSlotHangs::init()
     m_view.board[1].name = PC2;
     m_pool = std::make_unique<StationPool>(m_share, boundMs);
     m_control = std::make_unique<SlotControl>(m_view, m_ticks, *m_pool, m_booking, m_messages);
-    m_control->unconfirmedOpens().setRetryIntervalMs(100);
 }
 
 void TestSlotHangs::cleanup()
@@ -96,10 +98,26 @@ QStringList TestSlotHangs::fileLines(const QString& station) const
     return LineBuffer(f.readAll()).lines();
 }
 
-bool TestSlotHangs::quiet(bool settling) const
+bool TestSlotHangs::quiet(bool settling)
 {
-    return m_control->writesPending() == 0 && m_pool->queue(PC1).latePending() == 0 &&
-           (!settling || m_control->unconfirmedOpens().count() == 0);
+    const QDeadlineTimer deadline(settleMs);
+    for (;;) {
+        // PC1's queue answers strictly in order: a request sent now comes back
+        // only after every one before it has ended, the late ones included.
+        // Its own wait bound wakes the loop if nothing else does.
+        auto back = std::make_shared<std::optional<bool>>();
+        m_pool->queue(PC1).submit([](Share&) { return IoResult::success(); },
+                                  [back](const IoResult& r) { *back = r.ok(); });
+        while (!back->has_value() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (back->value_or(false) && answered(*m_pool, m_view) &&
+            (!settling || m_control->unconfirmedOpens().count() == 0))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        // Something is still on its way: its answer or the next retry wakes the loop.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void TestSlotHangs::stationThatHangsOrCrawls_data()
@@ -203,7 +221,7 @@ void TestSlotHangs::stationThatHangsOrCrawls()
             when == QLatin1String("end") ? QStringLiteral("1") : QStringLiteral("15");
         m_control->BitBtnOpenClick(0);
         tick(0, when == QLatin1String("end") ? 60 : 3);
-        QTRY_VERIFY_WITH_TIMEOUT(quiet(false), settleMs);
+        QVERIFY(quiet(false));
     }
 
     const QString away = folder(PC1) + QStringLiteral(".away");
@@ -218,6 +236,7 @@ void TestSlotHangs::stationThatHangsOrCrawls()
     else
         QVERIFY(QDir().rename(folder(PC1), away));
 
+    QSignalSpy answers(m_control.get(), &SlotControl::stationAnswered);
     if (when == QLatin1String("open"))
         m_control->BitBtnOpenClick(0);
     else if (when == QLatin1String("stop"))
@@ -225,13 +244,13 @@ void TestSlotHangs::stationThatHangsOrCrawls()
     else
         tick(0);
     // The answer (done, failed or unknown) comes within the bounds.
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, settleMs);
 
     if (wakes) {
         m_share->releaseAll();
         if (station == QLatin1String("fails"))
             QVERIFY(QDir().rename(away, folder(PC1)));
-        QTRY_VERIFY_WITH_TIMEOUT(quiet(true), settleMs);
+        QVERIFY(quiet(true));
     } else {
         // Still hung: an unconfirmed opening is being settled, tried again and again.
         QCOMPARE(m_control->unconfirmedOpens().count(), when == QLatin1String("open") ? 1 : 0);
@@ -252,7 +271,7 @@ void TestSlotHangs::hungStationFailsTheSlotWhateverWaitsBehind()
     // Slot 2 lists PC1 too; its order hangs, and slot 0's ticks wait behind it.
     m_view.board[2].name = PC1;
     m_control->BitBtnOpenClick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(false), settleMs);
+    QVERIFY(quiet(false));
     QStringList seen; // slot 0's failure and answers, in the order they came
     connect(m_control.get(), &SlotControl::countdownChanged, this, [&](const CountdownEvent& e) {
         if (e.slot == 0 && e.kind == Kind::Failed)
@@ -266,7 +285,7 @@ void TestSlotHangs::hungStationFailsTheSlotWhateverWaitsBehind()
     m_control->BitBtnStopClick(2);
     QTRY_COMPARE(m_share->waiting(PC1), 1);
     tick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*m_pool, m_view), settleMs);
     // Slot 0 failed when the order overran, before its own tick (waiting
     // behind it) was withdrawn.
     QCOMPARE(seen, (QStringList{QStringLiteral("failed"), QStringLiteral("not answered")}));
@@ -275,7 +294,7 @@ void TestSlotHangs::hungStationFailsTheSlotWhateverWaitsBehind()
     // When PC1 wakes, neither the withdrawn tick nor the overrun order is
     // carried out late.
     m_share->releaseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(true), settleMs);
+    QVERIFY(quiet(true));
     QStringList expected(8, QStringLiteral("0"));
     expected[5] = QStringLiteral("1");
     QCOMPARE(fileLines(PC1), expected);
@@ -288,7 +307,7 @@ void TestSlotHangs::twoSlotsOnOneStationBothHearOfAFailure()
     m_control->BitBtnOpenClick(4);
     tick(0);
     tick(4);
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(false), settleMs);
+    QVERIFY(quiet(false));
     QCOMPARE(m_booking.rows.size(), 2);
     // An order holds PC1 a moment; both slots' ticks wait behind it, side by
     // side (neither replaces the other's), and then the station is gone.
@@ -299,7 +318,7 @@ void TestSlotHangs::twoSlotsOnOneStationBothHearOfAFailure()
     tick(4);
     QVERIFY(QDir().rename(folder(PC1), folder(PC1) + QStringLiteral(".away")));
     m_share->releaseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*m_pool, m_view), settleMs);
     for (int slot : {0, 4}) {
         QCOMPARE(m_view.board[slot].light, -1);
         QVERIFY(!m_control->countdown(slot).running());
@@ -315,14 +334,14 @@ void TestSlotHangs::openingUndoneOnlyWhenNothingBookedHoldsTheStation()
     // flag is left alone, and the slot waits frozen for the operator.
     m_control->BitBtnOpenClick(0);
     tick(0, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(false), settleMs);
+    QVERIFY(quiet(false));
     QSignalSpy events(m_control.get(), &SlotControl::countdownChanged);
     m_share->hold(PC1, Call::Write);
     m_view.board[0].minutesBox = QStringLiteral("30");
     m_control->BitBtnOpenClick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*m_pool, m_view), settleMs);
     m_share->releaseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(true), settleMs);
+    QVERIFY(quiet(true));
     QCOMPARE(fileLines(PC1)[5], QStringLiteral("1"));
     QCOMPARE(m_booking.rows.size(), 1);
     QCOMPARE(m_view.board[0].light, -1);
@@ -335,12 +354,14 @@ void TestSlotHangs::openingUndoneOnlyWhenNothingBookedHoldsTheStation()
 
     // Once it is ended, a hanging opening of a new block is undone again.
     m_control->BitBtnTimeStopClick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(true), settleMs);
+    QVERIFY(quiet(true));
     m_share->hold(PC1, Call::Write);
+    QSignalSpy answers(m_control.get(), &SlotControl::stationAnswered);
     m_control->BitBtnOpenClick(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->writesPending() == 0, settleMs);
+    // Its undoing waits behind it, so the opening's own answer is what comes.
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, settleMs);
     m_share->releaseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(quiet(true), settleMs);
+    QVERIFY(quiet(true));
     QCOMPARE(fileLines(PC1)[5], QStringLiteral("0"));
     QCOMPARE(m_booking.rows.size(), 1);
     QCOMPARE(m_messages.said().last(), lateOpeningClosedText.arg(PC1));

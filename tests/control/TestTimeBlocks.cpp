@@ -1,5 +1,5 @@
-#include "ServerTexts.h"
 #include "Ledger.h"
+#include "ServerTexts.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "SlotTimers.h"
@@ -9,6 +9,7 @@
 #include "TFormTools.h"
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
+#include "support/Answered.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +45,8 @@ private:
     {
         return m_app->form1().findChild<QLabel*>(name)->text();
     }
-    SlotControl& handlers() const { return m_app->timeBlocks().handlers(); }
+    // Every request to the listed stations has been answered and handled.
+    bool allAnswered() const { return answered(m_app->pool(), m_app->form1()); }
     QStringList commandLines(const QString& station) const;
     // The detail rows, when the ledger holds exactly one day.
     QList<DetailRow> bookedRows() const;
@@ -96,7 +98,7 @@ void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()
     QVERIFY(timer->isActive());
     QVERIFY(!m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
 
-    QTRY_COMPARE(handlers().writesPending(), 0);
+    QTRY_VERIFY(allAnswered());
     QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("1"));
     const QList<DetailRow> rows = bookedRows();
     QCOMPARE(rows.size(), 1);
@@ -121,7 +123,7 @@ void TestTimeBlocks::ledgerFailureIsToldInItsOwnWords()
     // The ledger file is gone after the start: the station opens, the booking fails.
     QVERIFY(QFile::remove(Ledger::localPath(DrivePaths(m_fx->driveC))));
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen1")), Qt::LeftButton);
-    QTRY_COMPARE(handlers().writesPending(), 0);
+    QTRY_VERIFY(allAnswered());
     QTRY_COMPARE(m_fx->messages.errors().size(), 1);
     QVERIFY(m_fx->messages.said().isEmpty());
     QVERIFY(m_fx->messages.errors()[0] != connectionFailureText);
@@ -136,7 +138,7 @@ void TestTimeBlocks::tariffThatIsNoNumberOpensNothing()
     QCOMPARE(m_fx->messages.said(), QStringList{inputErrorText});
     QCOMPARE(label(QStringLiteral("LabelM0")), QStringLiteral("00"));
     QVERIFY(!m_app->formTools().findChild<QTimer*>(QStringLiteral("Timer0"))->isActive());
-    QCOMPARE(handlers().writesPending(), 0);
+    QVERIFY(allAnswered()); // nothing was sent
     QCOMPARE(commandLines(QStringLiteral("PC1")).value(5), QStringLiteral("0"));
 }
 
@@ -169,7 +171,7 @@ void TestTimeBlocks::typedMinutesAreWhatIsOpened()
     QCOMPARE(box->currentText(), typed);
     QTest::mouseClick(button(QStringLiteral("BitBtnOpen0")), Qt::LeftButton);
     QCOMPARE(label(QStringLiteral("LabelM0")), QString::number(minutes - 1));
-    QTRY_COMPARE(handlers().writesPending(), 0);
+    QTRY_VERIFY(allAnswered());
     const QList<DetailRow> rows = bookedRows();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].timeOperation, qint16(minutes));

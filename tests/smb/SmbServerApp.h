@@ -2,10 +2,8 @@
 
 // The counter's program over the harness's stations, as the SMB tests start it.
 
-#include "BlockJournal.h"
-#include "Paths.h"
-#include "ServerApp.h"
 #include "SmbStations.h"
+#include "support/CounterFixture.h"
 
 #include <memory>
 
@@ -18,22 +16,14 @@ inline std::unique_ptr<ServerApp> startServer(const SmbStations& st, const QStri
                                               int boundMs, const QString& credentials,
                                               Messages& messages, ProgramLauncher& launcher)
 {
-    if (!st.writeLocal(st.local(st.server, win::serverRegistryTail),
-                       names.join(QStringLiteral("\r\n")).toLatin1() + "\r\n"))
-        return {};
     Settings settings;
     settings.driveC = st.root + u'/' + st.server + QStringLiteral("/C");
     settings.stationTimeoutMs = boundMs;
     settings.smbCredentials = credentials;
-    QFile::remove(DrivePaths(settings.driveC).toLocal(BlockJournal::windowsPath()));
     auto share = warmShare(settings, int(names.size()));
     if (!share)
         return {};
-    auto app = std::make_unique<ServerApp>(settings, share, messages, launcher,
-                                           DrivePaths(settings.driveC).toLocal(win::serverFolder));
-    app->start();
-    app->chooseTimedWorking();
-    return app;
+    return startCounter(settings, std::move(share), names, messages, launcher);
 }
 
 } // namespace quendrix::test

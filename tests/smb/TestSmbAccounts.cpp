@@ -37,6 +37,9 @@
 #include <thread>
 
 using namespace quendrix;
+using quendrix::test::answered;
+using quendrix::test::lines;
+using quendrix::test::NoLauncher;
 using quendrix::test::SmbStations;
 
 namespace {
@@ -90,18 +93,6 @@ public:
     QString answer;
 };
 
-class NoLauncher : public ProgramLauncher {
-public:
-    bool start(const QString&, const QStringList&, const QString&) override { return false; }
-};
-
-QStringList lines(std::initializer_list<const char*> texts)
-{
-    QStringList out;
-    for (const char* t : texts)
-        out << QString::fromLatin1(t);
-    return out;
-}
 } // namespace
 
 class TestSmbAccounts : public QObject {
@@ -584,7 +575,7 @@ void TestSmbAccounts::registerThenRunABlock()
 
     // A one-minute block on the first, its ticks by hand, to its end.
     SlotControl& handlers = app->timeBlocks().handlers();
-    auto settle = [&] { QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 3 * timeoutMs); };
+    auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 3 * timeoutMs); };
     const QString pc = listed.first();
     const int bookedBefore = booked(*app);
     app->form1().slot(0).minutes->setCurrentText(QStringLiteral("1"));
@@ -625,7 +616,7 @@ void TestSmbAccounts::refusedOpeningTellsTheOperator()
     const int bookedBefore = booked(*app);
     app->form1().slot(0).open->click();
     app->timeBlocks().timers().stop(0);
-    QTRY_COMPARE_WITH_TIMEOUT(app->timeBlocks().handlers().writesPending(), 0, 3 * timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 3 * timeoutMs);
     const QString unc = stationPath(pc, win::commandFileTail);
     QCOMPARE(m_messages.said(),
              QStringList{connectionFailureText + u'\n' +

@@ -25,25 +25,15 @@
 #include <QtTest>
 
 using namespace quendrix;
+using quendrix::test::answered;
+using quendrix::test::lines;
+using quendrix::test::NoLauncher;
 using quendrix::test::SmbStations;
 
 namespace {
 // Generous: a live station's answer, worker start included, must come within
 // it even on a slow, busy test machine; only the frozen stations wait it out.
 constexpr int timeoutMs = 6000;
-
-QStringList lines(std::initializer_list<const char*> texts)
-{
-    QStringList out;
-    for (const char* t : texts)
-        out << QString::fromLatin1(t);
-    return out;
-}
-
-class NoLauncher : public ProgramLauncher {
-public:
-    bool start(const QString&, const QStringList&, const QString&) override { return false; }
-};
 } // namespace
 
 class TestSmbBoard : public QObject {
@@ -157,7 +147,7 @@ void TestSmbBoard::timeBlockOnARealStationFile()
     QTRY_COMPARE_WITH_TIMEOUT(app->form1().light(0), Light::Green, 2 * timeoutMs);
     SlotControl& handlers = app->timeBlocks().handlers();
     const BoardSlot& slot = app->form1().slot(0);
-    auto settle = [&] { QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs); };
+    auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 2 * timeoutMs); };
 
     // A one-minute block; its ticks come by hand, not from the clock.
     slot.minutes->setCurrentText(QStringLiteral("1"));
@@ -219,7 +209,7 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
         app->form1().slot(i).open->click();
         app->timeBlocks().timers().stop(i);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * boundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 2 * boundMs);
 
     // The last station freezes in the middle of its connection.
     struct Thaw {
@@ -297,9 +287,11 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
         m_st.setHoldMs(pc, timeoutMs / 5); // over twice the bound for the read and the save
     else
         m_st.signalTree(pc, SIGSTOP);
+    QSignalSpy answers(&handlers, &SlotControl::stationAnswered);
     app->form1().slot(0).open->click();
     app->timeBlocks().timers().stop(0);
-    QTRY_VERIFY_WITH_TIMEOUT(handlers.writesPending() == 0, 4 * timeoutMs);
+    // The opening's own answer: an undoing of it may wait behind it.
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 4 * timeoutMs);
     // It recovers; whatever reached it late is settled.
     m_st.setHoldMs(pc, 0);
     m_st.signalTree(pc, SIGCONT);
@@ -355,7 +347,7 @@ void TestSmbBoard::clientFolderGoesWithTheProgram()
     app->form1().slot(0).open->click();
     app->timeBlocks().timers().stop(0);
     handlers.TimerTimer(0);
-    QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, 2 * timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 2 * timeoutMs);
 
     QSignalSpy quit(app.get(), &ServerApp::quitRequested);
     if (refreshAll)

@@ -15,6 +15,7 @@
 #include "StationProcess.h"
 #include "TForm1.h"
 #include "TimeBlocks.h"
+#include "support/CounterFixture.h"
 #include "support/TestFiles.h"
 #ifdef STATION_OVER_SMB
 #include "SmbStations.h"
@@ -25,26 +26,16 @@
 #include <QtTest>
 
 using namespace quendrix;
+using quendrix::test::answered;
 using quendrix::test::FakeLogind;
+using quendrix::test::lines;
+using quendrix::test::NoLauncher;
 using quendrix::test::PrivateBus;
 using quendrix::test::StationProcess;
 
 namespace {
 // Bounds for waiting on what the other side does: generous, never asserted as speed.
 constexpr int waitMs = 30000;
-
-QStringList lines(std::initializer_list<const char*> texts)
-{
-    QStringList out;
-    for (const char* t : texts)
-        out << QString::fromLatin1(t);
-    return out;
-}
-
-class NoLauncher : public ProgramLauncher {
-public:
-    bool start(const QString&, const QStringList&, const QString&) override { return false; }
-};
 } // namespace
 
 class TestStationEndToEnd : public QObject {
@@ -85,9 +76,6 @@ void TestStationEndToEnd::initTestCase()
     const DrivePaths station(m_stationDrive);
     m_commandFile = station.toLocal(win::clientFolder + QStringLiteral("\\command\\command.inf"));
     m_markerFile = station.toLocal(win::clientFolder + QStringLiteral("\\command\\conect.inf"));
-    test::writeFile(DrivePaths(m_server.driveC).toLocal(win::serverFolder) + u'/' +
-                        QString(win::registryRelative).replace(u'\\', u'/'),
-                    m_name.toLatin1() + "\r\n");
     test::writeFile(m_commandFile, QByteArray("0\r\n").repeated(8));
     // The station program writes its own marker.
     QFile::remove(m_markerFile);
@@ -121,16 +109,16 @@ void TestStationEndToEnd::stationObeysTheBoard()
 
     RecordedMessages messages;
     NoLauncher launcher;
-    ServerApp app(m_server, makeShare(m_server), messages, launcher,
-                  DrivePaths(m_server.driveC).toLocal(win::serverFolder));
-    app.start();
-    app.chooseTimedWorking();
+    const auto server =
+        test::startCounter(m_server, makeShare(m_server), {m_name}, messages, launcher);
+    QVERIFY(server);
+    ServerApp& app = *server;
     TForm1& board = app.form1();
     // Green: the server reads the marker the station program wrote.
     QTRY_COMPARE_WITH_TIMEOUT(board.light(0), Light::Green, waitMs);
     SlotControl& handlers = app.timeBlocks().handlers();
     const BoardSlot& slot = board.slot(0);
-    auto settle = [&] { QTRY_COMPARE_WITH_TIMEOUT(handlers.writesPending(), 0, waitMs); };
+    auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(answered(app), waitMs); };
 
     // A one-minute block, its ticks given by hand.
     slot.minutes->setCurrentText(QStringLiteral("1"));

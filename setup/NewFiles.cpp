@@ -1,0 +1,125 @@
+#include "NewFiles.h"
+
+#include "Descriptor.h"
+#include "PlatformTexts.h"
+
+#include <QDir>
+#include <QStringList>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace quendrix::setup {
+
+namespace {
+// The names leading from top down to path, or nothing when path is not below top.
+std::optional<QStringList> namesBelow(const QString& top, const QString& path)
+{
+    QString prefix = QDir::cleanPath(top);
+    if (!prefix.endsWith(u'/'))
+        prefix += u'/';
+    const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith(prefix))
+        return std::nullopt;
+    return clean.sliced(prefix.size()).split(u'/', Qt::SkipEmptyParts);
+}
+
+QString notBelowText(const QString& top, const QString& path)
+{
+    return QStringLiteral("\"%1\" is not below \"%2\"").arg(path, top);
+}
+
+bool isSymbolicLink(int folder, const QByteArray& name)
+{
+    struct stat st {};
+    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
+// Opens the folder names lead to from top, one name at a time and none
+// through a link, making the missing ones when make is set. Not open: error
+// holds why.
+Descriptor openFolderBelow(const QString& top, const QStringList& names, bool make, QString* error)
+{
+    Descriptor folder{
+        ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder.isOpen()) {
+        *error = systemError(QStringLiteral("Cannot read"), top);
+        return folder;
+    }
+    QString at = QDir::cleanPath(top);
+    for (const QString& name : names) {
+        at += u'/' + name;
+        const QByteArray local = QFile::encodeName(name);
+        if (make && ::mkdirat(folder.fd(), local.constData(), 0777) != 0 && errno != EEXIST) {
+            *error = cannotCreateFolderText.arg(at);
+            return Descriptor{};
+        }
+        Descriptor next{::openat(folder.fd(), local.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next.isOpen()) {
+            *error = isSymbolicLink(folder.fd(), local)
+                         ? symbolicLinkText(at)
+                         : systemError(QStringLiteral("Cannot open the folder"), at);
+            return next;
+        }
+        folder = std::move(next);
+    }
+    return folder;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+QString makeFoldersBelow(const QString& top, const QString& path)
+{
+    const auto names = namesBelow(top, path);
+    if (!names)
+        return notBelowText(top, path);
+    // Top is the folder the set-up was given: made as named, links and all.
+    if (!QDir().mkpath(top))
+        return cannotCreateFolderText.arg(top);
+    QString error;
+    return openFolderBelow(top, *names, true, &error).isOpen() ? QString() : error;
+}
+
+QString writeNewFile(const QString& top, const QString& path, const QByteArray& bytes)
+{
+    auto names = namesBelow(top, path);
+    if (!names || names->isEmpty())
+        return notBelowText(top, path);
+    const QByteArray name = QFile::encodeName(names->takeLast());
+    QString error;
+    const Descriptor folder = openFolderBelow(top, *names, false, &error);
+    if (!folder.isOpen())
+        return error;
+    // O_EXCL never follows a link, dangling or not: whatever holds the name
+    // already is kept, and only a link is an error.
+    Descriptor file{::openat(folder.fd(), name.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (!file.isOpen()) {
+        if (errno != EEXIST)
+            return systemError(QStringLiteral("Cannot create"), path);
+        return isSymbolicLink(folder.fd(), name) ? symbolicLinkText(path) : QString();
+    }
+    if (!writeAll(file.fd(), bytes) || !file.close()) {
+        error = systemError(QStringLiteral("Cannot write"), path);
+        // A short file would be kept as it is by the next run.
+        ::unlinkat(folder.fd(), name.constData(), 0);
+        return error;
+    }
+    return {};
+}
+
+} // namespace quendrix::setup

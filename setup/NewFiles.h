@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quendrix::setup {
+
+// Folders and files the set-up makes where they are missing, below a top
+// folder it trusts (the drive C or net root it was given). Another account
+// may write in some folders of the tree (the command folders), so every name
+// below top is opened without following a symbolic link: a link planted in
+// place of a folder or of the file is refused with its name and left as it
+// is, and nothing is made where it points. Each gives back an error text,
+// empty on success.
+
+// Makes the folders from top down to path that are missing.
+QString makeFoldersBelow(const QString& top, const QString& path);
+
+// Makes path holding bytes if nothing is there yet; a file already there is
+// kept as it is, so a second run keeps data.
+QString writeNewFile(const QString& top, const QString& path, const QByteArray& bytes);
+
+} // namespace quendrix::setup
