@@ -2,16 +2,19 @@
 # Runs every fuzz program of BUILD for SECONDS each and prints, per program:
 # runs, executions per second, coverage (edges), crashes. Exits non-zero on
 # any crash, hang (an input taking over 1 s), leak or sanitizer report.
-# Usage: bench/fuzz/run.sh BUILD SECONDS   (e.g. bench/fuzz/run.sh build-fuzz 600)
+# Usage: bench/fuzz/run.sh BUILD SECONDS [NAME...]   (e.g. bench/fuzz/run.sh build-fuzz 600)
+# NAMEs (e.g. smb_frames) run only those programs: one at a time on a busy machine.
 # BUILD is configured with clang and QUENDRIX_FUZZ=ON when it is not yet.
 set -euo pipefail
-if [ $# -ne 2 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 BUILD SECONDS" >&2
+if [ $# -lt 2 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 BUILD SECONDS [NAME...]" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "$1")
 seconds=$2
+shift 2
+only=("$@")
 
 "$root/tools/install-deps.sh" clang-14 libfuzzer-14-dev libclang-rt-14-dev
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -29,6 +32,7 @@ printf '%-14s %12s %10s %8s %8s  %s\n' target runs exec/s edges crashes log
 for program in "$build"/fuzz/fuzz_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   name=${program##*/fuzz_}
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then continue; fi
   corpus="$work/$name/corpus"
   artifacts="$work/$name/artifacts"
   log="$work/$name/log"
