@@ -294,9 +294,19 @@ bool BlockJournal::owe(const PendingClose& close)
 
 bool BlockJournal::settle(const QString& station)
 {
-    const qsizetype removed =
-        m_closes.removeIf([&](const PendingClose& c) { return c.station == station; });
-    return removed == 0 || save();
+    return settleIf([&](const PendingClose& c) { return c.station == station; });
+}
+
+bool BlockJournal::settleOpening(const QString& station)
+{
+    return settleIf([&](const PendingClose& c) {
+        return c.station == station && c.kind == PendingClose::Kind::Opening;
+    });
+}
+
+bool BlockJournal::settleIf(const std::function<bool(const PendingClose&)>& settled)
+{
+    return m_closes.removeIf(settled) == 0 || save();
 }
 
 bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)

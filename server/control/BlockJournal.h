@@ -119,6 +119,10 @@ public:
     bool owe(const PendingClose& close);
     // The station confirmed line 5 "0", or a booked block holds it open again.
     bool settle(const QString& station);
+    // The reading back of an unknown opening settled station: only a close
+    // owed for that opening alone goes. A stop or an end merged into it
+    // still waits for its own "0", which may be queued yet.
+    bool settleOpening(const QString& station);
     // Replaces everything at once (after a resume at start) and saves.
     bool replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes = {});
 
@@ -136,6 +140,7 @@ public:
 private:
     bool save();
     bool note(const IoResult& result);
+    bool settleIf(const std::function<bool(const PendingClose&)>& settled);
 
     QString m_localPath;
     QString m_windowsPath;

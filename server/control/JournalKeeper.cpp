@@ -34,8 +34,10 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
         m_journal.owe({station, PendingClose::Kind::Opening});
         noteFailure();
     });
+    // Only the opening's own close: a stop or an end merged into it is
+    // settled by its own answer.
     connect(&unconfirmed, &UnconfirmedOpens::settled, this, [this](const QString& station) {
-        m_journal.settle(station);
+        m_journal.settleOpening(station);
         noteFailure();
     });
 }

@@ -249,6 +249,16 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
     QVERIFY(journal.settle(QStringLiteral("PC6")));
     QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC7"), Owed::Opening}}));
     QVERIFY(journal.settle(QStringLiteral("PC7")));
+    // Reading back an unknown opening settles a close owed for it alone, not
+    // a stop merged into it.
+    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Opening}));
+    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Stop}));
+    QVERIFY(journal.owe({QStringLiteral("PC7"), Owed::Opening}));
+    QVERIFY(journal.settleOpening(QStringLiteral("PC6")));
+    QVERIFY(journal.settleOpening(QStringLiteral("PC7")));
+    QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC6"), Owed::Stop}}));
+    QVERIFY(journal.settle(QStringLiteral("PC6")));
+    QVERIFY(next.read().closes.isEmpty());
     QVERIFY(journal.forget(5));
     QCOMPARE(slotsOf(next.read().entries), QList<int>{2});
     QVERIFY(journal.forget(2));

@@ -7,6 +7,7 @@
 #include "SlotFixture.h"
 #include "SlotTimers.h"
 #include "StationPool.h"
+#include "UnconfirmedOpens.h"
 #include "support/Answered.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <thread>
 
 using namespace quendrix;
@@ -108,6 +110,7 @@ private slots:
     void killedBeforeAnOpeningWasAnswered_data();
     void killedBeforeAnOpeningWasAnswered();
     void endNeverConfirmedIsTriedAtEveryStart();
+    void stopOwedWhileAnEarlierOpeningIsSettled();
 
 private:
     std::unique_ptr<ServerRun> startRun(const QStringList& listed, TickSource* timers = nullptr);
@@ -534,6 +537,49 @@ void TestJournalKeeper::endNeverConfirmedIsTriedAtEveryStart()
     QVERIFY(owed().isEmpty());
     QTRY_COMPARE(run->messages.said().size(), 1);
     QCOMPARE(run->booking.rows.size(), 0);
+}
+
+void TestJournalKeeper::stopOwedWhileAnEarlierOpeningIsSettled()
+{
+    // An earlier run left an opening of PC1 with no known outcome, and PC1
+    // is away: reading it back fails, the "0" stays owed.
+    {
+        BlockJournal earlier(m_journalPath, BlockJournal::windowsPath(), m_clock);
+        QVERIFY(earlier.replaceAll({}, {{PC1, PendingClose::Kind::Opening}}));
+    }
+    const QString folder = setup::stationClientFolder(m_dir->path(), PC1);
+    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+    auto run = startRun(m_listed);
+    run->resume(m_listed);
+    QTRY_VERIFY(run->settled());
+    QVERIFY(run->control.unconfirmedOpens().contains(PC1));
+
+    // PC1 is back. A new opening waits for it, and the operator stops the
+    // block before its answer: the close owed is the stop's now.
+    QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    m_share->hold(PC1, HeldShare::Call::Write);
+    run->control.BitBtnOpenClick(0);
+    QTRY_COMPARE(m_share->waiting(PC1), 1);
+    run->control.BitBtnTimeStopClick(0);
+    const QList<PendingClose> stopOwed{{PC1, PendingClose::Kind::Stop}};
+    QCOMPARE(owed(), stopOwed);
+
+    // The opening's answer settles the earlier opening, not the stop: its
+    // "0" is still on its way, and a server killed now must write it at the
+    // next start.
+    std::optional<QList<PendingClose>> atAnswer;
+    connect(&run->control.unconfirmedOpens(), &UnconfirmedOpens::settled, this,
+            [&](const QString& station) {
+                if (station == PC1 && !atAnswer)
+                    atAnswer = owed();
+            });
+    m_share->releaseAll();
+    QTRY_VERIFY(atAnswer.has_value());
+    QCOMPARE(*atAnswer, stopOwed);
+    // Once the stop is answered nothing is owed, and the station is closed.
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1)[5], QStringLiteral("0"));
+    QVERIFY(owed().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJournalKeeper)
