@@ -31,14 +31,14 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
     // An opening with an unknown outcome owes its station a "0" until it is settled.
     UnconfirmedOpens& unconfirmed = m_control.unconfirmedOpens();
     connect(&unconfirmed, &UnconfirmedOpens::added, this, [this](const QString& station) {
-        m_journal.owe({station, PendingClose::Kind::Opening});
-        noteFailure();
+        m_control.dues().owe({station, PendingClose::Kind::Opening});
+        saveCloses();
     });
     // Only the opening's own close: a stop or an end merged into it is
     // settled by its own answer.
     connect(&unconfirmed, &UnconfirmedOpens::settled, this, [this](const QString& station) {
-        m_journal.settleOpening(station);
-        noteFailure();
+        m_control.dues().settleOpening(station);
+        saveCloses();
     });
 }
 
@@ -71,7 +71,8 @@ void JournalKeeper::record(const CountdownEvent& e)
         break;
     case Kind::OpenConfirmed:
         // Booked, and open because of this block: nothing is owed to it.
-        m_journal.settle(e.station);
+        m_control.dues().settle(e.station);
+        saveCloses();
         m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, confirmed);
         break;
     case Kind::OpenFailed:
@@ -91,17 +92,25 @@ void JournalKeeper::record(const CountdownEvent& e)
         // Owed until the station confirms line 5 "0".
         if (entry) {
             m_journal.forget(e.slot);
-            m_journal.owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
-                                                            : PendingClose::Kind::Stop});
+            m_control.dues().owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
+                                                                   : PendingClose::Kind::Stop});
+            saveCloses();
         }
         break;
     case Kind::EndConfirmed:
-        m_journal.settle(e.station);
+        m_control.dues().settle(e.station);
+        saveCloses();
         break;
     case Kind::LateAnswer:
     case Kind::Resolved:
         break;
     }
+    noteFailure();
+}
+
+void JournalKeeper::saveCloses()
+{
+    m_journal.saveCloses(m_control.dues().closes());
     noteFailure();
 }
 
@@ -146,7 +155,8 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
     }
     m_resuming = false;
     // Written even when nothing changed, so a damaged journal is told once.
-    m_journal.replaceAll(plan.journal, plan.closes);
+    m_control.dues().setCloses(plan.closes);
+    m_journal.replaceAll(plan.journal, m_control.dues().closes());
     noteFailure();
     for (const PendingClose& close : plan.closes)
         closeAtStart(close, plan);
@@ -182,8 +192,8 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
         if (!self)
             return;
         if (*flagWritten) {
-            self->m_journal.settle(station);
-            self->noteFailure();
+            self->m_control.dues().settle(station);
+            self->saveCloses();
         }
         for (int slot : shownEnded)
             self->m_view.showReachable(slot, written.ok());
@@ -198,8 +208,10 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     };
     request.done = answered;
     request.late = [self, station, flagWritten](const IoResult&) {
-        if (self && *flagWritten)
-            self->m_journal.settle(station);
+        if (self && *flagWritten) {
+            self->m_control.dues().settle(station);
+            self->saveCloses();
+        }
     };
     request.mustWrite = true;
     m_pool.queue(station).submit(std::move(request));

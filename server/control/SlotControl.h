@@ -57,6 +57,8 @@ public:
     void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
+    // What the server holds on and owes each station.
+    StationDues& dues() { return m_dues; }
     // Openings with an unknown outcome still to be settled.
     UnconfirmedOpens& unconfirmedOpens() { return m_unconfirmed; }
 

@@ -65,4 +65,28 @@ UnconfirmedOpens::Hold StationDues::holdOf(const QString& station) const
     return UnconfirmedOpens::Hold::Free;
 }
 
+bool StationDues::owe(const PendingClose& close)
+{
+    return merge(m_closes, close);
+}
+
+bool StationDues::settle(const QString& station)
+{
+    return m_closes.removeIf([&](const PendingClose& c) { return c.station == station; }) > 0;
+}
+
+bool StationDues::settleOpening(const QString& station)
+{
+    return m_closes.removeIf([&](const PendingClose& c) {
+        return c.station == station && c.kind == PendingClose::Kind::Opening;
+    }) > 0;
+}
+
+void StationDues::setCloses(const QList<PendingClose>& closes)
+{
+    m_closes.clear();
+    for (const PendingClose& c : closes)
+        merge(m_closes, c);
+}
+
 } // namespace quendrix

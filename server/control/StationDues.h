@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingClose.h"
 #include "SlotCount.h"
 #include "UnconfirmedOpens.h"
 
@@ -7,16 +8,18 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <functional>
 
 namespace quendrix {
 
-// What the server holds on each station, as far as the answers tell: the
-// openings still on their way, the stations a booked block keeps open, and
-// the unknown openings being undone (per slot, and whose operator is told if
-// the undoing finds the station open). No requests, no widgets: SlotControl
-// reports what it sent and what came back, and asks what follows.
+// What the server holds on and owes each station, as far as the answers
+// tell: the openings still on their way, the stations a booked block keeps
+// open, the unknown openings being undone (per slot, and whose operator is
+// told if the undoing finds the station open), and the closes no station has
+// confirmed yet. No requests, no widgets: SlotControl reports what it sent
+// and what came back and asks what follows; the journal saves closes().
 class StationDues {
 public:
     // An opening for slot's new block is on its way to station.
@@ -45,6 +48,36 @@ public:
                   const std::function<QString(int slot)>& nameOf);
 
     UnconfirmedOpens::Hold holdOf(const QString& station) const;
+
+    // Line 5 "0" is owed to station until it confirms it. Each of these is
+    // true when what is owed changed.
+    bool owe(const PendingClose& close);
+    // The station confirmed line 5 "0", or a booked block holds it open again.
+    bool settle(const QString& station);
+    // The reading back of an unknown opening settled station: only a close
+    // owed for that opening alone goes. A stop or an end merged into it
+    // still waits for its own "0", which may be queued yet.
+    bool settleOpening(const QString& station);
+    // What an earlier run left owed, taken up at start.
+    void setCloses(const QList<PendingClose>& closes);
+    const QList<PendingClose>& closes() const { return m_closes; }
+    // One close per station: the one that writes the most (an end keeps its
+    // "--" when a stop or an undone opening comes after it). True when closes
+    // changed. In the header: the journal's reader, built on its own for
+    // fuzzing, reads closes by the same rule.
+    static bool merge(QList<PendingClose>& closes, const PendingClose& close)
+    {
+        for (PendingClose& have : closes) {
+            if (have.station == close.station) {
+                const PendingClose::Kind kind = std::max(have.kind, close.kind);
+                const bool changed = kind != have.kind;
+                have.kind = kind;
+                return changed;
+            }
+        }
+        closes.append(close);
+        return true;
+    }
     bool undoing(int slot) const { return m_undoing.at(slot); }
 
 private:
@@ -57,6 +90,8 @@ private:
     QHash<QString, int> m_opensPending;
     // Stations whose operator is told if the undoing finds them open.
     QSet<QString> m_tellIfOpen;
+    // Closes owed, one per station, in the order they were first owed.
+    QList<PendingClose> m_closes;
 };
 
 } // namespace quendrix

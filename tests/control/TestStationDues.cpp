@@ -41,6 +41,8 @@ private slots:
     void holdAfterSteps();
     void undoingEndsOnceAndTellsOnlyAnOpenStation_data();
     void undoingEndsOnceAndTellsOnlyAnOpenStation();
+    void closesOwedAfterSteps_data();
+    void closesOwedAfterSteps();
 };
 
 void TestStationDues::holdAfterSteps_data()
@@ -125,6 +127,74 @@ void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation()
     const StationDues::Undone second = dues.undone(pc1, true, nameOf);
     QCOMPARE(second.resolved, QList<int>{});
     QVERIFY(!second.tellOperator);
+}
+
+// Closes owed after a run of steps: "owe:KIND:STATION", "settle:STATION" or
+// "settleOpening:STATION"; changed lists what each step answered (1 changed).
+void TestStationDues::closesOwedAfterSteps_data()
+{
+    using Kind = PendingClose::Kind;
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<QList<PendingClose>>("owed");
+
+    const QString pc2 = QStringLiteral("PC2");
+    QTest::newRow("one of each station")
+        << QByteArray("owe:end:PC1 owe:opening:PC2") << QByteArray("11")
+        << QList<PendingClose>{{pc1, Kind::End}, {pc2, Kind::Opening}};
+    // One close per station, the one that writes the most: an end keeps its
+    // "--" when an undone opening or a stop comes after it.
+    QTest::newRow("end, then opening") << QByteArray("owe:end:PC1 owe:opening:PC1")
+                                       << QByteArray("10") << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("opening, then stop, then end")
+        << QByteArray("owe:opening:PC1 owe:stop:PC1 owe:end:PC1") << QByteArray("111")
+        << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("stop, then opening")
+        << QByteArray("owe:stop:PC1 owe:opening:PC1") << QByteArray("10")
+        << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("settled") << QByteArray("owe:end:PC1 owe:stop:PC2 settle:PC1 settle:PC1")
+                             << QByteArray("1110") << QList<PendingClose>{{pc2, Kind::Stop}};
+    // Reading back an unknown opening settles a close owed for it alone, not
+    // a stop merged into it.
+    QTest::newRow("opening settled by its reading")
+        << QByteArray("owe:opening:PC1 owe:opening:PC2 settleOpening:PC1") << QByteArray("111")
+        << QList<PendingClose>{{pc2, Kind::Opening}};
+    QTest::newRow("stop merged into an opening")
+        << QByteArray("owe:opening:PC1 owe:stop:PC1 settleOpening:PC1") << QByteArray("110")
+        << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("end merged into an opening")
+        << QByteArray("owe:opening:PC1 owe:end:PC1 settleOpening:PC1 settle:PC1")
+        << QByteArray("1101") << QList<PendingClose>{};
+}
+
+void TestStationDues::closesOwedAfterSteps()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QByteArray, changed);
+    QFETCH(QList<PendingClose>, owed);
+    const QStringList kinds{QStringLiteral("opening"), QStringLiteral("stop"),
+                            QStringLiteral("end")};
+    StationDues dues;
+    QByteArray answered;
+    for (const QByteArray& step : steps.split(' ')) {
+        const QStringList f = QString::fromLatin1(step).split(QLatin1Char(':'));
+        bool didChange = false;
+        if (f.first() == QLatin1String("owe") && f.size() == 3 && kinds.contains(f[1]))
+            didChange = dues.owe({f[2], PendingClose::Kind(kinds.indexOf(f[1]))});
+        else if (f.first() == QLatin1String("settle") && f.size() == 2)
+            didChange = dues.settle(f[1]);
+        else if (f.first() == QLatin1String("settleOpening") && f.size() == 2)
+            didChange = dues.settleOpening(f[1]);
+        else
+            QFAIL(("unknown step " + step).constData());
+        answered += didChange ? '1' : '0';
+    }
+    QCOMPARE(dues.closes(), owed);
+    QCOMPARE(answered, changed);
+    // Taken up again at start, the same closes are owed.
+    StationDues next;
+    next.setCloses(owed + owed);
+    QCOMPARE(next.closes(), owed);
 }
 
 QTEST_GUILESS_MAIN(TestStationDues)
