@@ -6,9 +6,9 @@
 #include "Messages.h"
 #include "SlotControl.h"
 #include "SlotView.h"
+#include "StationDues.h"
 #include "StationPool.h"
 #include "TickSource.h"
-#include "UnconfirmedOpens.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,18 +28,8 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
     , m_messages(messages)
 {
     connect(&m_control, &SlotControl::countdownChanged, this, &JournalKeeper::record);
-    // An opening with an unknown outcome owes its station a "0" until it is settled.
-    UnconfirmedOpens& unconfirmed = m_control.unconfirmedOpens();
-    connect(&unconfirmed, &UnconfirmedOpens::added, this, [this](const QString& station) {
-        m_control.dues().owe({station, PendingClose::Kind::Opening});
-        saveCloses();
-    });
-    // Only the opening's own close: a stop or an end merged into it is
-    // settled by its own answer.
-    connect(&unconfirmed, &UnconfirmedOpens::settled, this, [this](const QString& station) {
-        m_control.dues().settleOpening(station);
-        saveCloses();
-    });
+    // Every close owed or settled is on disk before anything else happens.
+    connect(&m_control.dues(), &StationDues::closesChanged, this, &JournalKeeper::saveCloses);
 }
 
 void JournalKeeper::record(const CountdownEvent& e)
@@ -72,7 +62,6 @@ void JournalKeeper::record(const CountdownEvent& e)
     case Kind::OpenConfirmed:
         // Booked, and open because of this block: nothing is owed to it.
         m_control.dues().settle(e.station);
-        saveCloses();
         m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, confirmed);
         break;
     case Kind::OpenFailed:
@@ -94,12 +83,10 @@ void JournalKeeper::record(const CountdownEvent& e)
             m_journal.forget(e.slot);
             m_control.dues().owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
                                                                    : PendingClose::Kind::Stop});
-            saveCloses();
         }
         break;
     case Kind::EndConfirmed:
         m_control.dues().settle(e.station);
-        saveCloses();
         break;
     case Kind::LateAnswer:
     case Kind::Resolved:
@@ -155,8 +142,10 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
     }
     m_resuming = false;
     // Written even when nothing changed, so a damaged journal is told once.
+    // The blocks and closes are written together; taking the closes up
+    // after that writes nothing more.
+    m_journal.replaceAll(plan.journal, plan.closes);
     m_control.dues().setCloses(plan.closes);
-    m_journal.replaceAll(plan.journal, m_control.dues().closes());
     noteFailure();
     for (const PendingClose& close : plan.closes)
         closeAtStart(close, plan);
@@ -171,7 +160,7 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     const QString station = close.station;
     if (close.kind == PendingClose::Kind::Opening) {
         // Read back, lowered if it reads "1", tried again until the station answers.
-        m_control.unconfirmedOpens().add(station);
+        m_control.dues().undoOpening(station);
         return;
     }
     QList<int> endedSlots; // the slots whose block this close ends (-1 for an owed one)
@@ -191,10 +180,8 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     auto answered = [self, station, endedSlots, shownEnded, flagWritten](const IoResult& written) {
         if (!self)
             return;
-        if (*flagWritten) {
+        if (*flagWritten)
             self->m_control.dues().settle(station);
-            self->saveCloses();
-        }
         for (int slot : shownEnded)
             self->m_view.showReachable(slot, written.ok());
         for (int slot : endedSlots)
@@ -208,10 +195,8 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     };
     request.done = answered;
     request.late = [self, station, flagWritten](const IoResult&) {
-        if (self && *flagWritten) {
+        if (self && *flagWritten)
             self->m_control.dues().settle(station);
-            self->saveCloses();
-        }
     };
     request.mustWrite = true;
     m_pool.queue(station).submit(std::move(request));

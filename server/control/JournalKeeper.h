@@ -43,7 +43,7 @@ private:
     void record(const CountdownEvent& event);
     void closeAtStart(const PendingClose& close, const ResumePlan& plan);
     void tellLater(const QString& text, bool asError);
-    // Saves the closes owed as they are now.
+    // Saves the closes owed as they are now (after each change).
     void saveCloses();
     void noteFailure();
 

@@ -1,11 +1,21 @@
+#include "CommandFile.h"
+#include "CommandProtocol.h"
+#include "LineBuffer.h"
+#include "SetupTree.h"
+#include "Share.h"
 #include "StationDues.h"
+#include "StationPool.h"
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace quendrix;
-using Hold = UnconfirmedOpens::Hold;
+using Hold = StationDues::Hold;
 
-Q_DECLARE_METATYPE(UnconfirmedOpens::Hold)
+Q_DECLARE_METATYPE(StationDues::Hold)
 
 // What the server holds on a station after a run of sends and answers, and
 // whether an unknown opening at the end is undone. Every step concerns PC1;
@@ -37,13 +47,50 @@ void apply(StationDues& dues, const QByteArray& step)
 class TestStationDues : public QObject {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void holdAfterSteps_data();
     void holdAfterSteps();
     void undoingEndsOnceAndTellsOnlyAnOpenStation_data();
     void undoingEndsOnceAndTellsOnlyAnOpenStation();
     void closesOwedAfterSteps_data();
     void closesOwedAfterSteps();
+    void unknownOpeningIsReadBackUnlessHeld_data();
+    void unknownOpeningIsReadBackUnlessHeld();
+
+private:
+    QString flagOf(const QString& station) const;
+
+    // PC1's station folder on a local share; nothing is read or written
+    // there unless an unknown opening is undone.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<Share> m_share;
+    std::unique_ptr<StationPool> m_pool;
 };
+
+void TestStationDues::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QCOMPARE(setup::createStationFolder(m_dir->path(), pc1), QString());
+    m_share = std::make_shared<LocalShare>(m_dir->path());
+    // A retry every half second.
+    m_pool = std::make_unique<StationPool>(m_share, 1000);
+}
+
+void TestStationDues::cleanup()
+{
+    m_pool.reset();
+    m_dir.reset();
+}
+
+QString TestStationDues::flagOf(const QString& station) const
+{
+    QFile f(setup::stationClientFolder(m_dir->path(), station) +
+            QStringLiteral("/command/command.inf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return LineBuffer(f.readAll()).lines().value(command::openFlagLine);
+}
 
 void TestStationDues::holdAfterSteps_data()
 {
@@ -77,7 +124,7 @@ void TestStationDues::holdAfterSteps()
     QFETCH(QByteArray, steps);
     QFETCH(Hold, hold);
     QFETCH(bool, undoUnknown);
-    StationDues dues;
+    StationDues dues(*m_pool);
     for (const QByteArray& step : steps.split(' '))
         if (!step.isEmpty())
             apply(dues, step);
@@ -109,7 +156,7 @@ void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation()
     QFETCH(bool, closedMeanwhile);
     QFETCH(QList<int>, resolved);
     QFETCH(bool, tell);
-    StationDues dues;
+    StationDues dues(*m_pool);
     // Slot 0 and slot 3 list PC1; slot 5 lists another station.
     const auto nameOf = [](int slot) {
         return slot == 0 || slot == 3 ? pc1 : QStringLiteral("PC%1").arg(slot);
@@ -174,7 +221,7 @@ void TestStationDues::closesOwedAfterSteps()
     QFETCH(QList<PendingClose>, owed);
     const QStringList kinds{QStringLiteral("opening"), QStringLiteral("stop"),
                             QStringLiteral("end")};
-    StationDues dues;
+    StationDues dues(*m_pool);
     QByteArray answered;
     for (const QByteArray& step : steps.split(' ')) {
         const QStringList f = QString::fromLatin1(step).split(QLatin1Char(':'));
@@ -192,9 +239,72 @@ void TestStationDues::closesOwedAfterSteps()
     QCOMPARE(dues.closes(), owed);
     QCOMPARE(answered, changed);
     // Taken up again at start, the same closes are owed.
-    StationDues next;
+    StationDues next(*m_pool);
     next.setCloses(owed + owed);
     QCOMPARE(next.closes(), owed);
+}
+
+// An unknown opening of PC1 is undone: its flag is read back and lowered,
+// unless the server itself holds PC1 open (a booked block) or an opening is
+// on its way (its answer decides). before: steps ahead of the undoing;
+// after: steps once it started.
+void TestStationDues::unknownOpeningIsReadBackUnlessHeld_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("flagUp");  // PC1's line 5 reads "1" when the undoing starts
+    QTest::addColumn<QString>("flag"); // line 5 once nothing is owed any more
+    QTest::addColumn<int>("wasOpen");  // resolved's wasOpen, -1: not resolved
+
+    QTest::newRow("found open") << QByteArray("") << QByteArray("") << true << "0" << 1;
+    QTest::newRow("found closed") << QByteArray("") << QByteArray("") << false << "0" << 0;
+    // A booked block keeps it open: lowering it would end time that was paid.
+    QTest::newRow("held by a resumed block")
+        << QByteArray("resumed") << QByteArray("") << true << "1" << -1;
+    QTest::newRow("held frozen") << QByteArray("heldFrozen") << QByteArray("") << true << "1" << -1;
+    QTest::newRow("an opening confirmed meanwhile")
+        << QByteArray("send") << QByteArray("opened") << true << "1" << -1;
+    // Certainly not opened: the next retry reads it back.
+    QTest::newRow("an opening failed meanwhile")
+        << QByteArray("send") << QByteArray("notOpened") << true << "0" << 1;
+}
+
+void TestStationDues::unknownOpeningIsReadBackUnlessHeld()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, flagUp);
+    QFETCH(QString, flag);
+    QFETCH(int, wasOpen);
+    if (flagUp)
+        QVERIFY(CommandFile::run(*m_share, pc1, command::openStation()).ok());
+    QCOMPARE(flagOf(pc1), flagUp ? QStringLiteral("1") : QStringLiteral("0"));
+
+    StationDues dues(*m_pool);
+    QSignalSpy settled(&dues, &StationDues::openingSettled);
+    QSignalSpy resolved(&dues, &StationDues::resolved);
+    for (const QByteArray& step : before.split(' '))
+        if (!step.isEmpty())
+            apply(dues, step);
+    dues.undoOpening(pc1);
+    for (const QByteArray& step : after.split(' '))
+        if (!step.isEmpty())
+            apply(dues, step);
+    QVERIFY(settled.size() == 1 || settled.wait(10000));
+    QCOMPARE(settled.size(), 1);
+    QVERIFY(!dues.undoingAt(pc1));
+    QCOMPARE(dues.openingsToUndo(), 0);
+    // Only the opening's own close was owed, and it is settled.
+    QCOMPARE(dues.closes(), QList<PendingClose>{});
+    QCOMPARE(resolved.size(), wasOpen < 0 ? 0 : 1);
+    if (wasOpen >= 0)
+        QCOMPARE(resolved.first(), QVariantList({pc1, wasOpen == 1}));
+    // Anything still queued for PC1 has ended before the flag is read.
+    auto done = std::make_shared<bool>(false);
+    m_pool->queue(pc1).submit([](Share&) { return IoResult::success(); },
+                              [done](const IoResult&) { *done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+    QCOMPARE(flagOf(pc1), flag);
 }
 
 QTEST_GUILESS_MAIN(TestStationDues)
