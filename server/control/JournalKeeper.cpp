@@ -38,7 +38,7 @@ void JournalKeeper::record(const CountdownEvent& e)
     using Phase = JournalEntry::Phase;
     const std::optional<JournalEntry> entry = m_journal.entry(e.slot);
     // A block whose countdown a failure stopped keeps its station open, booked.
-    const Phase confirmed = m_control.countdown(e.slot).running() ? Phase::Running : Phase::Stopped;
+    const Phase confirmed = e.counting ? Phase::Running : Phase::Stopped;
     switch (e.kind) {
     case Kind::Opened:
         // Not booked until its station confirms it.

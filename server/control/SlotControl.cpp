@@ -395,6 +395,7 @@ CountdownEvent SlotControl::countdownEvent(CountdownEvent::Kind kind, int slot,
     e.minutes = c.minutes();
     e.seconds = c.seconds();
     e.wrap = c.wrap();
+    e.counting = c.running();
     return e;
 }
 
