@@ -5,6 +5,7 @@
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "Paths.h"
+#include "StationDues.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -93,18 +94,6 @@ std::optional<PendingClose> parseClose(const QString& line)
     if (kind < 0 || !isPathSafeName(f[2]))
         return std::nullopt;
     return PendingClose{f[2], PendingClose::Kind(kind)};
-}
-
-// One close per station: the one that writes the most.
-void addClose(QList<PendingClose>& closes, const PendingClose& c)
-{
-    for (PendingClose& have : closes) {
-        if (have.station == c.station) {
-            have.kind = std::max(have.kind, c.kind);
-            return;
-        }
-    }
-    closes.append(c);
 }
 
 } // namespace
@@ -223,7 +212,7 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
         } else if (const auto e = parseEntry(line, *fileVersion)) {
             found.append({lineNo, *e});
         } else if (const auto c = *fileVersion >= 2 ? parseClose(line) : std::nullopt) {
-            addClose(reading.closes, *c);
+            StationDues::merge(reading.closes, *c);
         } else {
             reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
         }
@@ -285,28 +274,12 @@ bool BlockJournal::forget(int slot)
     return save();
 }
 
-bool BlockJournal::owe(const PendingClose& close)
+bool BlockJournal::saveCloses(const QList<PendingClose>& closes)
 {
-    const QList<PendingClose> before = m_closes;
-    addClose(m_closes, close);
-    return m_closes == before || save();
-}
-
-bool BlockJournal::settle(const QString& station)
-{
-    return settleIf([&](const PendingClose& c) { return c.station == station; });
-}
-
-bool BlockJournal::settleOpening(const QString& station)
-{
-    return settleIf([&](const PendingClose& c) {
-        return c.station == station && c.kind == PendingClose::Kind::Opening;
-    });
-}
-
-bool BlockJournal::settleIf(const std::function<bool(const PendingClose&)>& settled)
-{
-    return m_closes.removeIf(settled) == 0 || save();
+    if (closes == m_closes)
+        return true;
+    m_closes = closes;
+    return save();
 }
 
 bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
@@ -317,7 +290,7 @@ bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<Pe
             m_slots[e.slot] = e;
     m_closes.clear();
     for (const PendingClose& c : closes)
-        addClose(m_closes, c);
+        StationDues::merge(m_closes, c);
     return save();
 }
 

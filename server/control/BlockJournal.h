@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "IoResult.h"
+#include "PendingClose.h"
 #include "SlotCount.h"
 
 #include <QDateTime>
@@ -39,19 +40,6 @@ struct JournalEntry {
     bool operator==(const JournalEntry&) const = default;
 };
 
-// A line 5 "0" the server owes a station: not yet confirmed by the station.
-struct PendingClose {
-    enum class Kind {
-        Opening, // an opening that may have reached it was never booked: undo it
-        Stop,    // the operator's time stop
-        End,     // the end of time: "0", then "--" in lines 6 and 7
-    };
-    QString station;
-    Kind kind = Kind::Stop;
-
-    bool operator==(const PendingClose&) const = default;
-};
-
 // Something wrong found in a journal; the entries it concerns are left out.
 struct JournalProblem {
     enum class Kind {
@@ -78,7 +66,8 @@ struct JournalReading {
 // The running blocks of the server, kept on disk so that a restart, a crash or
 // a power cut does not leave stations open with nobody counting, and the
 // closes the stations have not confirmed yet, so that none is forgotten.
-// Every change rewrites the whole file atomically.
+// It reads and writes the file; what is owed is decided elsewhere. Every
+// change rewrites the whole file atomically.
 class BlockJournal {
 public:
     static constexpr int version = 2;
@@ -114,15 +103,9 @@ public:
     std::optional<JournalEntry> entry(int slot) const;
     // The slot leaves the journal.
     bool forget(int slot);
-    // Line 5 "0" is owed to station (an end keeps its "--" when a stop or an
-    // undone opening comes after it).
-    bool owe(const PendingClose& close);
-    // The station confirmed line 5 "0", or a booked block holds it open again.
-    bool settle(const QString& station);
-    // The reading back of an unknown opening settled station: only a close
-    // owed for that opening alone goes. A stop or an end merged into it
-    // still waits for its own "0", which may be queued yet.
-    bool settleOpening(const QString& station);
+    // The closes owed from now on (see StationDues), saved when they differ
+    // from the ones the file holds.
+    bool saveCloses(const QList<PendingClose>& closes);
     // Replaces everything at once (after a resume at start) and saves.
     bool replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes = {});
 
@@ -140,7 +123,6 @@ public:
 private:
     bool save();
     bool note(const IoResult& result);
-    bool settleIf(const std::function<bool(const PendingClose&)>& settled);
 
     QString m_localPath;
     QString m_windowsPath;

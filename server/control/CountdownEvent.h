@@ -39,6 +39,9 @@ struct CountdownEvent {
     bool closing = false;
     bool ok = false;      // LateAnswer: how the request ended after all
     bool wasOpen = false; // Resolved: the station had opened after all and was closed again
+    // The countdown runs after the change: false once it ended, was stopped
+    // or a failure froze it (a booked block whose station is still open).
+    bool counting = false;
 };
 
 } // namespace quendrix

@@ -6,9 +6,9 @@
 #include "Messages.h"
 #include "SlotControl.h"
 #include "SlotView.h"
+#include "StationDues.h"
 #include "StationPool.h"
 #include "TickSource.h"
-#include "UnconfirmedOpens.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,18 +28,8 @@ JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotVi
     , m_messages(messages)
 {
     connect(&m_control, &SlotControl::countdownChanged, this, &JournalKeeper::record);
-    // An opening with an unknown outcome owes its station a "0" until it is settled.
-    UnconfirmedOpens& unconfirmed = m_control.unconfirmedOpens();
-    connect(&unconfirmed, &UnconfirmedOpens::added, this, [this](const QString& station) {
-        m_journal.owe({station, PendingClose::Kind::Opening});
-        noteFailure();
-    });
-    // Only the opening's own close: a stop or an end merged into it is
-    // settled by its own answer.
-    connect(&unconfirmed, &UnconfirmedOpens::settled, this, [this](const QString& station) {
-        m_journal.settleOpening(station);
-        noteFailure();
-    });
+    // Every close owed or settled is on disk before anything else happens.
+    connect(&m_control.dues(), &StationDues::closesChanged, this, &JournalKeeper::saveCloses);
 }
 
 void JournalKeeper::record(const CountdownEvent& e)
@@ -48,7 +38,7 @@ void JournalKeeper::record(const CountdownEvent& e)
     using Phase = JournalEntry::Phase;
     const std::optional<JournalEntry> entry = m_journal.entry(e.slot);
     // A block whose countdown a failure stopped keeps its station open, booked.
-    const Phase confirmed = m_control.countdown(e.slot).running() ? Phase::Running : Phase::Stopped;
+    const Phase confirmed = e.counting ? Phase::Running : Phase::Stopped;
     switch (e.kind) {
     case Kind::Opened:
         // Not booked until its station confirms it.
@@ -71,7 +61,7 @@ void JournalKeeper::record(const CountdownEvent& e)
         break;
     case Kind::OpenConfirmed:
         // Booked, and open because of this block: nothing is owed to it.
-        m_journal.settle(e.station);
+        m_control.dues().settle(e.station);
         m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, confirmed);
         break;
     case Kind::OpenFailed:
@@ -91,17 +81,23 @@ void JournalKeeper::record(const CountdownEvent& e)
         // Owed until the station confirms line 5 "0".
         if (entry) {
             m_journal.forget(e.slot);
-            m_journal.owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
-                                                            : PendingClose::Kind::Stop});
+            m_control.dues().owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
+                                                                   : PendingClose::Kind::Stop});
         }
         break;
     case Kind::EndConfirmed:
-        m_journal.settle(e.station);
+        m_control.dues().settle(e.station);
         break;
     case Kind::LateAnswer:
     case Kind::Resolved:
         break;
     }
+    noteFailure();
+}
+
+void JournalKeeper::saveCloses()
+{
+    m_journal.saveCloses(m_control.dues().closes());
     noteFailure();
 }
 
@@ -146,7 +142,10 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
     }
     m_resuming = false;
     // Written even when nothing changed, so a damaged journal is told once.
+    // The blocks and closes are written together; taking the closes up
+    // after that writes nothing more.
     m_journal.replaceAll(plan.journal, plan.closes);
+    m_control.dues().setCloses(plan.closes);
     noteFailure();
     for (const PendingClose& close : plan.closes)
         closeAtStart(close, plan);
@@ -161,7 +160,7 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     const QString station = close.station;
     if (close.kind == PendingClose::Kind::Opening) {
         // Read back, lowered if it reads "1", tried again until the station answers.
-        m_control.unconfirmedOpens().add(station);
+        m_control.dues().undoOpening(station);
         return;
     }
     QList<int> endedSlots; // the slots whose block this close ends (-1 for an owed one)
@@ -181,10 +180,8 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     auto answered = [self, station, endedSlots, shownEnded, flagWritten](const IoResult& written) {
         if (!self)
             return;
-        if (*flagWritten) {
-            self->m_journal.settle(station);
-            self->noteFailure();
-        }
+        if (*flagWritten)
+            self->m_control.dues().settle(station);
         for (int slot : shownEnded)
             self->m_view.showReachable(slot, written.ok());
         for (int slot : endedSlots)
@@ -199,7 +196,7 @@ void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& pl
     request.done = answered;
     request.late = [self, station, flagWritten](const IoResult&) {
         if (self && *flagWritten)
-            self->m_journal.settle(station);
+            self->m_control.dues().settle(station);
     };
     request.mustWrite = true;
     m_pool.queue(station).submit(std::move(request));

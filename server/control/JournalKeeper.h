@@ -43,6 +43,8 @@ private:
     void record(const CountdownEvent& event);
     void closeAtStart(const PendingClose& close, const ResumePlan& plan);
     void tellLater(const QString& text, bool asError);
+    // Saves the closes owed as they are now (after each change).
+    void saveCloses();
     void noteFailure();
 
     BlockJournal& m_journal;

@@ -1,5 +1,7 @@
 #include "ResumePlan.h"
 
+#include "StationDues.h"
+
 #include <algorithm>
 
 namespace quendrix {
@@ -80,12 +82,7 @@ ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& lis
                                             : a.kind == Kind::EndElsewhere
                                                 ? PendingClose::Kind::Stop
                                                 : a.owed;
-            auto same = std::find_if(plan.closes.begin(), plan.closes.end(),
-                                     [&](const PendingClose& c) { return c.station == a.station; });
-            if (same == plan.closes.end())
-                plan.closes.append({a.station, owed});
-            else
-                same->kind = std::max(same->kind, owed);
+            StationDues::merge(plan.closes, {a.station, owed});
         }
     }
     return plan;

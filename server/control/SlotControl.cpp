@@ -50,12 +50,12 @@ SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
     , m_pool(pool)
     , m_booking(booking)
     , m_messages(messages)
-    , m_unconfirmed(pool, [this](const QString& station) { return m_dues.holdOf(station); })
+    , m_dues(pool)
     , m_alive(std::make_shared<bool>(true))
 {
     qRegisterMetaType<CountdownEvent>();
     connect(&m_pool, &StationPool::stationOverran, this, &SlotControl::stationLost);
-    connect(&m_unconfirmed, &UnconfirmedOpens::resolved, this, &SlotControl::settledByReading);
+    connect(&m_dues, &StationDues::resolved, this, &SlotControl::settledByReading);
 }
 
 SlotControl::~SlotControl() = default;
@@ -136,7 +136,7 @@ void SlotControl::BitBtnOpenClick(int slot)
         // It reached the station after all: settle it now rather than at the next retry.
         answers.late = [this, station](const IoResult& r) {
             if (r.ok())
-                m_unconfirmed.tryNow(station);
+                m_dues.tryNow(station);
         };
         submit(
             slot, station,
@@ -151,10 +151,10 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
                          const IoResult& written)
 {
     const QString& station = opening.station;
+    // A confirmed opening also ends the undoing of an earlier one there.
     m_dues.openingAnswered(station, written.ok());
     const bool current = block == m_block.at(slot);
     if (written.ok()) {
-        m_unconfirmed.drop(station);
         guarded(m_messages, [&] {
             const IoResult booked = m_booking.book(opening);
             // The station is open and its block runs: the operator learns
@@ -188,7 +188,7 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
         emitEvent(e);
     }
     if (closing)
-        m_unconfirmed.add(station);
+        m_dues.undoOpening(station);
     say(connectionFailureFor(written));
 }
 
@@ -271,11 +271,11 @@ void SlotControl::endOfTime(int slot, const QString& station)
 
 void SlotControl::closed(int slot, quint64 block, const QString& station, bool flagWritten)
 {
-    // The server wants it closed now, whatever the answer.
+    // The server wants it closed now, whatever the answer; a "0" written
+    // also ends the undoing of an unknown opening there.
     m_dues.closeAnswered(station, flagWritten);
     if (!flagWritten)
         return;
-    m_unconfirmed.drop(station);
     if (block == m_block.at(slot))
         emitEvent(countdownEvent(CountdownEvent::Kind::EndConfirmed, slot, station));
 }
@@ -395,6 +395,7 @@ CountdownEvent SlotControl::countdownEvent(CountdownEvent::Kind kind, int slot,
     e.minutes = c.minutes();
     e.seconds = c.seconds();
     e.wrap = c.wrap();
+    e.counting = c.running();
     return e;
 }
 

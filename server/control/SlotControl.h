@@ -7,7 +7,6 @@
 #include "Messages.h"
 #include "SlotCount.h"
 #include "StationDues.h"
-#include "UnconfirmedOpens.h"
 
 #include <QHash>
 #include <QObject>
@@ -57,8 +56,8 @@ public:
     void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
-    // Openings with an unknown outcome still to be settled.
-    UnconfirmedOpens& unconfirmedOpens() { return m_unconfirmed; }
+    // What the server holds on and owes each station.
+    StationDues& dues() { return m_dues; }
 
 signals:
     void countdownChanged(const quendrix::CountdownEvent& event);
@@ -101,10 +100,9 @@ private:
     std::array<Countdown, slotCount> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
     std::array<quint64, slotCount> m_block{};
-    // What the server holds on each station: openings on their way, booked
-    // blocks holding it open, unknown openings being undone.
+    // What the server holds on and owes each station: openings on their way,
+    // booked blocks holding it open, unknown openings being undone, closes.
     StationDues m_dues;
-    UnconfirmedOpens m_unconfirmed;
     bool m_silent = false;
     std::shared_ptr<bool> m_alive;
 };

@@ -113,6 +113,12 @@ void TestBlockJournal::roundTrip()
     QVERIFY(back.problems.isEmpty());
     QCOMPARE(back.entries, opening);
     QCOMPARE(back.closes, owed);
+    // Two closes for one station (a hand-edited file) read as the stronger.
+    const QByteArray twice = "QuendrixRunningBlocks\t2\r\nclose\tstop\tPC5\r\n"
+                             "close\tend\tPC5\r\nclose\topening\tPC5\r\nend\t3\r\n";
+    const JournalReading merged = BlockJournal::parse(twice, t0);
+    QVERIFY(merged.problems.isEmpty());
+    QCOMPARE(merged.closes, QList<PendingClose>({{QStringLiteral("PC5"), Owed::End}}));
     // A journal of the first version is still read; it knew no such lines.
     const QByteArray first = "QuendrixRunningBlocks\t1\r\nblock\t0\tstopped\t14\t59\t0\t" +
                              t0.toString(Qt::ISODateWithMs).toLatin1() +
@@ -239,25 +245,17 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
 
     QVERIFY(journal.record(2, QStringLiteral("PC3"), 14, 58, false, Phase::Stopped));
     QCOMPARE(next.read().entries.first().phase, Phase::Stopped);
-    // A close owed to a station stays until the station confirms it; the
-    // strongest one of a station is kept.
-    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::End}));
-    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Opening}));
-    QVERIFY(journal.owe({QStringLiteral("PC7"), Owed::Opening}));
-    QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC6"), Owed::End},
-                                                      {QStringLiteral("PC7"), Owed::Opening}}));
-    QVERIFY(journal.settle(QStringLiteral("PC6")));
-    QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC7"), Owed::Opening}}));
-    QVERIFY(journal.settle(QStringLiteral("PC7")));
-    // Reading back an unknown opening settles a close owed for it alone, not
-    // a stop merged into it.
-    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Opening}));
-    QVERIFY(journal.owe({QStringLiteral("PC6"), Owed::Stop}));
-    QVERIFY(journal.owe({QStringLiteral("PC7"), Owed::Opening}));
-    QVERIFY(journal.settleOpening(QStringLiteral("PC6")));
-    QVERIFY(journal.settleOpening(QStringLiteral("PC7")));
+    // The closes owed are saved as given, and a save that changes nothing
+    // leaves them as they are.
+    const QList<PendingClose> owed{{QStringLiteral("PC6"), Owed::End},
+                                   {QStringLiteral("PC7"), Owed::Opening}};
+    QVERIFY(journal.saveCloses(owed));
+    QCOMPARE(next.read().closes, owed);
+    QVERIFY(journal.saveCloses(owed));
+    QCOMPARE(next.read().entries.size(), 2);
+    QVERIFY(journal.saveCloses({{QStringLiteral("PC6"), Owed::Stop}}));
     QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC6"), Owed::Stop}}));
-    QVERIFY(journal.settle(QStringLiteral("PC6")));
+    QVERIFY(journal.saveCloses({}));
     QVERIFY(next.read().closes.isEmpty());
     QVERIFY(journal.forget(5));
     QCOMPARE(slotsOf(next.read().entries), QList<int>{2});

@@ -6,8 +6,8 @@
 #include "SlotControl.h"
 #include "SlotFixture.h"
 #include "SlotTimers.h"
+#include "StationDues.h"
 #include "StationPool.h"
-#include "UnconfirmedOpens.h"
 #include "support/Answered.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
@@ -552,7 +552,7 @@ void TestJournalKeeper::stopOwedWhileAnEarlierOpeningIsSettled()
     auto run = startRun(m_listed);
     run->resume(m_listed);
     QTRY_VERIFY(run->settled());
-    QVERIFY(run->control.unconfirmedOpens().contains(PC1));
+    QVERIFY(run->control.dues().undoingAt(PC1));
 
     // PC1 is back. A new opening waits for it, and the operator stops the
     // block before its answer: the close owed is the stop's now.
@@ -568,11 +568,10 @@ void TestJournalKeeper::stopOwedWhileAnEarlierOpeningIsSettled()
     // "0" is still on its way, and a server killed now must write it at the
     // next start.
     std::optional<QList<PendingClose>> atAnswer;
-    connect(&run->control.unconfirmedOpens(), &UnconfirmedOpens::settled, this,
-            [&](const QString& station) {
-                if (station == PC1 && !atAnswer)
-                    atAnswer = owed();
-            });
+    connect(&run->control.dues(), &StationDues::openingSettled, this, [&](const QString& station) {
+        if (station == PC1 && !atAnswer)
+            atAnswer = owed();
+    });
     m_share->releaseAll();
     QTRY_VERIFY(atAnswer.has_value());
     QCOMPARE(*atAnswer, stopOwed);

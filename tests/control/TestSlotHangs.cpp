@@ -111,7 +111,7 @@ bool TestSlotHangs::quiet(bool settling)
         while (!back->has_value() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (back->value_or(false) && answered(*m_pool, m_view) &&
-            (!settling || m_control->unconfirmedOpens().count() == 0))
+            (!settling || m_control->dues().openingsToUndo() == 0))
             return true;
         if (deadline.hasExpired())
             return false;
@@ -253,7 +253,7 @@ void TestSlotHangs::stationThatHangsOrCrawls()
         QVERIFY(quiet(true));
     } else {
         // Still hung: an unconfirmed opening is being settled, tried again and again.
-        QCOMPARE(m_control->unconfirmedOpens().count(), when == QLatin1String("open") ? 1 : 0);
+        QCOMPARE(m_control->dues().openingsToUndo(), when == QLatin1String("open") ? 1 : 0);
     }
 
     QCOMPARE(m_view.board[0].light, light);

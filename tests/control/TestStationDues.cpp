@@ -1,11 +1,21 @@
+#include "CommandFile.h"
+#include "CommandProtocol.h"
+#include "LineBuffer.h"
+#include "SetupTree.h"
+#include "Share.h"
 #include "StationDues.h"
+#include "StationPool.h"
 
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace quendrix;
-using Hold = UnconfirmedOpens::Hold;
+using Hold = StationDues::Hold;
 
-Q_DECLARE_METATYPE(UnconfirmedOpens::Hold)
+Q_DECLARE_METATYPE(StationDues::Hold)
 
 // What the server holds on a station after a run of sends and answers, and
 // whether an unknown opening at the end is undone. Every step concerns PC1;
@@ -37,11 +47,50 @@ void apply(StationDues& dues, const QByteArray& step)
 class TestStationDues : public QObject {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void holdAfterSteps_data();
     void holdAfterSteps();
     void undoingEndsOnceAndTellsOnlyAnOpenStation_data();
     void undoingEndsOnceAndTellsOnlyAnOpenStation();
+    void closesOwedAfterSteps_data();
+    void closesOwedAfterSteps();
+    void unknownOpeningIsReadBackUnlessHeld_data();
+    void unknownOpeningIsReadBackUnlessHeld();
+
+private:
+    QString flagOf(const QString& station) const;
+
+    // PC1's station folder on a local share; nothing is read or written
+    // there unless an unknown opening is undone.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<Share> m_share;
+    std::unique_ptr<StationPool> m_pool;
 };
+
+void TestStationDues::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QCOMPARE(setup::createStationFolder(m_dir->path(), pc1), QString());
+    m_share = std::make_shared<LocalShare>(m_dir->path());
+    // A retry every half second.
+    m_pool = std::make_unique<StationPool>(m_share, 1000);
+}
+
+void TestStationDues::cleanup()
+{
+    m_pool.reset();
+    m_dir.reset();
+}
+
+QString TestStationDues::flagOf(const QString& station) const
+{
+    QFile f(setup::stationClientFolder(m_dir->path(), station) +
+            QStringLiteral("/command/command.inf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return LineBuffer(f.readAll()).lines().value(command::openFlagLine);
+}
 
 void TestStationDues::holdAfterSteps_data()
 {
@@ -75,7 +124,7 @@ void TestStationDues::holdAfterSteps()
     QFETCH(QByteArray, steps);
     QFETCH(Hold, hold);
     QFETCH(bool, undoUnknown);
-    StationDues dues;
+    StationDues dues(*m_pool);
     for (const QByteArray& step : steps.split(' '))
         if (!step.isEmpty())
             apply(dues, step);
@@ -107,7 +156,7 @@ void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation()
     QFETCH(bool, closedMeanwhile);
     QFETCH(QList<int>, resolved);
     QFETCH(bool, tell);
-    StationDues dues;
+    StationDues dues(*m_pool);
     // Slot 0 and slot 3 list PC1; slot 5 lists another station.
     const auto nameOf = [](int slot) {
         return slot == 0 || slot == 3 ? pc1 : QStringLiteral("PC%1").arg(slot);
@@ -125,6 +174,137 @@ void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation()
     const StationDues::Undone second = dues.undone(pc1, true, nameOf);
     QCOMPARE(second.resolved, QList<int>{});
     QVERIFY(!second.tellOperator);
+}
+
+// Closes owed after a run of steps: "owe:KIND:STATION", "settle:STATION" or
+// "settleOpening:STATION"; changed lists what each step answered (1 changed).
+void TestStationDues::closesOwedAfterSteps_data()
+{
+    using Kind = PendingClose::Kind;
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<QList<PendingClose>>("owed");
+
+    const QString pc2 = QStringLiteral("PC2");
+    QTest::newRow("one of each station")
+        << QByteArray("owe:end:PC1 owe:opening:PC2") << QByteArray("11")
+        << QList<PendingClose>{{pc1, Kind::End}, {pc2, Kind::Opening}};
+    // One close per station, the one that writes the most: an end keeps its
+    // "--" when an undone opening or a stop comes after it.
+    QTest::newRow("end, then opening") << QByteArray("owe:end:PC1 owe:opening:PC1")
+                                       << QByteArray("10") << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("opening, then stop, then end")
+        << QByteArray("owe:opening:PC1 owe:stop:PC1 owe:end:PC1") << QByteArray("111")
+        << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("stop, then opening")
+        << QByteArray("owe:stop:PC1 owe:opening:PC1") << QByteArray("10")
+        << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("settled") << QByteArray("owe:end:PC1 owe:stop:PC2 settle:PC1 settle:PC1")
+                             << QByteArray("1110") << QList<PendingClose>{{pc2, Kind::Stop}};
+    // Reading back an unknown opening settles a close owed for it alone, not
+    // a stop merged into it.
+    QTest::newRow("opening settled by its reading")
+        << QByteArray("owe:opening:PC1 owe:opening:PC2 settleOpening:PC1") << QByteArray("111")
+        << QList<PendingClose>{{pc2, Kind::Opening}};
+    QTest::newRow("stop merged into an opening")
+        << QByteArray("owe:opening:PC1 owe:stop:PC1 settleOpening:PC1") << QByteArray("110")
+        << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("end merged into an opening")
+        << QByteArray("owe:opening:PC1 owe:end:PC1 settleOpening:PC1 settle:PC1")
+        << QByteArray("1101") << QList<PendingClose>{};
+}
+
+void TestStationDues::closesOwedAfterSteps()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QByteArray, changed);
+    QFETCH(QList<PendingClose>, owed);
+    const QStringList kinds{QStringLiteral("opening"), QStringLiteral("stop"),
+                            QStringLiteral("end")};
+    StationDues dues(*m_pool);
+    QByteArray answered;
+    for (const QByteArray& step : steps.split(' ')) {
+        const QStringList f = QString::fromLatin1(step).split(QLatin1Char(':'));
+        bool didChange = false;
+        if (f.first() == QLatin1String("owe") && f.size() == 3 && kinds.contains(f[1]))
+            didChange = dues.owe({f[2], PendingClose::Kind(kinds.indexOf(f[1]))});
+        else if (f.first() == QLatin1String("settle") && f.size() == 2)
+            didChange = dues.settle(f[1]);
+        else if (f.first() == QLatin1String("settleOpening") && f.size() == 2)
+            didChange = dues.settleOpening(f[1]);
+        else
+            QFAIL(("unknown step " + step).constData());
+        answered += didChange ? '1' : '0';
+    }
+    QCOMPARE(dues.closes(), owed);
+    QCOMPARE(answered, changed);
+    // Taken up again at start, the same closes are owed.
+    StationDues next(*m_pool);
+    next.setCloses(owed + owed);
+    QCOMPARE(next.closes(), owed);
+}
+
+// An unknown opening of PC1 is undone: its flag is read back and lowered,
+// unless the server itself holds PC1 open (a booked block) or an opening is
+// on its way (its answer decides). before: steps ahead of the undoing;
+// after: steps once it started.
+void TestStationDues::unknownOpeningIsReadBackUnlessHeld_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("flagUp");  // PC1's line 5 reads "1" when the undoing starts
+    QTest::addColumn<QString>("flag"); // line 5 once nothing is owed any more
+    QTest::addColumn<int>("wasOpen");  // resolved's wasOpen, -1: not resolved
+
+    QTest::newRow("found open") << QByteArray("") << QByteArray("") << true << "0" << 1;
+    QTest::newRow("found closed") << QByteArray("") << QByteArray("") << false << "0" << 0;
+    // A booked block keeps it open: lowering it would end time that was paid.
+    QTest::newRow("held by a resumed block")
+        << QByteArray("resumed") << QByteArray("") << true << "1" << -1;
+    QTest::newRow("held frozen") << QByteArray("heldFrozen") << QByteArray("") << true << "1" << -1;
+    QTest::newRow("an opening confirmed meanwhile")
+        << QByteArray("send") << QByteArray("opened") << true << "1" << -1;
+    // Certainly not opened: the next retry reads it back.
+    QTest::newRow("an opening failed meanwhile")
+        << QByteArray("send") << QByteArray("notOpened") << true << "0" << 1;
+}
+
+void TestStationDues::unknownOpeningIsReadBackUnlessHeld()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, flagUp);
+    QFETCH(QString, flag);
+    QFETCH(int, wasOpen);
+    if (flagUp)
+        QVERIFY(CommandFile::run(*m_share, pc1, command::openStation()).ok());
+    QCOMPARE(flagOf(pc1), flagUp ? QStringLiteral("1") : QStringLiteral("0"));
+
+    StationDues dues(*m_pool);
+    QSignalSpy settled(&dues, &StationDues::openingSettled);
+    QSignalSpy resolved(&dues, &StationDues::resolved);
+    for (const QByteArray& step : before.split(' '))
+        if (!step.isEmpty())
+            apply(dues, step);
+    dues.undoOpening(pc1);
+    for (const QByteArray& step : after.split(' '))
+        if (!step.isEmpty())
+            apply(dues, step);
+    QVERIFY(settled.size() == 1 || settled.wait(10000));
+    QCOMPARE(settled.size(), 1);
+    QVERIFY(!dues.undoingAt(pc1));
+    QCOMPARE(dues.openingsToUndo(), 0);
+    // Only the opening's own close was owed, and it is settled.
+    QCOMPARE(dues.closes(), QList<PendingClose>{});
+    QCOMPARE(resolved.size(), wasOpen < 0 ? 0 : 1);
+    if (wasOpen >= 0)
+        QCOMPARE(resolved.first(), QVariantList({pc1, wasOpen == 1}));
+    // Anything still queued for PC1 has ended before the flag is read.
+    auto done = std::make_shared<bool>(false);
+    m_pool->queue(pc1).submit([](Share&) { return IoResult::success(); },
+                              [done](const IoResult&) { *done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+    QCOMPARE(flagOf(pc1), flag);
 }
 
 QTEST_GUILESS_MAIN(TestStationDues)

@@ -295,7 +295,7 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
     // It recovers; whatever reached it late is settled.
     m_st.setHoldMs(pc, 0);
     m_st.signalTree(pc, SIGCONT);
-    QTRY_VERIFY_WITH_TIMEOUT(handlers.unconfirmedOpens().count() == 0, 10 * timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(handlers.dues().openingsToUndo() == 0, 10 * timeoutMs);
 
     const QStringList lines = commandLines(pc);
     QCOMPARE(lines.value(5), opened ? QStringLiteral("1") : QStringLiteral("0"));
