@@ -7,6 +7,7 @@
 //                 [--group GROUP] [--write FILE]
 #include "CommandLine.h"
 #include "InstallLayout.h"
+#include "Language.h"
 #include "LocalFiles.h"
 #include "ServerShare.h"
 #include "SetupTree.h"
@@ -149,6 +150,7 @@ int main(int argc, char* argv[])
         return *status;
     QCoreApplication app(argc, argv);
     const auto& settings = cli.settings();
+    quendrix::installLanguage(app, settings.language);
     const QStringList args = cli.positionalArguments();
     const QString mode = args.value(0);
     const QStringList names = args.mid(1);

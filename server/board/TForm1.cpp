@@ -151,7 +151,6 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuendrixServer"));
-    setLayoutDirection(Qt::RightToLeft);
     setFixedSize(clientWidth, clientHeight);
 
     buildTopRow();
@@ -168,9 +167,9 @@ void TForm1::buildTopRow()
 {
     BitBtn1 = named(new QPushButton(cardGeneratorText, this), QStringLiteral("BitBtn1"));
     BitBtn4 = named(new QPushButton(centralControlText, this), QStringLiteral("BitBtn4"));
-    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText,
-                                    this),
-                    QStringLiteral("BitBtn2"));
+    BitBtn2 =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText, this),
+              QStringLiteral("BitBtn2"));
     // From the right: card program, central control, refresh all.
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
