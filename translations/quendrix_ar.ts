@@ -507,6 +507,145 @@ Do you want to create a new installation in it?</source>
     </message>
 </context>
 <context>
+    <name>Setup</name>
+    <message>
+        <source>&quot;%1&quot; is not below &quot;%2&quot;</source>
+        <translation>&quot;%1&quot; is not below &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Cannot read</source>
+        <translation>Cannot read</translation>
+    </message>
+    <message>
+        <source>Cannot open the folder</source>
+        <translation>Cannot open the folder</translation>
+    </message>
+    <message>
+        <source>Cannot create</source>
+        <translation>Cannot create</translation>
+    </message>
+    <message>
+        <source>Cannot write</source>
+        <translation>Cannot write</translation>
+    </message>
+    <message>
+        <source>No user &quot;%1&quot; on this computer (the account the server runs as)</source>
+        <translation>No user &quot;%1&quot; on this computer (the account the server runs as)</translation>
+    </message>
+    <message>
+        <source>stations&apos;</source>
+        <translation>stations&apos;</translation>
+    </message>
+    <message>
+        <source>The stations&apos; account must be neither root nor the account the server runs as: it would own the whole tree</source>
+        <translation>The stations&apos; account must be neither root nor the account the server runs as: it would own the whole tree</translation>
+    </message>
+    <message>
+        <source>counter&apos;s</source>
+        <translation>counter&apos;s</translation>
+    </message>
+    <message>
+        <source>No account for the stations (--account NAME)</source>
+        <translation>No account for the stations (--account NAME)</translation>
+    </message>
+    <message>
+        <source>No server user: the account QuendrixServer runs as (--server-user NAME)</source>
+        <translation>No server user: the account QuendrixServer runs as (--server-user NAME)</translation>
+    </message>
+    <message>
+        <source>Not a computer name: &quot;%1&quot;</source>
+        <translation>Not a computer name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No user &quot;%1&quot; on this computer (the station user)</source>
+        <translation>No user &quot;%1&quot; on this computer (the station user)</translation>
+    </message>
+    <message>
+        <source>server&apos;s</source>
+        <translation>server&apos;s</translation>
+    </message>
+    <message>
+        <source>The station user and the server&apos;s account must differ: the owner of the command folder could change everything in it</source>
+        <translation>The station user and the server&apos;s account must differ: the owner of the command folder could change everything in it</translation>
+    </message>
+    <message>
+        <source>station&apos;s</source>
+        <translation>station&apos;s</translation>
+    </message>
+    <message>
+        <source>No account for the server (--account NAME, or the username of --smb-credentials FILE)</source>
+        <translation>No account for the server (--account NAME, or the username of --smb-credentials FILE)</translation>
+    </message>
+    <message>
+        <source>No station user: the account quendrix-station runs as (--station-user NAME)</source>
+        <translation>No station user: the account quendrix-station runs as (--station-user NAME)</translation>
+    </message>
+    <message>
+        <source>No user &quot;%1&quot; on this computer: Samba maps the %2 account to a user of the same name (adduser --system --group %1, then smbpasswd -a %1)</source>
+        <translation>No user &quot;%1&quot; on this computer: Samba maps the %2 account to a user of the same name (adduser --system --group %1, then smbpasswd -a %1)</translation>
+    </message>
+    <message>
+        <source>No group &quot;%1&quot; on this computer</source>
+        <translation>No group &quot;%1&quot; on this computer</translation>
+    </message>
+    <message>
+        <source>The %1 drive C folder must be given as an absolute path (--drive-c DIR)</source>
+        <translation>The %1 drive C folder must be given as an absolute path (--drive-c DIR)</translation>
+    </message>
+    <message>
+        <source>The %1 drive C must be a folder of its own (e.g. /var/lib/quendrix/C), never the root of the system: the share shows all of it</source>
+        <translation>The %1 drive C must be a folder of its own (e.g. /var/lib/quendrix/C), never the root of the system: the share shows all of it</translation>
+    </message>
+    <message>
+        <source>Not a user or group name: &quot;%1&quot;</source>
+        <translation>Not a user or group name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither a file nor a folder; the share holds no other kind</source>
+        <translation>&quot;%1&quot; is neither a file nor a folder; the share holds no other kind</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is one of several names of a file (a hard link); the share keeps files of one name only</source>
+        <translation>&quot;%1&quot; is one of several names of a file (a hard link); the share keeps files of one name only</translation>
+    </message>
+    <message>
+        <source>Cannot give an owner to</source>
+        <translation>Cannot give an owner to</translation>
+    </message>
+    <message>
+        <source>Cannot set the mode of</source>
+        <translation>Cannot set the mode of</translation>
+    </message>
+    <message>
+        <source>--%1 is for %2 only.</source>
+        <translation>--%1 is for %2 only.</translation>
+    </message>
+    <message>
+        <source>&apos;server&apos; needs --drive-c DIR.</source>
+        <translation>&apos;server&apos; needs --drive-c DIR.</translation>
+    </message>
+    <message>
+        <source>&apos;station&apos; needs --net-root DIR and a NAME.</source>
+        <translation>&apos;station&apos; needs --net-root DIR and a NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;station-share&apos; takes no NAME.</source>
+        <translation>&apos;station-share&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;server-share&apos; takes no NAME.</source>
+        <translation>&apos;server-share&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos; or &apos;server-share&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos; or &apos;server-share&apos;.</translation>
+    </message>
+    <message>
+        <source>Unknown mode &apos;%1&apos;.</source>
+        <translation>Unknown mode &apos;%1&apos;.</translation>
+    </message>
+</context>
+<context>
     <name>Station</name>
     <message>
         <source>This computer is locked</source>
