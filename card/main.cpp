@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "EventLog.h"
 #include "EventNotes.h"
+#include "Language.h"
 #include "Ledger.h"
 #include "Messages.h"
 #include "RandomSource.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Card"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
     const auto& settings = cli.settings();
+    quendrix::installLanguage(app, settings.language);
     quendrix::BoxMessages messages;
     quendrix::SystemClock clock;
     quendrix::SystemRandom random;

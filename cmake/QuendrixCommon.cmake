@@ -24,15 +24,16 @@ if(QUENDRIX_FUZZ)
 endif()
 
 # quendrix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENVIRONMENT K=V ...] [LABELS l])
-# A QtTest executable run headless by CTest.
+# A QtTest executable run headless by CTest, in the programs' own language
+# (LANGUAGE=ar, installed by tests/support/LanguageFromEnvironment.cpp).
 function(quendrix_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test quendrix_settings)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LanguageFromEnvironment.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test quendrix_settings quendrix_texts)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENDRIX_TEST_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools;ASAN_OPTIONS=detect_leaks=0;${T_ENVIRONMENT}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANGUAGE=ar;QUENDRIX_TEST_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools;ASAN_OPTIONS=detect_leaks=0;${T_ENVIRONMENT}"
     TIMEOUT 300)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

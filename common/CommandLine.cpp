@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Language.h"
 #include "QtOptions.h"
 #include "Version.h"
 
@@ -44,6 +45,8 @@ const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")
                                     QStringLiteral("Show this help and exit."));
 const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                        QStringLiteral("Show the version and exit."));
+// Read from the locale's variables, not from one of its own.
+const QString languageOptionName = QStringLiteral("language");
 
 QString badValue(const QString& value, const QString& from, const QString& why)
 {
@@ -109,6 +112,14 @@ CommandLine::CommandLine(QString program, QString description, Kind kind, Side s
             QStringLiteral("%1 [%2; default: %3].").arg(c.description, c.variable, fallback),
             QString(c.valueName)));
     }
+    m_parser.addOption(QCommandLineOption(
+        languageOptionName,
+        QStringLiteral("The language of the windows and messages: %1 [LANGUAGE, LC_ALL, "
+                       "LC_MESSAGES, LANG; default: %2, also for C and a language without "
+                       "a translation].")
+            .arg(availableLanguages().join(QStringLiteral(", ")),
+                 QString::fromUtf16(fallbackLanguage)),
+        QStringLiteral("CODE")));
 }
 
 void CommandLine::addOption(QCommandLineOption option)
@@ -176,6 +187,7 @@ QString CommandLine::readSettings(const QProcessEnvironment& env)
         if (firstError.isEmpty())
             firstError = error;
     }
+    m_settings.language = chooseLanguage(m_parser.value(languageOptionName), env);
     return firstError;
 }
 

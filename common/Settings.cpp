@@ -16,7 +16,8 @@ QStringList Settings::toArguments() const
     // The "--name=value" form keeps a value that starts with a dash a value.
     return {QStringLiteral("--drive-c=") + driveC, QStringLiteral("--net-root=") + netRoot,
             QStringLiteral("--smb-credentials=") + smbCredentials,
-            QStringLiteral("--station-timeout-ms=") + QString::number(stationTimeoutMs)};
+            QStringLiteral("--station-timeout-ms=") + QString::number(stationTimeoutMs),
+            QStringLiteral("--language=") + language};
 }
 
 void Settings::exportToEnvironment() const
@@ -25,6 +26,8 @@ void Settings::exportToEnvironment() const
     qputenv("QUENDRIX_NET_ROOT", netRoot.toLocal8Bit());
     qputenv("QUENDRIX_SMB_CREDENTIALS", smbCredentials.toLocal8Bit());
     qputenv("QUENDRIX_STATION_TIMEOUT_MS", QByteArray::number(stationTimeoutMs));
+    // The language's first variable: a program started from here speaks the same.
+    qputenv("LANGUAGE", language.toLocal8Bit());
 }
 
 } // namespace quendrix

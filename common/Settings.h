@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,7 @@ struct Settings {
     QString netRoot;        // local-folder backend root; empty = SMB backend
     QString smbCredentials; // credentials file for the SMB backend
     int stationTimeoutMs = 2000;
+    QString language = QString::fromUtf16(fallbackLanguage); // of the windows, already chosen
 
     // The environment variables alone; a bad value keeps its default. For
     // windows built without settings handed in.

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ComputerBrowser.h"
 #include "ComputerName.h"
+#include "Language.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "Share.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
         return *status;
     QApplication app(argc, argv);
     const Settings& settings = cli.settings();
+    installLanguage(app, settings.language);
     // The client program finds the same tree.
     settings.exportToEnvironment();
     const std::shared_ptr<Share> share = makeShare(settings);

@@ -7,10 +7,11 @@ namespace quendrix {
 // What a block of minutes or a card is used for.
 enum class UsageKind { Games, Internet };
 
-// The stored word of a kind, in the ledger and in the card table: "ألعاب" or "أنترنيت".
+// The stored word of a kind, in the ledger and in the card table: "ألعاب" or
+// "أنترنيت" in every language; the windows show gamesText and internetText.
 inline QString usageKindText(UsageKind kind)
 {
-    return kind == UsageKind::Games ? gamesText : internetText;
+    return kind == UsageKind::Games ? storedGamesWord : storedInternetWord;
 }
 
 } // namespace quendrix

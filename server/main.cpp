@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "FirstStart.h"
 #include "InstallLayout.h"
+#include "Language.h"
 #include "Messages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     quendrix::ServerApp::configureApplication(app);
     const auto& settings = cli.settings();
+    quendrix::installLanguage(app, settings.language);
     // The card program and a restarted copy find the same tree.
     settings.exportToEnvironment();
     quendrix::BoxMessages messages;

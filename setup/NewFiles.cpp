@@ -3,6 +3,7 @@
 #include "Descriptor.h"
 #include "PlatformTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <fcntl.h>
@@ -26,7 +27,7 @@ std::optional<QStringList> namesBelow(const QString& top, const QString& path)
 
 QString notBelowText(const QString& top, const QString& path)
 {
-    return QStringLiteral("\"%1\" is not below \"%2\"").arg(path, top);
+    return QCoreApplication::translate("Setup", "\"%1\" is not below \"%2\"").arg(path, top);
 }
 
 bool isSymbolicLink(int folder, const QByteArray& name)
@@ -44,7 +45,7 @@ Descriptor openFolderBelow(const QString& top, const QStringList& names, bool ma
     Descriptor folder{
         ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (!folder.isOpen()) {
-        *error = systemError(QStringLiteral("Cannot read"), top);
+        *error = systemError(QCoreApplication::translate("Setup", "Cannot read"), top);
         return folder;
     }
     QString at = QDir::cleanPath(top);
@@ -60,7 +61,8 @@ Descriptor openFolderBelow(const QString& top, const QStringList& names, bool ma
         if (!next.isOpen()) {
             *error = isSymbolicLink(folder.fd(), local)
                          ? symbolicLinkText(at)
-                         : systemError(QStringLiteral("Cannot open the folder"), at);
+                         : systemError(
+                               QCoreApplication::translate("Setup", "Cannot open the folder"), at);
             return next;
         }
         folder = std::move(next);
@@ -110,11 +112,11 @@ QString writeNewFile(const QString& top, const QString& path, const QByteArray& 
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
     if (!file.isOpen()) {
         if (errno != EEXIST)
-            return systemError(QStringLiteral("Cannot create"), path);
+            return systemError(QCoreApplication::translate("Setup", "Cannot create"), path);
         return isSymbolicLink(folder.fd(), name) ? symbolicLinkText(path) : QString();
     }
     if (!writeAll(file.fd(), bytes) || !file.close()) {
-        error = systemError(QStringLiteral("Cannot write"), path);
+        error = systemError(QCoreApplication::translate("Setup", "Cannot write"), path);
         // A short file would be kept as it is by the next run.
         ::unlinkat(folder.fd(), name.constData(), 0);
         return error;

@@ -5,6 +5,7 @@
 #include "ShareSection.h"
 #include "TreeModes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -27,17 +28,20 @@ std::optional<Ids> ids(const ServerShare& s, QString* error)
 {
     const auto server = findUser(s.serverUser);
     if (!server) {
-        *error = QStringLiteral("No user \"%1\" on this computer (the account the server runs as)")
+        *error = QCoreApplication::translate(
+                     "Setup", "No user \"%1\" on this computer (the account the server runs as)")
                      .arg(s.serverUser);
         return std::nullopt;
     }
-    const auto account = findShareAccount(s.account, s.group, QStringLiteral("stations'"), error);
+    const auto account = findShareAccount(s.account, s.group,
+                                          QCoreApplication::translate("Setup", "stations'"), error);
     if (!account)
         return std::nullopt;
     const Ids out{*server, account->uid, account->group};
     if (out.account == 0 || out.account == out.server.uid) {
-        *error = QStringLiteral("The stations' account must be neither root nor the account the "
-                                "server runs as: it would own the whole tree");
+        *error = QCoreApplication::translate(
+            "Setup", "The stations' account must be neither root nor the account the "
+                     "server runs as: it would own the whole tree");
         return std::nullopt;
     }
     return out;
@@ -64,13 +68,15 @@ QString closeData(const QString& data, const Account& server)
 
 QString ServerShare::check() const
 {
-    if (QString err = checkShareDriveC(driveC, QStringLiteral("counter's")); !err.isEmpty())
+    if (QString err = checkShareDriveC(driveC, QCoreApplication::translate("Setup", "counter's"));
+        !err.isEmpty())
         return err;
     if (account.isEmpty())
-        return QStringLiteral("No account for the stations (--account NAME)");
+        return QCoreApplication::translate("Setup", "No account for the stations (--account NAME)");
     if (serverUser.isEmpty())
-        return QStringLiteral("No server user: the account QuendrixServer runs as "
-                              "(--server-user NAME)");
+        return QCoreApplication::translate("Setup",
+                                           "No server user: the account QuendrixServer runs as "
+                                           "(--server-user NAME)");
     return checkAccountNames({account, serverUser, group});
 }
 

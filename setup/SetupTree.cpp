@@ -7,6 +7,8 @@
 #include "NewFiles.h"
 #include "Paths.h"
 
+#include <QCoreApplication>
+
 namespace quendrix::setup {
 
 QString createServerTree(const QString& driveCRoot, const QStringList& stationNames)
@@ -51,7 +53,7 @@ QString stationClientFolder(const QString& netRoot, const QString& stationName)
 QString createStationFolder(const QString& netRoot, const QString& stationName)
 {
     if (!isPathSafeName(stationName))
-        return QStringLiteral("Not a computer name: \"%1\"").arg(stationName);
+        return QCoreApplication::translate("Setup", "Not a computer name: \"%1\"").arg(stationName);
     const auto local = [&](const QString& windowsPath) {
         return stationLocalPath(netRoot, stationName, windowsPath);
     };

@@ -6,6 +6,8 @@
 #include "ShareSection.h"
 #include "TreeModes.h"
 
+#include <QCoreApplication>
+
 namespace quendrix::setup {
 
 namespace {
@@ -20,17 +22,20 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
 {
     const auto user = findUser(s.stationUser);
     if (!user) {
-        *error =
-            QStringLiteral("No user \"%1\" on this computer (the station user)").arg(s.stationUser);
+        *error = QCoreApplication::translate("Setup",
+                                             "No user \"%1\" on this computer (the station user)")
+                     .arg(s.stationUser);
         return std::nullopt;
     }
-    const auto account = findShareAccount(s.account, s.group, QStringLiteral("server's"), error);
+    const auto account = findShareAccount(s.account, s.group,
+                                          QCoreApplication::translate("Setup", "server's"), error);
     if (!account)
         return std::nullopt;
     const Ids out{user->uid, account->uid, account->group, user->gid};
     if (out.user == out.account) {
-        *error = QStringLiteral("The station user and the server's account must differ: the "
-                                "owner of the command folder could change everything in it");
+        *error = QCoreApplication::translate(
+            "Setup", "The station user and the server's account must differ: the "
+                     "owner of the command folder could change everything in it");
         return std::nullopt;
     }
     return out;
@@ -39,14 +44,17 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
 
 QString StationShare::check() const
 {
-    if (QString err = checkShareDriveC(driveC, QStringLiteral("station's")); !err.isEmpty())
+    if (QString err = checkShareDriveC(driveC, QCoreApplication::translate("Setup", "station's"));
+        !err.isEmpty())
         return err;
     if (account.isEmpty())
-        return QStringLiteral("No account for the server (--account NAME, or the username of "
-                              "--smb-credentials FILE)");
+        return QCoreApplication::translate(
+            "Setup", "No account for the server (--account NAME, or the username of "
+                     "--smb-credentials FILE)");
     if (stationUser.isEmpty())
-        return QStringLiteral("No station user: the account quendrix-station runs as "
-                              "(--station-user NAME)");
+        return QCoreApplication::translate("Setup",
+                                           "No station user: the account quendrix-station runs as "
+                                           "(--station-user NAME)");
     return checkAccountNames({account, stationUser, group});
 }
 

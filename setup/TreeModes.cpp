@@ -2,6 +2,7 @@
 
 #include "Descriptor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,9 +37,10 @@ std::optional<ShareAccount> findShareAccount(const QString& account, const QStri
 {
     const auto user = findUser(account);
     if (!user) {
-        *error = QStringLiteral("No user \"%1\" on this computer: Samba maps the %2 "
-                                "account to a user of the same name (adduser --system "
-                                "--group %1, then smbpasswd -a %1)")
+        *error = QCoreApplication::translate("Setup",
+                                             "No user \"%1\" on this computer: Samba maps the %2 "
+                                             "account to a user of the same name (adduser --system "
+                                             "--group %1, then smbpasswd -a %1)")
                      .arg(account, whose);
         return std::nullopt;
     }
@@ -46,7 +48,8 @@ std::optional<ShareAccount> findShareAccount(const QString& account, const QStri
     if (!group.isEmpty()) {
         const auto g = findGroup(group);
         if (!g) {
-            *error = QStringLiteral("No group \"%1\" on this computer").arg(group);
+            *error =
+                QCoreApplication::translate("Setup", "No group \"%1\" on this computer").arg(group);
             return std::nullopt;
         }
         out.group = *g;
@@ -57,13 +60,15 @@ std::optional<ShareAccount> findShareAccount(const QString& account, const QStri
 QString checkShareDriveC(const QString& driveC, const QString& whose)
 {
     if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
-        return QStringLiteral("The %1 drive C folder must be given as an absolute path "
-                              "(--drive-c DIR)")
+        return QCoreApplication::translate(
+                   "Setup", "The %1 drive C folder must be given as an absolute path "
+                            "(--drive-c DIR)")
             .arg(whose);
     if (QDir::cleanPath(driveC) == QLatin1String("/"))
-        return QStringLiteral("The %1 drive C must be a folder of its own (e.g. "
-                              "/var/lib/quendrix/C), never the root of the system: the share "
-                              "shows all of it")
+        return QCoreApplication::translate(
+                   "Setup", "The %1 drive C must be a folder of its own (e.g. "
+                            "/var/lib/quendrix/C), never the root of the system: the share "
+                            "shows all of it")
             .arg(whose);
     return {};
 }
@@ -72,7 +77,7 @@ QString checkAccountNames(std::initializer_list<QString> names)
 {
     for (const QString& n : names) {
         if (!isAccountName(n))
-            return QStringLiteral("Not a user or group name: \"%1\"").arg(n);
+            return QCoreApplication::translate("Setup", "Not a user or group name: \"%1\"").arg(n);
     }
     return {};
 }
@@ -99,27 +104,29 @@ QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mo
             return {};
         if (errno == ELOOP)
             return symbolicLinkText(path);
-        return systemError(QStringLiteral("Cannot read"), path);
+        return systemError(QCoreApplication::translate("Setup", "Cannot read"), path);
     }
     const Descriptor file{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return systemError(QStringLiteral("Cannot read"), path);
+        return systemError(QCoreApplication::translate("Setup", "Cannot read"), path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return QStringLiteral("\"%1\" is neither a file nor a folder; the share holds no other "
-                              "kind")
+        return QCoreApplication::translate(
+                   "Setup", "\"%1\" is neither a file nor a folder; the share holds no other "
+                            "kind")
             .arg(path);
     // A second name of a file could be anywhere on the disk (a system file
     // linked in by the account): its owner and mode are not the share's to set.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1)
-        return QStringLiteral("\"%1\" is one of several names of a file (a hard link); the "
-                              "share keeps files of one name only")
+        return QCoreApplication::translate(
+                   "Setup", "\"%1\" is one of several names of a file (a hard link); the "
+                            "share keeps files of one name only")
             .arg(path);
     if ((st.st_uid != owner || st.st_gid != group) && ::fchown(fd, owner, group) != 0)
-        return systemError(QStringLiteral("Cannot give an owner to"), path);
+        return systemError(QCoreApplication::translate("Setup", "Cannot give an owner to"), path);
     // chmod after chown: a change of owner clears the set-group-id bit.
     if (::fchmod(fd, mode) != 0)
-        return systemError(QStringLiteral("Cannot set the mode of"), path);
+        return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"), path);
     return {};
 }
 
@@ -132,14 +139,14 @@ QString closeFoldersAbove(const QString& path, const QString& top)
         const int fd = ::open(QFile::encodeName(up).constData(),
                               O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return systemError(QStringLiteral("Cannot read"), up);
+            return systemError(QCoreApplication::translate("Setup", "Cannot read"), up);
         const Descriptor folder{fd};
         struct stat st {};
         if (::fstat(fd, &st) != 0)
-            return systemError(QStringLiteral("Cannot read"), up);
+            return systemError(QCoreApplication::translate("Setup", "Cannot read"), up);
         const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
         if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-            return systemError(QStringLiteral("Cannot set the mode of"), up);
+            return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"), up);
         if (up == end || up == QLatin1String("/"))
             return {};
     }

@@ -29,7 +29,6 @@ LockWindow::LockWindow(const QString& stationName, bool windowed, QWidget* paren
 {
     setObjectName(QStringLiteral("LockWindow"));
     setWindowTitle(stationName);
-    setLayoutDirection(Qt::RightToLeft);
     QFont font(QStringLiteral("Noto Sans Arabic"));
     setFont(font);
     setAutoFillBackground(true);

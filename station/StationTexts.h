@@ -1,18 +1,30 @@
 #pragma once
 
+#include "ShownText.h"
+
 #include <QString>
 
+// Every text the station program shows: English source texts in the
+// translation context "Station" (ShownText.h); their Arabic, the system's own
+// sentences, is in translations/quendrix_ar.ts.
 namespace quendrix::station::texts {
 
-// The station's own Arabic sentences.
-inline const QString locked = QStringLiteral("هذا الجهاز مقفل");
-inline const QString seeCounter = QStringLiteral("الرجاء مراجعة المحاسب لفتح الجهاز");
-inline const QString timeLeft = QStringLiteral("الوقت المتبقي");
-inline const QString fiveMinutesLeft = QStringLiteral("بقيت خمس دقائق");
-inline const QString oneMinuteLeft = QStringLiteral("بقيت دقيقة واحدة");
-inline const QString powerOffFailed = QStringLiteral("تعذر إيقاف تشغيل الجهاز");
-inline const QString logOffFailed = QStringLiteral("تعذر تسجيل الخروج");
-inline const QString orderNotCleared =
-    QStringLiteral("تعذر تنفيذ أمر المخدم: لا يمكن الكتابة في ملف الأوامر");
+inline const QString& stationText(const char* source)
+{
+    return shownText("Station", source);
+}
+
+inline const QString& locked = stationText(QT_TRANSLATE_NOOP("Station", "This computer is locked"));
+inline const QString& seeCounter =
+    stationText(QT_TRANSLATE_NOOP("Station", "Please see the cashier to unlock the computer"));
+inline const QString& timeLeft = stationText(QT_TRANSLATE_NOOP("Station", "Time left"));
+inline const QString& fiveMinutesLeft =
+    stationText(QT_TRANSLATE_NOOP("Station", "Five minutes left"));
+inline const QString& oneMinuteLeft = stationText(QT_TRANSLATE_NOOP("Station", "One minute left"));
+inline const QString& powerOffFailed =
+    stationText(QT_TRANSLATE_NOOP("Station", "The computer could not be shut down"));
+inline const QString& logOffFailed = stationText(QT_TRANSLATE_NOOP("Station", "Could not log off"));
+inline const QString& orderNotCleared = stationText(QT_TRANSLATE_NOOP(
+    "Station", "The server's order could not be carried out: the command file cannot be written"));
 
 } // namespace quendrix::station::texts

@@ -18,7 +18,6 @@ TimeWindow::TimeWindow(const Clock& clock, QWidget* parent)
 {
     setObjectName(QStringLiteral("TimeWindow"));
     setWindowTitle(texts::timeLeft);
-    setLayoutDirection(Qt::RightToLeft);
     setFont(QFont(QStringLiteral("Noto Sans Arabic")));
     setStyleSheet(QStringLiteral("QWidget#TimeWindow { background: #1d2733;"
                                  " border: 1px solid #5b6b7d; }"
@@ -45,7 +44,6 @@ TimeWindow::TimeWindow(const Clock& clock, QWidget* parent)
     m_notice =
         new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_notice->setObjectName(QStringLiteral("TimeNotice"));
-    m_notice->setLayoutDirection(Qt::RightToLeft);
     m_notice->setFont(QFont(QStringLiteral("Noto Sans Arabic"), 14));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setMargin(12);

@@ -1,6 +1,7 @@
 // quendrix-station: makes this station obey the counter through its command file.
 #include "CommandLine.h"
 #include "ComputerName.h"
+#include "Language.h"
 #include "LogindSession.h"
 #include "QuitOnSignals.h"
 #include "StationApp.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    quendrix::installLanguage(app, cli.settings().language);
     const QString name =
         cli.isSet(stationName) ? cli.value(stationName) : picker::thisComputerName();
 

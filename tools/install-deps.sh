@@ -10,7 +10,11 @@ set -euo pipefail
 # file and desktop-file-utils the package test; procps (pgrep) the demo script,
 # which waits for every copy of the server before it stops the stations. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.
+# qt6-tools-dev gives CMake qt_add_translations, qt6-l10n-tools the lupdate and
+# lrelease it runs; qt6-translations-l10n Qt's own texts (qtbase_ar.qm) for
+# the Arabic windows' buttons and dialogs.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
+          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils procps "$@")

@@ -7,6 +7,7 @@
 //                 [--group GROUP] [--write FILE]
 #include "CommandLine.h"
 #include "InstallLayout.h"
+#include "Language.h"
 #include "LocalFiles.h"
 #include "ServerShare.h"
 #include "SetupTree.h"
@@ -149,6 +150,7 @@ int main(int argc, char* argv[])
         return *status;
     QCoreApplication app(argc, argv);
     const auto& settings = cli.settings();
+    quendrix::installLanguage(app, settings.language);
     const QStringList args = cli.positionalArguments();
     const QString mode = args.value(0);
     const QStringList names = args.mid(1);
@@ -161,17 +163,19 @@ int main(int argc, char* argv[])
     for (const QCommandLineOption& option : share.all()) {
         const QString takenBy = ShareOptions::modesOf(option);
         if (cli.isSet(option) && !takenBy.contains(u'\'' + mode + u'\''))
-            return cli.refuse(
-                QStringLiteral("--%1 is for %2 only.").arg(option.names().constFirst(), takenBy));
+            return cli.refuse(QCoreApplication::translate("Setup", "--%1 is for %2 only.")
+                                  .arg(option.names().constFirst(), takenBy));
     }
     QString error;
     if (mode == QLatin1String("server")) {
         if (driveC.isEmpty())
-            return cli.refuse(QStringLiteral("'server' needs --drive-c DIR."));
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
         error = quendrix::setup::createServerTree(driveC, names);
     } else if (mode == QLatin1String("station")) {
         if (settings.netRoot.isEmpty() || names.isEmpty())
-            return cli.refuse(QStringLiteral("'station' needs --net-root DIR and a NAME."));
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'station' needs --net-root DIR and a NAME."));
         for (const QString& name : names) {
             error = quendrix::setup::createStationFolder(settings.netRoot, name);
             if (!error.isEmpty())
@@ -179,17 +183,20 @@ int main(int argc, char* argv[])
         }
     } else if (mode == QLatin1String("station-share")) {
         if (!names.isEmpty())
-            return cli.refuse(QStringLiteral("'station-share' takes no NAME."));
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'station-share' takes no NAME."));
         return stationShare(cli, share, driveC);
     } else if (mode == QLatin1String("server-share")) {
         if (!names.isEmpty())
-            return cli.refuse(QStringLiteral("'server-share' takes no NAME."));
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'server-share' takes no NAME."));
         return serverShare(cli, share, driveC);
     } else {
-        return cli.refuse(mode.isEmpty()
-                              ? QStringLiteral("Say 'server', 'station', 'station-share' or "
-                                               "'server-share'.")
-                              : QStringLiteral("Unknown mode '%1'.").arg(mode));
+        return cli.refuse(
+            mode.isEmpty() ? QCoreApplication::translate(
+                                 "Setup", "Say 'server', 'station', 'station-share' or "
+                                          "'server-share'.")
+                           : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
     }
     if (!error.isEmpty()) {
         QTextStream(stderr) << error << '\n';

@@ -134,9 +134,19 @@ Columns measureColumns(const BoardSlot& s)
     return c;
 }
 
+// Places are worked out from the right edge, as the board reads in Arabic; a
+// left-to-right board mirrors them in their parent.
+void setPlace(QWidget* w, const QRect& fromRight)
+{
+    const QWidget* parent = w->parentWidget();
+    w->setGeometry(parent->isRightToLeft()
+                       ? fromRight
+                       : QStyle::visualRect(Qt::RightToLeft, parent->rect(), fromRight));
+}
+
 void place(QWidget* w, const Columns& c, int col, int height)
 {
-    w->setGeometry(c.left(col), (slotHeight - height) / 2, c.width[col], height);
+    setPlace(w, QRect(c.left(col), (slotHeight - height) / 2, c.width[col], height));
 }
 } // namespace
 
@@ -151,7 +161,6 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuendrixServer"));
-    setLayoutDirection(Qt::RightToLeft);
     setFixedSize(clientWidth, clientHeight);
 
     buildTopRow();
@@ -168,14 +177,14 @@ void TForm1::buildTopRow()
 {
     BitBtn1 = named(new QPushButton(cardGeneratorText, this), QStringLiteral("BitBtn1"));
     BitBtn4 = named(new QPushButton(centralControlText, this), QStringLiteral("BitBtn4"));
-    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText,
-                                    this),
-                    QStringLiteral("BitBtn2"));
+    BitBtn2 =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText, this),
+              QStringLiteral("BitBtn2"));
     // From the right: card program, central control, refresh all.
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
         const int w = std::max(110, b->sizeHint().width() + 8);
-        b->setGeometry(clientWidth - right - w, 8, w, 30);
+        setPlace(b, QRect(clientWidth - right - w, 8, w, 30));
         right += w + 8;
     }
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
@@ -267,8 +276,8 @@ void TForm1::placeSlots()
         place(s.refresh, c, ColRefresh, 28);
         place(s.name, c, ColName, 26);
         // Both lights in the same place, centred in their column.
-        s.green->setGeometry(c.left(ColLight) + (c.width[ColLight] - 22) / 2, (slotHeight - 23) / 2,
-                             22, 23);
+        setPlace(s.green, QRect(c.left(ColLight) + (c.width[ColLight] - 22) / 2,
+                                (slotHeight - 23) / 2, 22, 23));
         s.red->setGeometry(s.green->geometry());
         place(s.shutDown, c, ColStop, 28);
         place(s.logOff, c, ColExit, 28);
@@ -280,9 +289,11 @@ void TForm1::placeSlots()
         place(s.open, c, ColOpen, 28);
         place(s.timeStop, c, ColTimeStop, 28);
         place(s.timeLeftCaption, c, ColTimeLeft, 26);
-        place(s.secondsLeft, c, ColSeconds, 26);
+        // The clock reads minutes, colon, seconds from the left in both directions.
+        const bool mirrored = isLeftToRight();
+        place(s.secondsLeft, c, mirrored ? ColMinutesLeft : ColSeconds, 26);
         place(s.colon, c, ColColon, 26);
-        place(s.minutesLeft, c, ColMinutesLeft, 26);
+        place(s.minutesLeft, c, mirrored ? ColSeconds : ColMinutesLeft, 26);
         place(s.minuteCaption, c, ColMinute, 26);
     }
 
@@ -294,7 +305,7 @@ void TForm1::placeSlots()
         l->setFont(bold);
         const int width = std::max(c.spanWidth(from, to), textWidth(l, text) + 8);
         const int centre = slotLeft + c.spanLeft(to) + c.spanWidth(from, to) / 2;
-        l->setGeometry(centre - width / 2, 4, width, headerHeight);
+        setPlace(l, QRect(centre - width / 2, 4, width, headerHeight));
         return l;
     };
     Label5 = header(stationNameHeaderText, QStringLiteral("Label5"), ColName, ColName);

@@ -40,7 +40,6 @@ TForm2::TForm2(DrivePaths drive, Messages& messages, const Clock& clock, RandomS
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(cardGeneratorText);
-    setLayoutDirection(Qt::RightToLeft);
     buildControls();
     setFixedSize(787, 542);
     connect(&m_run, &CardRun::cardMade, this, &TForm2::onCardMade);

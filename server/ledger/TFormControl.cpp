@@ -112,7 +112,6 @@ void TFormControl::build()
                    Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::NonModal);
     setWindowTitle(centralControlText);
-    setLayoutDirection(Qt::RightToLeft);
     setFixedSize(425, 451);
     // The window's design size is 8 points; the family is the program's.
     QFont small = font();

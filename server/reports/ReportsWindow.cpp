@@ -1,6 +1,7 @@
 #include "ReportsWindow.h"
 
 #include "Clock.h"
+#include "Language.h"
 #include "Ledger.h"
 #include "Messages.h"
 #include "Named.h"
@@ -62,7 +63,6 @@ void ReportsWindow::build()
 {
     setObjectName(QStringLiteral("FormReports"));
     setWindowTitle(reportsText);
-    setLayoutDirection(Qt::RightToLeft);
     // The program's font and size, not the 8 points of the window it opens from.
     setFont(QApplication::font());
     resize(920, 640);
@@ -74,8 +74,14 @@ void ReportsWindow::build()
     DateEditTo = named(new QDateEdit(this), "DateEditTo");
     for (QDateEdit* edit : {DateEditFrom, DateEditTo}) {
         edit->setCalendarPopup(true);
-        edit->setLocale(m_regional.locale());
-        edit->setDisplayFormat(m_regional.shortDateFormat());
+        // A right-to-left date box turns the order of its sections around
+        // ("17 Dec 2026" read "2026 Dec 17"); the text orders itself. Set
+        // before the format, which the box reads in its direction of then.
+        edit->setLayoutDirection(Qt::LeftToRight);
+        // Shown in the language of the window; the day keys keep the
+        // regional format.
+        edit->setLocale(uiLocale());
+        edit->setDisplayFormat(uiLocale().dateFormat(QLocale::ShortFormat));
     }
     ButtonShow = named(new QPushButton(showText, this), "ButtonShow");
     rangeBar->addWidget(new QLabel(fromText, this));
@@ -284,9 +290,8 @@ void ReportsWindow::filterEvents()
     if (ComboKind->currentIndex() > 0)
         kind = EventKind(ComboKind->currentData().toInt());
     m_eventRows->setTable(eventsTable(quendrix::filterEvents(m_events, station, kind)));
-    if (m_eventsCut && !LabelSummary->text().contains(eventsCutText.arg(maxEvents)))
-        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') +
-                              eventsCutText.arg(maxEvents));
+    if (m_eventsCut && !LabelSummary->text().contains(eventsCutText(maxEvents)))
+        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') + eventsCutText(maxEvents));
 }
 
 const ReportTable& ReportsWindow::table(Tab tab) const

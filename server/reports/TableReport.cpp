@@ -5,6 +5,7 @@
 #include "RegionalSettings.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
@@ -57,7 +58,7 @@ int TableReport::print(QPrinter* printer) const
     QPainter p;
     if (!p.begin(printer))
         return 0;
-    p.setLayoutDirection(Qt::RightToLeft);
+    p.setLayoutDirection(QGuiApplication::layoutDirection()); // the language's
     const QFont cellFont = reportFont(cellPoints);
     QFont headFont = cellFont;
     headFont.setBold(true);
