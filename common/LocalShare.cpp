@@ -16,6 +16,11 @@
 namespace quendrix {
 
 namespace {
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
 // A station file is read whole but never more than a station file can be: a
 // pipe or a device in its place would never end (or never start), and a huge
 // file would take the station's whole time.
@@ -33,10 +38,7 @@ IoResult readStationFile(const QString& local, const QString& uncPath)
             return refused(fileNotFoundText);
         return refused(qt_error_string(error));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return refused(qt_error_string(errno));
@@ -161,6 +163,63 @@ IoResult LocalShare::rename(const QString& uncPath, const QString& newUncPath)
     // which two callers could both make of one file.
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return IoResult::failure(fileCreateError(uncPath, qt_error_string(errno)));
+    return IoResult::success();
+}
+
+IoResult LocalShare::replaceTail(const QString& uncPath, const QByteArray& head,
+                                 const QByteArray& tail, bool* headChanged)
+{
+    if (headChanged)
+        *headChanged = false;
+    const QString local = localPath(uncPath);
+    if (local.isEmpty())
+        return IoResult::failure(fileCreateError(uncPath, networkPathNotFoundText));
+    const auto refused = [&](int error) {
+        return IoResult::failure(fileCreateError(uncPath, error == ENOENT || error == ENOTDIR
+                                                              ? fileNotFoundText
+                                                              : qt_error_string(error)));
+    };
+    const QByteArray name = QFile::encodeName(local);
+    // No O_CREAT: a file that is gone is not made again with only its tail.
+    const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(errno);
+    const FdCloser closer{fd};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return refused(errno);
+    if (!S_ISREG(opened.st_mode))
+        return refused(S_ISDIR(opened.st_mode) ? EISDIR : EINVAL);
+    QByteArray now(head.size(), Qt::Uninitialized);
+    if (::pread(fd, now.data(), size_t(now.size()), 0) != ssize_t(now.size()) || now != head) {
+        if (headChanged)
+            *headChanged = true;
+        return IoResult::failure(fileCreateError(uncPath, fileKeptChangingText));
+    }
+    // The new bytes over the old, then the cut: a reader never sees an empty file.
+    for (qsizetype done = 0; done < tail.size();) {
+        const ssize_t n = ::pwrite(fd, tail.constData() + done, size_t(tail.size() - done),
+                                   off_t(head.size() + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Broken off in the lines it changes: what they hold now is not known.
+        if (n <= 0)
+            return IoResult::unknownOutcome(
+                fileCreateError(uncPath, qt_error_string(n < 0 ? errno : EIO)));
+        done += n;
+    }
+    if (opened.st_size != off_t(head.size() + tail.size()) &&
+        ::ftruncate(fd, off_t(head.size() + tail.size())) != 0)
+        return IoResult::unknownOutcome(fileCreateError(uncPath, qt_error_string(errno)));
+    // A writer that replaces the whole file (a new file renamed over it)
+    // since it was opened took these bytes with the old file: write again.
+    struct stat named {};
+    if (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino ||
+        named.st_dev != opened.st_dev) {
+        if (headChanged)
+            *headChanged = true;
+        return IoResult::failure(fileCreateError(uncPath, fileKeptChangingText));
+    }
     return IoResult::success();
 }
 

@@ -12,6 +12,9 @@ namespace quendrix {
 inline const QString fileNotFoundText = QStringLiteral("The system cannot find the file specified");
 inline const QString accessDeniedText = QStringLiteral("Access is denied");
 inline const QString networkPathNotFoundText = QStringLiteral("The network path was not found");
+// Another writer changed the lines before the ones being written at every try.
+inline const QString fileKeptChangingText =
+    QStringLiteral("The file kept changing while it was being written");
 // A station file over maxStationFileBytes (Share.h); %1: the bound in KB.
 inline const QString tooLargeForAStationFileText =
     QStringLiteral("The file is larger than %1 KB, too large for a station file");

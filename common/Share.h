@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandProtocol.h"
+#include "InPlaceLines.h"
 #include "IoResult.h"
 
 #include <QStringList>
@@ -62,6 +64,26 @@ public:
     // Whole-file save that never leaves an empty or half-written file behind;
     // a failure carries the "Cannot create file" text.
     virtual IoResult write(const QString& uncPath, const QByteArray& bytes) = 0;
+    // Changes the given lines of a line file in place (InPlaceLines.h): the
+    // bytes before the first one that changes are never written, so what
+    // another writer changed there stays. When they changed between the read
+    // and the write, the file is read again. A failure carries the "Cannot
+    // open file" text if the file could not be read; Failed means nothing
+    // was written. Here: a read, then replaceTail.
+    virtual IoResult putLines(const QString& uncPath, const QList<LinePut>& puts);
+    // If the file still begins with head (and is still the file at that
+    // path), writes tail after it and cuts the file there; head itself is
+    // never written. Otherwise nothing is written and *headChanged (when
+    // given) is set.
+    virtual IoResult replaceTail(const QString& uncPath, const QByteArray& head,
+                                 const QByteArray& tail, bool* headChanged = nullptr)
+    {
+        Q_UNUSED(head);
+        Q_UNUSED(tail);
+        if (headChanged)
+            *headChanged = false;
+        return IoResult::failure(fileCreateError(uncPath, notSupported()));
+    }
     // Computers this backend can honestly find on the network; may be empty.
     virtual QStringList listComputers() { return {}; }
     // Creates a file that must not exist yet, in one step that only one of
@@ -102,6 +124,8 @@ public:
     }
 
 protected:
+    // The puts in the file's code page.
+    static inplace::Puts encoded(const QList<LinePut>& puts);
     static QString notSupported()
     {
         return QStringLiteral("Not supported by this network backend");
@@ -121,6 +145,8 @@ public:
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
     IoResult rename(const QString& uncPath, const QString& newUncPath) override;
+    IoResult replaceTail(const QString& uncPath, const QByteArray& head, const QByteArray& tail,
+                         bool* headChanged = nullptr) override;
 
     // Local path of a UNC path, or empty when it does not name a file under the root.
     QString localPath(const QString& uncPath) const;

@@ -1,6 +1,7 @@
 #include "StationQueue.h"
 
 #include "Share.h"
+#include "StageTimes.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -36,6 +37,7 @@ struct StationQueue::State {
         QString replaceKey;
         SteadyTime waitDeadline;
         bool mustWrite;
+        SteadyTime submittedAt; // for the stage times
     };
 
     std::shared_ptr<Share> share;
@@ -49,13 +51,16 @@ struct StationQueue::State {
 
     // Under mutex: hands an answer to the owner's thread, if the owner is
     // still there. overran: the job ran until its deadline or past it.
-    void post(quint64 id, const IoResult& result, bool overran = false)
+    void post(quint64 id, const IoResult& result, bool overran = false, stages::Marks marks = {})
     {
         if (!receiver)
             return;
         auto* self = static_cast<StationQueue*>(receiver);
         QMetaObject::invokeMethod(
-            self, [self, id, result, overran] { self->finished(id, result, overran); },
+            self,
+            [self, id, result, overran, marks = std::move(marks)]() mutable {
+                self->finished(id, result, overran, std::move(marks));
+            },
             Qt::QueuedConnection);
     }
     // Under mutex: tells the owner's thread when a request started, for its bound.
@@ -97,10 +102,13 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
             state->runningId = item.id;
             state->postStarted(item.id, start);
             lock.unlock();
+            stages::mark("submitted", item.submittedAt);
+            stages::mark("started", start);
             IoResult result;
             const SteadyTime deadline = start + state->bound;
             try {
                 ScopedJobDeadline bound(deadline);
+                stages::mark("deadline set");
                 result = item.job(*state->share);
             } catch (const std::exception& e) {
                 result = thrown(QString::fromLocal8Bit(e.what()));
@@ -109,9 +117,11 @@ StationQueue::StationQueue(std::shared_ptr<Share> share, int timeoutMs, QObject*
                 result = thrown(QStringLiteral("an error of an unknown kind"));
             }
             const bool overran = Steady::now() >= deadline;
+            stages::mark("job done");
+            stages::Marks marks = stages::take();
             lock.lock();
             state->runningId = 0;
-            state->post(item.id, result, overran);
+            state->post(item.id, result, overran, std::move(marks));
         }
     });
 }
@@ -162,12 +172,13 @@ void StationQueue::submit(Request request)
             }
             items.pop_back();
         }
-        items.push_back(
-            {id, std::move(request.job), request.replaceKey, waitDeadline, request.mustWrite});
+        items.push_back({id, std::move(request.job), request.replaceKey, waitDeadline,
+                         request.mustWrite, Steady::now()});
         m_state->wake.notify_one();
     }
-    m_entries.emplace(id, Entry{std::move(request.done), std::move(request.late), request.mustWrite,
-                                false, false});
+    m_entries.emplace(
+        id, Entry{std::move(request.done), std::move(request.late), request.mustWrite, false, false,
+                  request.replaceKey.isEmpty() ? QStringLiteral("job") : request.replaceKey});
     QTimer::singleShot(msUntil(waitDeadline), Qt::PreciseTimer, this,
                        [this, id] { waitBoundPassed(id); });
     if (replaced) {
@@ -224,13 +235,17 @@ void StationQueue::runBoundPassed(quint64 id)
     tellOverran(entry);
 }
 
-void StationQueue::finished(quint64 id, const IoResult& result, bool overran)
+void StationQueue::finished(quint64 id, const IoResult& result, bool overran, stages::Marks marks)
 {
     auto it = m_entries.find(id);
     if (it == m_entries.end())
         return; // superseded, dropped, or its queue is going
     Entry entry = std::move(it->second);
     m_entries.erase(it);
+    if (!marks.empty()) {
+        marks.push_back({"answered", Steady::now()});
+        stages::report(entry.kind.toStdString(), std::move(marks));
+    }
     if (overran || result.unknown())
         tellOverran(entry);
     if (entry.reportedUnknown) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IoResult.h"
+#include "StageTimes.h"
 
 #include <QObject>
 #include <chrono>
@@ -76,11 +77,13 @@ private:
         bool mustWrite = false;
         bool reportedUnknown = false;
         bool overranTold = false;
+        QString kind; // its replace key, or "job": for the stage times
     };
     void waitBoundPassed(quint64 id);
     void started(quint64 id, std::chrono::steady_clock::time_point since);
     void runBoundPassed(quint64 id);
-    void finished(quint64 id, const IoResult& result, bool overran = false);
+    void finished(quint64 id, const IoResult& result, bool overran = false,
+                  stages::Marks marks = {});
     void tellOverran(Entry& entry);
 
     std::shared_ptr<State> m_state;

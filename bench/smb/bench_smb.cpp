@@ -10,7 +10,11 @@
 //  - from the first probe sent to every live light known, eight live and
 //    four dead stations, new workers each time (as when the board is shown);
 //  - the memory (PSS) of the counter program and its SMB workers with a
-//    block open on each of the twelve live stations.
+//    block open on each of the twelve live stations;
+//  - the ratio of the first figure's median to the bare loop's;
+//  - then, from a second run of this program with the stage times on
+//    (QUENDRIX_STAGE_TIMES=1, "--stages"), the median of every stage of a
+//    tick and of the board's first probe, cold and with workers started ahead.
 // Updates that fail are counted apart and left out of the latencies.
 #include "CommandFile.h"
 #include "LineBuffer.h"
@@ -18,6 +22,7 @@
 #include "Settings.h"
 #include "Share.h"
 #include "SmbShare.h"
+#include "StageTimes.h"
 #include "StationPool.h"
 #include "support/QueuedUpdate.h"
 
@@ -33,6 +38,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <libsmbclient.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,6 +64,52 @@ struct Figures {
         std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms  failed %d\n", what,
                     ms.size(), at(0.5), at(0.95), at(1.0), failed);
     }
+};
+
+// The median of each stage (from one mark to the next) over the records of
+// one kind, in the order the stages first came.
+class StageTable {
+public:
+    void collect(const std::string& kind)
+    {
+        stages::setSink([this, kind](const std::string& k, const stages::Marks& marks) {
+            if (k != kind && !(kind == "job" && (k == "prestart" || k == "listed")))
+                return;
+            for (std::size_t i = 1; i < marks.size(); ++i) {
+                const std::string key = (k == kind ? std::string() : k + ": ") + marks[i - 1].name +
+                                        " -> " + marks[i].name;
+                if (!m_ms.count(key))
+                    m_order.push_back(key);
+                m_ms[key].add(
+                    std::chrono::duration<double, std::milli>(marks[i].at - marks[i - 1].at)
+                        .count());
+            }
+            if (k == kind) {
+                ++m_records;
+                m_total.add(
+                    std::chrono::duration<double, std::milli>(marks.back().at - marks.front().at)
+                        .count());
+            }
+        });
+    }
+    void print(const char* what)
+    {
+        stages::setSink({});
+        std::printf("stages of %s (%d records; median ms, p95 ms, times seen)\n", what, m_records);
+        for (const std::string& key : m_order) {
+            Figures& f = m_ms[key];
+            std::printf("  %-58s %8.3f %8.3f %5zu\n", key.c_str(), f.at(0.5), f.at(0.95),
+                        f.ms.size());
+        }
+        std::printf("  %-58s %8.3f %8.3f %5zu\n", "whole, first mark to last", m_total.at(0.5),
+                    m_total.at(0.95), m_total.ms.size());
+    }
+
+private:
+    std::map<std::string, Figures> m_ms;
+    std::vector<std::string> m_order;
+    Figures m_total;
+    int m_records = 0;
 };
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -208,6 +260,8 @@ Figures board(const QStringList& live, const QStringList& dead, int runs, bool p
         QString firstError;
         QElapsedTimer shown;
         shown.start();
+        // As the board does when it is shown: the stations listed, then probed.
+        pool.share().stationsListed(live + dead);
         for (const QString& name : live + dead) {
             const bool isLive = live.contains(name);
             pool.queue(name).submit(
@@ -327,15 +381,18 @@ void memory(const QStringList& live, int countSeconds)
     const long serverKb = pssKb(pid);
     long workersKb = 0;
     int workers = 0;
-    for (qint64 child : childrenOf(pid)) {
-        const long kb = pssKb(child);
+    // The workers and the spawner that forks them (its children).
+    QList<qint64> helpers = childrenOf(pid);
+    for (qsizetype i = 0; i < helpers.size(); ++i) {
+        helpers += childrenOf(helpers.at(i));
+        const long kb = pssKb(helpers.at(i));
         if (kb >= 0) {
             workersKb += kb;
             ++workers;
         }
     }
     std::printf("memory (PSS) after %d s with a block on each of %lld live stations:\n"
-                "  counter program %.1f MB + %d SMB workers %.1f MB = %.1f MB in %d processes "
+                "  counter program %.1f MB + %d SMB processes %.1f MB = %.1f MB in %d processes "
                 "(goal < 80 MB)\n",
                 countSeconds, qlonglong(live.size()), serverKb / 1024.0, workers,
                 workersKb / 1024.0, (serverKb + workersKb) / 1024.0, workers + 1);
@@ -348,11 +405,49 @@ void memory(const QStringList& live, int countSeconds)
 
 } // namespace
 
+// This program again, with the stage times on: the stage tables only.
+void stagesRun(int count, int paceMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUENDRIX_STAGE_TIMES"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--stages"), QString::number(count), QString::number(paceMs)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        std::printf("the stage times could not be taken\n");
+}
+
+int stageTables(const QStringList& live, const QStringList& dead, int count, int paceMs)
+{
+    if (!stages::on()) {
+        std::fprintf(stderr, "--stages needs QUENDRIX_STAGE_TIMES=1\n");
+        return 2;
+    }
+    std::printf("\n-- where the time goes (stage times on: these runs are a little slower) --\n");
+    StageTable tick;
+    tick.collect("tick");
+    ticks(live, {}, count, paceMs);
+    tick.print("a tick, 12 live");
+    StageTable cold;
+    cold.collect("job");
+    board(live.mid(0, 8), dead.mid(0, 4), 5, false);
+    cold.print("the board's first probe, cold workers, 8 live + 4 dead");
+    StageTable warm;
+    warm.collect("job");
+    board(live.mid(0, 8), dead.mid(0, 4), 5, true);
+    warm.print("the board's first probe, workers started ahead, 8 live + 4 dead");
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 30;
-    const int paceMs = argc > 2 ? std::atoi(argv[2]) : 1000;
+    QStringList args = app.arguments().mid(1);
+    const bool stagesOnly = args.removeAll(QStringLiteral("--stages")) > 0;
+    const int count = args.size() > 0 ? args.at(0).toInt() : 30;
+    const int paceMs = args.size() > 1 ? args.at(1).toInt() : 1000;
     const QStringList live =
         qEnvironmentVariable("QUENDRIX_SMB_LIVE").split(u' ', Qt::SkipEmptyParts);
     const QStringList dead =
@@ -361,18 +456,28 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "run through bench/smb/run.sh (12 live, 4 dead stations)\n");
         return 2;
     }
+    if (stagesOnly)
+        return stageTables(live.mid(0, 12), dead, count, paceMs);
     std::printf("%d ticks, one every %d ms; time-out %d ms\n", count, paceMs, timeoutMs);
     memory(live.mid(0, 12), 10);
     coldStart(live);
     if (count == 0)
         return 0;
-    ticks(live, {}, count, paceMs).print("quendrix tick -> written, 12 live");
-    bareLoop(live, count, paceMs).print("bare libsmbclient loop, tick -> written, 12 live");
+    Figures program = ticks(live, {}, count, paceMs);
+    program.print("quendrix tick -> written, 12 live");
+    Figures bare = bareLoop(live, count, paceMs);
+    bare.print("bare libsmbclient loop, tick -> written, 12 live");
+    std::printf("%-52s %.2f x  (goal <= 1.3 x, ideally 1.1 x)\n",
+                "ratio, quendrix median / bare median, this run", program.at(0.5) / bare.at(0.5));
     ticks(live.mid(0, 11), dead.mid(0, 1), count, paceMs)
         .print("quendrix tick -> written, 11 live + 1 dead");
-    board(live.mid(0, 8), dead.mid(0, 4), 10, false)
-        .print("board shown -> all live green, 8 + 4 dead");
-    board(live.mid(0, 8), dead.mid(0, 4), 10, true)
-        .print("the same, workers started before the board shows");
+    Figures cold = board(live.mid(0, 8), dead.mid(0, 4), 10, false);
+    cold.print("board shown -> all live green, 8 + 4 dead");
+    Figures warm = board(live.mid(0, 8), dead.mid(0, 4), 10, true);
+    warm.print("the same, workers started before the board shows");
+    std::printf("%-52s cold %.0f ms (goal < 500, ideally 300), started ahead %.0f ms (goal < "
+                "150, ideally 100)\n",
+                "board, medians", cold.at(0.5), warm.at(0.5));
+    stagesRun(std::min(count, 20), paceMs);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -173,7 +174,17 @@ inline const std::string create = "create";
 inline const std::string remove = "remove";
 // {rename, url, new url}: on the same share; a file under the new name is replaced
 inline const std::string rename = "rename";
+// {lines, url, deadline, index, bytes, index, bytes, ...}: the lines changed in
+// place in one open (InPlaceLines.h). The deadline is the steady clock's
+// nanoseconds (the same clock in both processes): no write starts after it.
+// Just before its first byte is written, the worker sends the frame
+// {writing}; without it the parent knows that nothing was written. The
+// answer's data is "w" when its error came while writing.
+inline const std::string lines = "lines";
 } // namespace op
+
+// The frame that says a write is about to start.
+inline const std::string writingNotice = "writing";
 
 // The error field of an answer as the worker writes it: "0" (done) or an
 // errno or err* code in decimal. Anything else is not an answer of the
@@ -191,9 +202,72 @@ inline std::optional<int> answerError(const std::string& field)
     return value;
 }
 
+// The worker spawner's packets (a SOCK_SEQPACKET pair): an op byte and a
+// 32-bit value, with at most one descriptor passed along. Requests: 's' with
+// the new worker's socket (answer: 's', its pid, with its pidfd), 'r' and a
+// pid to reap once it has ended (answer: 'r'). 'k' says it is ready.
+inline bool sendPacket(int socket, char op, std::int32_t value, int fd)
+{
+    char body[5];
+    body[0] = op;
+    std::memcpy(body + 1, &value, sizeof value);
+    iovec iov{body, sizeof body};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do {
+        n = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == ssize_t(sizeof body);
+}
+
+// One packet: its op and value, and the descriptor that came with it (-1 if none).
+inline bool receivePacket(int socket, char& op, std::int32_t& value, int& fd)
+{
+    char body[5];
+    iovec iov{body, sizeof body};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+        n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    fd = -1;
+    if (n > 0)
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+                std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    if (n != ssize_t(sizeof body)) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        return false;
+    }
+    op = body[0];
+    std::memcpy(&value, body + 1, sizeof value);
+    return true;
+}
+
 // Failure codes of the worker that are not errno values.
 inline constexpr int errUnreachable = 100000; // the quick TCP check failed
 inline constexpr int errUnknownHost = 100001; // the name resolves nowhere
 inline constexpr int errShortWrite = 100002;
+inline constexpr int errNoTimeLeft = 100003;   // the deadline passed before the write
+inline constexpr int errKeptChanging = 100004; // the kept lines changed at every try
 
 } // namespace quendrix::smbframes

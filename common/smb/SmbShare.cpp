@@ -6,6 +6,8 @@
 #include "PlatformTexts.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
+#include "StageTimes.h"
+#include "WorkerSpawner.h"
 
 #include <QDebug>
 #include <QDir>
@@ -167,6 +169,8 @@ SmbShare::SmbShare(Options options)
     const ClientHome home = makeHome();
     m_home = home.path;
     m_homeError = home.error;
+    if (!m_home.isEmpty())
+        m_spawner = std::make_shared<WorkerSpawner>(m_options.workerProgram, m_home);
     // Every call fails with this reason too; the log has it once, at the start.
     if (!m_homeError.isEmpty())
         qWarning().noquote() << "SMB client:" << m_homeError;
@@ -182,6 +186,7 @@ SmbShare::~SmbShare()
         m_stations.clear(); // stops the workers
         m_spares.clear();
     }
+    m_spawner.reset();
     if (!m_home.isEmpty())
         QDir(m_home).removeRecursively();
 }
@@ -251,7 +256,8 @@ void SmbShare::prestart(int count)
         return; // without its settings no worker starts: the calls say why
     m_prestarter = std::thread([this, count] {
         for (int i = 0; i < count && !m_stopping; ++i) {
-            auto worker = std::make_unique<SmbWorkerProcess>(workerConfig());
+            stages::mark("prestart begin");
+            auto worker = std::make_unique<SmbWorkerProcess>(workerConfig(), m_spawner);
             QString detail;
             if (!worker->start(detail))
                 return; // the calls will say why
@@ -262,6 +268,8 @@ void SmbShare::prestart(int count)
                 lock.unlock();
                 return; // every listed computer has its worker; this one ends here
             }
+            stages::mark("spare placed");
+            stages::report("prestart", stages::take());
         }
     });
 }
@@ -284,6 +292,7 @@ bool SmbShare::bindToListed(std::unique_ptr<SmbWorkerProcess>& worker)
 
 void SmbShare::stationsListed(const QStringList& computers)
 {
+    stages::mark("listed called");
     std::vector<std::unique_ptr<SmbWorkerProcess>> leftOver;
     {
         std::lock_guard lock(m_mutex);
@@ -300,6 +309,8 @@ void SmbShare::stationsListed(const QStringList& computers)
     }
     // Ended outside the lock: each waits for its process.
     leftOver.clear();
+    stages::mark("listed done");
+    stages::report("listed", stages::take());
 }
 
 QList<pid_t> SmbShare::workerPids() const
@@ -333,34 +344,52 @@ pid_t SmbShare::workerPid(const QString& computer) const
 IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
                        bool forWriting, int* error)
 {
-    auto failure = [&](const QString& reason) {
-        return IoResult::failure(forWriting ? fileCreateError(uncPath, reason)
-                                            : fileOpenError(uncPath, reason));
+    Fields args;
+    // The file's bytes, or for a rename the new URL.
+    if (op == op::write || op == op::create || op == op::rename)
+        args.push_back(bytes.toStdString());
+    return call(uncPath, op, std::move(args), forWriting, error);
+}
+
+IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields args, bool forWriting,
+                        int* error)
+{
+    // A line update writes only once it has read: what it could not do
+    // before that is said as a read's failure.
+    const bool updates = op == op::lines;
+    auto failure = [&](const QString& reason, bool writing) {
+        return IoResult::failure(writing ? fileCreateError(uncPath, reason)
+                                         : fileOpenError(uncPath, reason));
     };
     const QString url = toUrl(uncPath);
     if (url.isEmpty())
-        return failure(networkPathNotFoundText);
+        return failure(networkPathNotFoundText, forWriting);
     if (m_home.isEmpty())
-        return failure(m_homeError);
-    Fields request{op, url.toStdString()};
-    // The file's bytes, or for a rename the new URL.
-    if (op == op::write || op == op::create || op == op::rename)
-        request.push_back(bytes.toStdString());
+        return failure(m_homeError, forWriting);
 
     // One bound for the call, and no later than the end of the station job
     // it belongs to (a read and a write share one bound).
     auto deadline = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
     if (const auto job = currentJobDeadline())
         deadline = std::min(deadline, *job);
+    Fields request{op, url.toStdString()};
+    if (updates)
+        request.push_back(std::to_string(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
+                .count()));
+    request.insert(request.end(), std::make_move_iterator(args.begin()),
+                   std::make_move_iterator(args.end()));
 
     if (error)
         *error = -1;
+    stages::mark("share call");
     Station& s = station(computerOf(uncPath));
     // Two spellings of one computer name share its worker: one waits for the
     // other, within its own bound.
     std::unique_lock lock(s.mutex, deadline);
     if (!lock)
-        return failure(noAnswerText());
+        return failure(noAnswerText(), forWriting);
+    stages::mark("station free");
     if (!s.worker) {
         {
             std::lock_guard spares(m_mutex);
@@ -370,36 +399,64 @@ IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByt
             }
         }
         if (!s.worker)
-            s.worker = std::make_unique<SmbWorkerProcess>(workerConfig());
+            s.worker = std::make_unique<SmbWorkerProcess>(workerConfig(), m_spawner);
     }
     const SmbWorkerProcess::Answer answer = s.worker->call(request, deadline);
+    // Whether the station may have been changed: for a line update only
+    // once the worker said it was writing.
+    const bool mayHaveWritten = !updates || answer.writeBegun;
+    const bool writing = updates ? answer.writeBegun || answer.data == "w" : forWriting;
     switch (answer.kind) {
-    case SmbWorkerProcess::Answer::Kind::Done:
+    case SmbWorkerProcess::Answer::Kind::Done: {
         if (error)
             *error = answer.error;
+        if (answer.error == 0)
+            return IoResult::success(updates ? QByteArray()
+                                             : QByteArray::fromStdString(answer.data));
+        IoResult r;
         if (answer.error == EACCES || answer.error == EPERM) {
-            IoResult r = failure(
-                deniedText(uncPath.mid(2).section(QLatin1Char('\\'), 0, 0), m_options.credentials));
+            r = failure(
+                deniedText(uncPath.mid(2).section(QLatin1Char('\\'), 0, 0), m_options.credentials),
+                writing);
             r.denied = true;
-            return r;
+        } else if (answer.error == errNoTimeLeft) {
+            r = failure(noAnswerText(), true);
+        } else if (answer.error == errKeptChanging) {
+            r = failure(fileKeptChangingText, true);
+        } else {
+            r = failure(reasonText(answer.error), writing);
         }
-        if (answer.error != 0)
-            return failure(reasonText(answer.error));
-        return IoResult::success(QByteArray::fromStdString(answer.data));
+        // A write that failed part-way may have changed the file.
+        if (updates && answer.writeBegun)
+            r.status = IoResult::Status::Unknown;
+        return r;
+    }
     case SmbWorkerProcess::Answer::Kind::NotSent:
         // Nothing reached the station.
-        return failure(Clock::now() >= deadline ? noAnswerText() : answer.detail);
+        return failure(Clock::now() >= deadline ? noAnswerText() : answer.detail, forWriting);
     case SmbWorkerProcess::Answer::Kind::TimedOut: {
-        IoResult r = failure(noAnswerText());
-        r.status = IoResult::Status::Unknown;
+        IoResult r = failure(noAnswerText(), writing);
+        if (mayHaveWritten)
+            r.status = IoResult::Status::Unknown;
         return r;
     }
     case SmbWorkerProcess::Answer::Kind::Lost:
         break;
     }
-    IoResult r = failure(answer.detail);
-    r.status = IoResult::Status::Unknown; // it may have done the request before it died
+    IoResult r = failure(answer.detail, writing);
+    if (mayHaveWritten)
+        r.status = IoResult::Status::Unknown; // it may have done the request before it died
     return r;
+}
+
+IoResult SmbShare::putLines(const QString& uncPath, const QList<LinePut>& puts)
+{
+    Fields args;
+    for (inplace::Put& put : encoded(puts)) {
+        args.push_back(std::to_string(put.index));
+        args.push_back(std::move(put.bytes));
+    }
+    return call(uncPath, op::lines, std::move(args), false);
 }
 
 IoResult SmbShare::read(const QString& uncPath)

@@ -36,6 +36,9 @@ public:
 
     IoResult read(const QString& uncPath) override;
     IoResult write(const QString& uncPath, const QByteArray& bytes) override;
+    // One request to the station's worker: it reads, changes and writes the
+    // lines in one open of the file.
+    IoResult putLines(const QString& uncPath, const QList<LinePut>& puts) override;
     // Browsing the network needs NetBIOS broadcasts and SMB1, which modern
     // networks no longer offer: nothing can be found honestly, so nothing is listed.
     QStringList listComputers() override { return {}; }
@@ -80,12 +83,17 @@ private:
     bool bindToListed(std::unique_ptr<SmbWorkerProcess>& worker);
     IoResult run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
                  bool forWriting, int* error = nullptr);
+    // The request {op, url, args...} to the station's worker.
+    IoResult call(const QString& uncPath, const std::string& op, smbframes::Fields args,
+                  bool forWriting, int* error = nullptr);
 
     SmbWorkerProcess::Config workerConfig() const;
 
     Options m_options;
     QString m_home;      // the workers' private client folder; empty when it could not be made
     QString m_homeError; // and why
+    // Forks the workers (their libraries loaded once); shared with each of them.
+    std::shared_ptr<WorkerSpawner> m_spawner;
     mutable std::mutex m_mutex;
     mutable std::map<QString, std::unique_ptr<Station>> m_stations;
     std::vector<std::unique_ptr<SmbWorkerProcess>> m_spares; // guarded by m_mutex

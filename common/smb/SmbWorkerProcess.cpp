@@ -1,16 +1,17 @@
 #include "SmbWorkerProcess.h"
 
+#include "StageTimes.h"
+#include "WorkerSpawner.h"
+
 #include <QFile>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace quendrix {
 
@@ -22,8 +23,9 @@ namespace {
 constexpr int startBoundMs = 10000;
 } // namespace
 
-SmbWorkerProcess::SmbWorkerProcess(Config config)
+SmbWorkerProcess::SmbWorkerProcess(Config config, std::shared_ptr<WorkerSpawner> spawner)
     : m_config(std::move(config))
+    , m_spawner(std::move(spawner))
 {
 }
 
@@ -34,11 +36,29 @@ SmbWorkerProcess::~SmbWorkerProcess()
 
 void SmbWorkerProcess::stop()
 {
+    end();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (m_pid > 0) {
+}
+
+void SmbWorkerProcess::end()
+{
+    if (m_pidfd >= 0) {
+        // The spawner's child: signalled through its pidfd, so never another
+        // process under a reused pid; the spawner reaps it once it has ended.
+        // Debian 12's <sys/pidfd.h> declares its functions without C linkage.
+        ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+        pollfd p{m_pidfd, POLLIN, 0};
+        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::close(m_pidfd);
+        m_pidfd = -1;
+        if (m_spawner)
+            m_spawner->reap(m_pid);
+        m_pid = -1;
+    } else if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -51,6 +71,18 @@ bool SmbWorkerProcess::start(QString& detail)
     return ensureRunning(Clock::now() + std::chrono::milliseconds(startBoundMs), detail);
 }
 
+bool SmbWorkerProcess::ended()
+{
+    if (m_pidfd >= 0) {
+        pollfd p{m_pidfd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    const pid_t reaped = ::waitpid(m_pid, nullptr, WNOHANG);
+    if (reaped == m_pid)
+        m_pid = -1; // already gone: never signal a pid that may be reused
+    return reaped != 0;
+}
+
 bool SmbWorkerProcess::ensureRunning(Clock::time_point deadline, QString& detail)
 {
     if (m_pid > 0) {
@@ -58,11 +90,8 @@ bool SmbWorkerProcess::ensureRunning(Clock::time_point deadline, QString& detail
         // before the request goes out, so the request is never lost with it.
         pollfd p{m_fd, POLLIN, 0};
         const bool hungUp = ::poll(&p, 1, 0) > 0;
-        const pid_t reaped = hungUp ? 0 : ::waitpid(m_pid, nullptr, WNOHANG);
-        if (!hungUp && reaped == 0)
+        if (!hungUp && !ended())
             return true;
-        if (reaped == m_pid)
-            m_pid = -1; // already gone: never signal a pid that may be reused
         stop();
     }
     int fds[2];
@@ -70,39 +99,25 @@ bool SmbWorkerProcess::ensureRunning(Clock::time_point deadline, QString& detail
         detail = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // The child's end becomes its stdin and stdout; dup2 clears close-on-exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-
-    // The environment passes on, with HOME pointing at the private client
-    // configuration. Nothing secret is in it.
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, "HOME=", 5) != 0)
-            env.emplace_back(*e);
+    std::optional<pid_t> pid;
+    if (m_spawner) {
+        QString why;
+        if (const auto child = m_spawner->spawn(fds[1], deadline, why)) {
+            pid = child->pid;
+            m_pidfd = child->pidfd;
+        }
     }
-    env.push_back("HOME=" + QFile::encodeName(m_config.homeDir).toStdString());
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string program = QFile::encodeName(m_config.program).toStdString();
-    char* argv[] = {program.data(), nullptr};
-
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Without a spawner that answers, the worker is started as a program of its own.
+    if (!pid)
+        pid = spawnProgram(m_config.program, m_config.homeDir, fds[1], nullptr, detail);
     ::close(fds[1]);
-    if (rc != 0) {
+    if (!pid) {
         ::close(fds[0]);
-        detail = QStringLiteral("cannot start %1: %2")
-                     .arg(m_config.program, QString::fromLocal8Bit(std::strerror(rc)));
         return false;
     }
-    m_pid = pid;
+    m_pid = *pid;
     m_fd = fds[0];
+    stages::mark("worker spawned");
 
     deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(startBoundMs));
     const SmbCredentials& c = m_config.credentials;
@@ -117,12 +132,26 @@ bool SmbWorkerProcess::ensureRunning(Clock::time_point deadline, QString& detail
                     readFrame(m_fd, ready, deadline) == IoOutcome::Ok && !ready.empty() &&
                     ready[0] == "0";
     std::fill(init[4].begin(), init[4].end(), '\0');
+    if (ok && stages::on() && ready.size() == 3)
+        stages::decodeInto(ready.back(), stages::threadMarks());
     if (!ok) {
         stop();
         detail = QStringLiteral("the SMB worker did not start");
         return false;
     }
+    stages::mark("worker ready");
     return true;
+}
+
+IoOutcome SmbWorkerProcess::readAnswer(Fields& reply, Clock::time_point deadline, Answer& answer)
+{
+    for (;;) {
+        const IoOutcome o = readFrame(m_fd, reply, deadline);
+        if (o != IoOutcome::Ok || reply != Fields{writingNotice})
+            return o;
+        answer.writeBegun = true;
+        stages::mark("writing");
+    }
 }
 
 SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::time_point deadline)
@@ -143,7 +172,14 @@ SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::ti
                                                     : QStringLiteral("the SMB worker ended");
         return answer; // NotSent
     }
-    const IoOutcome o = readFrame(m_fd, reply, deadline);
+    stages::mark("request sent");
+    const IoOutcome o = readAnswer(reply, deadline, answer);
+    stages::mark("answer read");
+    // With the stage times on, the worker adds its own marks as a last field.
+    if (o == IoOutcome::Ok && stages::on() && reply.size() == 3) {
+        stages::decodeInto(reply.back(), stages::threadMarks());
+        reply.pop_back();
+    }
     const std::optional<int> error =
         o == IoOutcome::Ok && reply.size() == 2 ? answerError(reply[0]) : std::nullopt;
     if (error) {
@@ -154,6 +190,15 @@ SmbWorkerProcess::Answer SmbWorkerProcess::call(const Fields& request, Clock::ti
     }
     // Overran or died: nothing of this call may go on, and a fresh process
     // takes the next one.
+    if (o == IoOutcome::TimedOut && m_pid > 0) {
+        // Once it is gone, whatever it sent before it stopped is still in the
+        // pipe: a writing notice there means the write may have begun.
+        end();
+        Fields late;
+        while (!answer.writeBegun && readAnswer(late, Clock::now() + std::chrono::milliseconds(100),
+                                                answer) == IoOutcome::Ok) {
+        }
+    }
     stop();
     if (o == IoOutcome::TimedOut) {
         answer.kind = Answer::Kind::TimedOut;

@@ -4,9 +4,12 @@
 #include "SmbFrames.h"
 
 #include <QString>
+#include <memory>
 #include <sys/types.h>
 
 namespace quendrix {
+
+class WorkerSpawner;
 
 // One station's quendrix-smb-worker process and its pipe. Started on first
 // use, started again after it died, killed when a call overruns its time:
@@ -33,9 +36,13 @@ public:
         int error = 0; // errno or a smbframes::err* code when Done
         std::string data;
         QString detail; // why there is no answer, when NotSent or Lost
+        // The worker said it was starting to write (smbframes::writingNotice),
+        // whatever came after. Without it, a request that writes wrote nothing.
+        bool writeBegun = false;
     };
 
-    explicit SmbWorkerProcess(Config config);
+    // spawner: forks the worker when given; otherwise it is started as a program.
+    explicit SmbWorkerProcess(Config config, std::shared_ptr<WorkerSpawner> spawner = nullptr);
     ~SmbWorkerProcess();
     SmbWorkerProcess(const SmbWorkerProcess&) = delete;
     SmbWorkerProcess& operator=(const SmbWorkerProcess&) = delete;
@@ -50,10 +57,19 @@ public:
     void stop();
 
 private:
+    // Kills the process and waits until it is gone; its pipe stays open.
+    void end();
+    // The process ended by itself (its pipe may still hold what it sent).
+    bool ended();
     bool ensureRunning(smbframes::Clock::time_point deadline, QString& detail);
+    // Reads one frame, taking any writing notice before it into answer.
+    smbframes::IoOutcome readAnswer(smbframes::Fields& reply, smbframes::Clock::time_point deadline,
+                                    Answer& answer);
 
     Config m_config;
+    std::shared_ptr<WorkerSpawner> m_spawner;
     pid_t m_pid = -1;
+    int m_pidfd = -1; // when the spawner made it
     int m_fd = -1;
 };
 

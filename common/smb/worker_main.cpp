@@ -5,7 +5,9 @@
 // Requests come on stdin and answers go to stdout as frames (SmbFrames.h);
 // the credentials come in the first frame, never on the command line or in
 // the environment.
+#include "InPlaceLines.h"
 #include "SmbFrames.h"
+#include "StageTimes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -122,6 +126,7 @@ public:
         const std::string url = req.size() > 1 ? req[1] : std::string();
         if (m_checkFirst) {
             const int err = quickConnectCheck(hostOf(url), m_checkMs);
+            quendrix::stages::mark("connect checked");
             if (err != 0)
                 return {std::to_string(err), {}};
             m_checkFirst = false;
@@ -138,6 +143,8 @@ public:
             err = removeFile(url);
         else if (op == op::rename && req.size() == 3)
             err = renameFile(url, req[2]);
+        else if (op == op::lines && req.size() >= 3 && req.size() % 2 == 1)
+            err = putLines(url, req, data);
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
@@ -150,6 +157,7 @@ private:
     int readFile(const std::string& url, std::string& out)
     {
         SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0);
+        quendrix::stages::mark("opened");
         if (!f)
             return errno;
         int err = 0;
@@ -177,7 +185,9 @@ private:
                 }
             }
         }
+        quendrix::stages::mark("read");
         closeFile(f, err);
+        quendrix::stages::mark("closed");
         return err;
     }
 
@@ -187,6 +197,7 @@ private:
     int writeFile(const std::string& url, const std::string& bytes, int flags)
     {
         SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), flags, 0644);
+        quendrix::stages::mark("opened");
         if (!f)
             return errno;
         int err = 0;
@@ -211,7 +222,9 @@ private:
         }
         if (err == 0 && smbc_getFunctionFtruncate(m_ctx)(m_ctx, f, off_t(bytes.size())) != 0)
             err = errno;
+        quendrix::stages::mark("written");
         closeFile(f, err);
+        quendrix::stages::mark("closed");
         return err;
     }
 
@@ -245,6 +258,130 @@ private:
         }
     }
 
+    // Reads from where f stands to the end. A read shorter than asked is the
+    // end of the file: no further request only to hear that.
+    int readRest(SMBCFILE* f, std::string& out)
+    {
+        char buf[maxFileBytes];
+        for (;;) {
+            const ssize_t n = smbc_getFunctionRead(m_ctx)(m_ctx, f, buf, sizeof buf);
+            if (n < 0)
+                return errno;
+            out.append(buf, std::size_t(n));
+            if (out.size() > maxFileBytes) {
+                out.clear();
+                return EFBIG;
+            }
+            if (std::size_t(n) < sizeof buf)
+                return 0;
+        }
+    }
+
+    int readAt0(SMBCFILE* f, std::size_t count, std::string& out)
+    {
+        if (smbc_getFunctionLseek(m_ctx)(m_ctx, f, 0, SEEK_SET) != 0)
+            return errno;
+        if (count == std::string::npos)
+            return readRest(f, out);
+        out.resize(count);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = smbc_getFunctionRead(m_ctx)(m_ctx, f, out.data() + got, count - got);
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        out.resize(got);
+        return 0;
+    }
+
+    int writeAt(SMBCFILE* f, std::size_t at, const std::string& bytes)
+    {
+        if (smbc_getFunctionLseek(m_ctx)(m_ctx, f, off_t(at), SEEK_SET) != off_t(at))
+            return errno;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                smbc_getFunctionWrite(m_ctx)(m_ctx, f, bytes.data() + done, bytes.size() - done);
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return errShortWrite;
+            done += std::size_t(n);
+        }
+        return 0;
+    }
+
+    // {lines, url, deadline, index, bytes, ...}: one open, the file read, the
+    // bytes it keeps read again just before the write (another writer that
+    // changed them makes it start over), and only the rest written. data
+    // becomes "w" when the error came while writing.
+    int putLines(const std::string& url, const Fields& req, std::string& data)
+    {
+        const Clock::time_point deadline(
+            std::chrono::nanoseconds(std::strtoll(req[2].c_str(), nullptr, 10)));
+        quendrix::inplace::Puts puts;
+        for (std::size_t i = 3; i + 1 < req.size(); i += 2)
+            puts.push_back({std::atoi(req[i].c_str()), req[i + 1]});
+        // No O_CREAT: a file that is missing is not made with only these lines.
+        SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDWR, 0);
+        quendrix::stages::mark("opened");
+        if (!f) {
+            const int err = errno;
+            // A file that may be read but not written is refused its write.
+            if (err == EACCES || err == EPERM || err == EROFS) {
+                if (SMBCFILE* r = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0)) {
+                    int ignored = 0;
+                    closeFile(r, ignored);
+                    data.assign(1, 'w');
+                }
+            }
+            return err;
+        }
+        int err = errKeptChanging;
+        for (int attempt = 0; attempt < quendrix::inplace::maxAttempts; ++attempt) {
+            std::string read;
+            err = readAt0(f, std::string::npos, read);
+            quendrix::stages::mark("read");
+            if (err != 0)
+                break;
+            const quendrix::inplace::Edit edit = quendrix::inplace::editOf(read, puts);
+            if (!edit.changes())
+                break;
+            if (!edit.head.empty()) {
+                std::string head;
+                err = readAt0(f, edit.head.size(), head);
+                quendrix::stages::mark("kept lines read again");
+                if (err != 0)
+                    break;
+                if (head != edit.head) {
+                    err = errKeptChanging;
+                    continue;
+                }
+            }
+            if (Clock::now() >= deadline) {
+                err = errNoTimeLeft;
+                break;
+            }
+            if (writeFrame(1, {writingNotice}, std::nullopt) != IoOutcome::Ok)
+                return EPIPE; // the parent is gone
+            data.assign(1, 'w');
+            err = writeAt(f, edit.head.size(), edit.tail);
+            if (err == 0 && edit.newSize() != edit.oldSize &&
+                smbc_getFunctionFtruncate(m_ctx)(m_ctx, f, off_t(edit.newSize())) != 0)
+                err = errno;
+            quendrix::stages::mark("written");
+            break;
+        }
+        closeFile(f, err);
+        quendrix::stages::mark("closed");
+        if (err == 0)
+            data.clear();
+        return err;
+    }
+
     void closeFile(SMBCFILE* f, int& err)
     {
         if (smbc_getFunctionClose(m_ctx)(m_ctx, f) != 0 && err == 0)
@@ -257,12 +394,10 @@ private:
     bool m_checkFirst = true;
 };
 
-} // namespace
-
-int main()
+// One station's worker: the init frame, then requests until stdin closes.
+int serve()
 {
-    // The parent going away closes our stdin; a write to it then just fails.
-    std::signal(SIGPIPE, SIG_IGN);
+    quendrix::stages::mark("worker main");
     Fields init;
     if (readFrame(0, init, std::nullopt) != IoOutcome::Ok || init.size() != 6 ||
         init[0] != op::init)
@@ -272,8 +407,12 @@ int main()
     std::fill(init[4].begin(), init[4].end(), '\0');
     Worker worker;
     const bool started = worker.start(std::stoi(init[1]), std::stoi(init[2]));
-    if (writeFrame(1, {started ? "0" : std::to_string(errno ? errno : EIO), {}}, std::nullopt) !=
-        IoOutcome::Ok)
+    Fields ready{started ? "0" : std::to_string(errno ? errno : EIO), {}};
+    if (quendrix::stages::on()) {
+        quendrix::stages::mark("context made");
+        ready.push_back(quendrix::stages::encode(quendrix::stages::take()));
+    }
+    if (writeFrame(1, ready, std::nullopt) != IoOutcome::Ok)
         return 1;
     if (!started)
         return 1;
@@ -281,7 +420,72 @@ int main()
         Fields req;
         if (readFrame(0, req, std::nullopt) != IoOutcome::Ok || req.empty())
             return 0;
-        if (writeFrame(1, worker.handle(req), std::nullopt) != IoOutcome::Ok)
+        quendrix::stages::mark("request read");
+        Fields answer = worker.handle(req);
+        if (quendrix::stages::on()) {
+            quendrix::stages::mark("answer sent");
+            answer.push_back(quendrix::stages::encode(quendrix::stages::take()));
+        }
+        if (writeFrame(1, answer, std::nullopt) != IoOutcome::Ok)
             return 0;
     }
+}
+
+// --spawner: the libraries are loaded (before main); each request forks a
+// worker that has them already. Its children stay unreaped until asked, so
+// the pidfd sent with each always names that worker.
+int spawner()
+{
+    if (!sendPacket(1, 'k', 0, -1))
+        return 1;
+    for (;;) {
+        char op = 0;
+        std::int32_t value = 0;
+        int fd = -1;
+        if (!receivePacket(0, op, value, fd))
+            return 0; // the program is gone
+        if (op == 's' && fd >= 0) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // The control socket goes with the old stdin and stdout.
+                ::dup2(fd, 0);
+                ::dup2(fd, 1);
+                ::close(fd);
+                return serve();
+            }
+            ::close(fd);
+            // Debian 12's <sys/pidfd.h> declares its functions without C linkage.
+            const int pidfd = pid > 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+            if (pid > 0 && pidfd < 0) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            const bool sent = sendPacket(1, 's', pidfd >= 0 ? pid : -1, pidfd);
+            if (pidfd >= 0)
+                ::close(pidfd);
+            if (!sent)
+                return 0;
+        } else if (op == 'r') {
+            if (fd >= 0)
+                ::close(fd);
+            while (::waitpid(value, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            if (!sendPacket(1, 'r', 0, -1))
+                return 0;
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The parent going away closes our stdin; a write to it then just fails.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::strcmp(argv[1], "--spawner") == 0)
+        return spawner();
+    return serve();
 }

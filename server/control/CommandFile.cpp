@@ -23,22 +23,9 @@ IoResult CommandFile::run(Share& share, const QString& stationName, const QList<
 {
     if (!isPathSafeName(stationName))
         return IoResult::failure(unsafeNameError(stationName));
-    IoResult loaded = share.read(path(stationName));
-    if (!loaded.ok()) {
-        // Nothing was written, whatever became of the read.
-        loaded.status = IoResult::Status::Failed;
-        return loaded;
-    }
-    // The read took the job's whole time: the save would come after the
-    // station was already told "no answer", so it is not made at all.
-    if (jobDeadlinePassed())
-        return IoResult::failure(fileCreateError(path(stationName), noAnswerText()));
-    LineBuffer buffer;
-    buffer.load(loaded.data);
-    for (const LinePut& put : puts)
-        buffer.put(put.index, put.text);
-    // The path is formed again for the save, as for the load.
-    return share.write(path(stationName), buffer.bytes());
+    // In place: the station's own lines (its orders, cleared as it carries
+    // them out) are never written back from an older read.
+    return share.putLines(path(stationName), puts);
 }
 
 IoResult CommandFile::closeIfOpen(Share& share, const QString& stationName)
@@ -56,8 +43,7 @@ IoResult CommandFile::closeIfOpen(Share& share, const QString& stationName)
         return IoResult::success("0");
     if (jobDeadlinePassed())
         return IoResult::failure(fileCreateError(path(stationName), noAnswerText()));
-    buffer.put(command::openFlagLine, command::off);
-    IoResult saved = share.write(path(stationName), buffer.bytes());
+    IoResult saved = share.putLines(path(stationName), command::closeStation());
     if (saved.ok())
         saved.data = "1";
     return saved;

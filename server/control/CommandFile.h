@@ -11,10 +11,12 @@ namespace quendrix {
 
 class Share;
 
-// The one way the server changes a station's command file: load it whole,
-// put the given lines in order, save it whole. The whole read-modify-write
-// runs as one job on the station's queue, so nothing else of that station
-// runs in between and the UI thread never waits on the network.
+// The one way the server changes a station's command file: the given lines,
+// in order, written in place from the first byte that changes
+// (Share::putLines), so an order the station cleared meanwhile stays
+// cleared. The whole update runs as one job on the station's queue, so
+// nothing else of that station runs in between and the UI thread never
+// waits on the network.
 class CommandFile {
 public:
     // The file's lines under the writer's name.
@@ -25,11 +27,11 @@ public:
     static constexpr int secondsLine = command::secondsLine;
     static constexpr int minutesLine = command::minutesLine;
 
-    // The update itself, as the worker runs it. A name that could change what
-    // a path names is refused before any path is formed.
+    // The update itself, as the station's queue runs it. A name that could
+    // change what a path names is refused before any path is formed.
     static IoResult run(Share& share, const QString& stationName, const QList<LinePut>& puts);
-    // Reads the open flag back and, only when it reads "1", saves the file
-    // with "0" there: afterwards the station is closed either way. The data
+    // Reads the open flag back and, only when it reads "1", writes "0"
+    // there: afterwards the station is closed either way. The data
     // of a success is "1" when the station was found open, else "0".
     static IoResult closeIfOpen(Share& share, const QString& stationName);
     // The end of a block, as one job so nothing of the station runs in

@@ -1,8 +1,10 @@
 #include "CommandFile.h"
+#include "LineBuffer.h"
 #include "Share.h"
 #include "StationPool.h"
 #include "support/BlockingShare.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeldShare.h"
 #include "support/QueuedUpdate.h"
 #include "support/RecordingShare.h"
 #include "support/TestFiles.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
@@ -20,6 +23,7 @@ using test::readFile;
 using test::writeFile;
 
 Q_DECLARE_METATYPE(QList<QList<LinePut>>)
+Q_DECLARE_METATYPE(QList<LinePut>)
 
 namespace {
 const QString kCommandTail = QStringLiteral("/C/Program Files/Vorlandix/QuendrixNet/command");
@@ -54,7 +58,10 @@ private slots:
     void missingFileIsNotCreated();
     void unsafeNameFormsNoPath_data();
     void unsafeNameFormsNoPath();
+    void saveThatBreaksOffLeavesOldFile_data();
     void saveThatBreaksOffLeavesOldFile();
+    void orderClearedDuringAnUpdateStaysCleared_data();
+    void orderClearedDuringAnUpdateStaysCleared();
     void waitingTickGivesWayButOrdersStay();
 };
 
@@ -91,9 +98,11 @@ void TestCommandFile::updatesFollowTheLineRules_data()
     QTest::newRow("five lines: open appends, ticks change nothing")
         << QByteArray("0\r\n").repeated(5) << QList<QList<LinePut>>{open, tick, tick2}
         << QByteArray("0\r\n").repeated(5) + "1";
-    QTest::newRow("LF-only breaks come back as CR LF")
+    // Written in place: the lines before the one that changes keep their
+    // breaks, as the station wrote them.
+    QTest::newRow("LF-only breaks stay; only the changed line is written")
         << QByteArray("0\n").repeated(8) << QList<QList<LinePut>>{open}
-        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n");
+        << QByteArray("0\n0\n0\n0\n0\n1\n0\n0\n");
     // Whatever the client keeps in lines 1, 4 and after 7 goes back untouched,
     // bytes outside any text encoding and trailing blanks included.
     const QByteArray kept1 = "\xC7\xE1\xDA\x81 \t";
@@ -188,34 +197,61 @@ void TestCommandFile::unsafeNameFormsNoPath()
     QCOMPARE(readFile(other), eight);
 }
 
+void TestCommandFile::saveThatBreaksOffLeavesOldFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QList<LinePut>>("update");
+    QTest::addColumn<int>("diskBytes");
+    // The client keeps a long tail after line 7: the write from line 5 on
+    // runs past what the disk lets through.
+    QTest::newRow("a long tail after the lines written")
+        << QByteArray("0\r\n").repeated(8) + QByteArray(400, 'x') + "\r\n"
+        << puts({{5, QStringLiteral("1")}}) << 64;
+    // Lines 6 and 7 grow the file past what the disk lets through.
+    QTest::newRow("the file must grow")
+        << QByteArray("1\r\n0\r\n1\r\n1\r\n0\r\n1\r\n0\r\n0\r\n")
+        << puts({{6, QStringLiteral("59")}, {7, QStringLiteral("14")}}) << 24;
+}
+
+// Written in place, a write that breaks off leaves the lines before the
+// first one it changes as they were, and says it does not know what became
+// of the rest (a new copy renamed over the old would put back the lines the
+// station changed meanwhile).
 void TestCommandFile::saveThatBreaksOffLeavesOldFile()
 {
+    QFETCH(QByteArray, old);
+    QFETCH(QList<LinePut>, update);
+    QFETCH(int, diskBytes);
     QTemporaryDir root;
     const QString file =
         commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
-    // The client keeps a long tail after line 7, so the new text is far
-    // longer than what the disk lets through below.
-    const QByteArray old = QByteArray("0\r\n").repeated(8) + QByteArray(400, 'x') + "\r\n";
     writeFile(file, old);
     LocalShare share(root.path());
+    LineBuffer expected(old);
+    for (const LinePut& put : update)
+        expected.put(put.index, put.text);
+    // The lines before the first one written: one byte and CR LF each.
+    const qsizetype kept = 3 * update.first().index;
 
     IoResult r;
     {
-        const test::FileSizeLimit disk(64);
+        const test::FileSizeLimit disk{rlim_t(diskBytes)};
         QVERIFY(disk.active());
-        r = CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}}));
+        r = CommandFile::run(share, QStringLiteral("PC3"), update);
     }
 
     QVERIFY(!r.ok());
+    QCOMPARE(r.status, IoResult::Status::Unknown);
     QVERIFY2(r.error.startsWith(QStringLiteral("Cannot create file \"\\\\PC3\\C\\")),
              qPrintable(r.error));
-    QCOMPARE(readFile(file), old);
+    QCOMPARE(readFile(file).left(kept), old.left(kept));
+    // No temporary file is left beside it.
     QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files),
              QStringList{QStringLiteral("command.inf")});
 
     // With the disk back, the same update goes through.
-    QVERIFY(CommandFile::run(share, QStringLiteral("PC3"), puts({{5, QStringLiteral("1")}})).ok());
-    QCOMPARE(readFile(file).left(18), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n"));
+    QVERIFY(CommandFile::run(share, QStringLiteral("PC3"), update).ok());
+    QCOMPARE(LineBuffer(readFile(file)).lines(), expected.lines());
 }
 
 void TestCommandFile::waitingTickGivesWayButOrdersStay()
@@ -267,6 +303,83 @@ void TestCommandFile::waitingTickGivesWayButOrdersStay()
                                     QStringLiteral("t57 ok"), QStringLiteral("stop ok"),
                                     QStringLiteral("logoff ok")}));
     QCOMPARE(readFile(file), QByteArray("1\r\n0\r\n0\r\n1\r\n0\r\n0\r\n57\r\n14\r\n"));
+}
+
+void TestCommandFile::orderClearedDuringAnUpdateStaysCleared_data()
+{
+    QTest::addColumn<QList<LinePut>>("update");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("station");
+    const QList<LinePut> tick = test::tickLines(QStringLiteral("59"), QStringLiteral("14"));
+    QTest::newRow("tick; log-off cleared in place")
+        << tick << int(command::logOffLine) << QStringLiteral("in place");
+    QTest::newRow("tick; shut-down cleared in place")
+        << tick << int(command::shutDownLine) << QStringLiteral("in place");
+    QTest::newRow("stop; close cleared in place")
+        << command::closeStation() << int(command::closeLine) << QStringLiteral("in place");
+    // As the station program saves today: a new file renamed over the old.
+    QTest::newRow("tick; log-off cleared in a new file")
+        << tick << int(command::logOffLine) << QStringLiteral("new file");
+    QTest::newRow("end of time; close cleared in a new file")
+        << command::timeUsedUp() << int(command::closeLine) << QStringLiteral("new file");
+    // The station wrote its lines back with other breaks: where the update's
+    // lines begin moved, so it reads the file again.
+    QTest::newRow("tick; log-off cleared, breaks changed")
+        << tick << int(command::logOffLine) << QStringLiteral("other breaks");
+}
+
+// The station clears an order between the update's read and its write (held
+// by the share): the cleared line stays "0" and the update's lines are written.
+void TestCommandFile::orderClearedDuringAnUpdateStaysCleared()
+{
+    QFETCH(QList<LinePut>, update);
+    QFETCH(int, order);
+    QFETCH(QString, station);
+    QTemporaryDir root;
+    const QString file =
+        commandFolder(root, QStringLiteral("PC3")) + QStringLiteral("/command.inf");
+    LineBuffer given(command::freshFile());
+    given.put(order, command::on);
+    given.put(command::openFlagLine, command::on);
+    writeFile(file, given.bytes());
+    auto held = std::make_shared<test::HeldShare>(std::make_shared<LocalShare>(root.path()));
+    StationPool pool(held, 10000);
+
+    held->hold(QStringLiteral("PC3"), test::HeldShare::Call::Write);
+    std::optional<IoResult> answer;
+    test::queueUpdate(pool, QStringLiteral("PC3"), update, [&](const IoResult& r) { answer = r; });
+    QTRY_COMPARE(held->waiting(QStringLiteral("PC3")), 1); // read, and about to write
+
+    LineBuffer cleared(given.bytes());
+    cleared.put(order, command::off);
+    if (station == QLatin1String("in place")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(3 * order)); // each line before the open flag is one byte and CR LF
+        QCOMPARE(f.write("0"), 1);
+    } else if (station == QLatin1String("new file")) {
+        QSaveFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(cleared.bytes()), cleared.bytes().size());
+        QVERIFY(f.commit());
+    } else {
+        QByteArray lf = cleared.bytes();
+        lf.replace("\r\n", "\n");
+        cleared.load(lf);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(lf), lf.size());
+    }
+    held->release(QStringLiteral("PC3"));
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY2(answer->ok(), qPrintable(answer->error));
+
+    const LineBuffer now(readFile(file));
+    QCOMPARE(now.line(order), command::off);
+    QCOMPARE(now.count(), command::freshLineCount);
+    for (const LinePut& put : update)
+        cleared.put(put.index, put.text);
+    QCOMPARE(now.lines(), cleared.lines());
 }
 
 QTEST_MAIN(TestCommandFile)

@@ -13,6 +13,8 @@
 using namespace quendrix;
 using quendrix::test::SmbStations;
 
+Q_DECLARE_METATYPE(QList<LinePut>)
+
 namespace {
 constexpr int timeoutMs = 2000;
 // What a busy test machine may add to a bound, never what makes it pass.
@@ -60,6 +62,9 @@ private slots:
     void stationThatFreezesMidConnectionCostsOneTimeout();
     void queueAnswersOnlyOnceTheWorkerIsGone();
     void oneBoundForTheWholeUpdate();
+    void lineUpdateWritesFromTheFirstChangeOnly_data();
+    void lineUpdateWritesFromTheFirstChangeOnly();
+    void frozenLineUpdateThatNeverWroteFailed();
     void workerThatDiesIsReplaced();
     void prestartedWorkersServeTheFirstCalls();
     void listingKeepsOneWorkerPerStation();
@@ -324,6 +329,66 @@ void TestSmbShare::oneBoundForTheWholeUpdate()
     QTRY_VERIFY_WITH_TIMEOUT(answered, 2 * timeoutMs + slackMs);
     QVERIFY(m_st.setHoldMs(pc, 0));
     QCOMPARE(answer.status, IoResult::Status::Unknown);
+}
+
+void TestSmbShare::lineUpdateWritesFromTheFirstChangeOnly_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QList<LinePut>>("puts");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("open flag") << QByteArray("0\r\n").repeated(8) << command::openStation()
+                               << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n");
+    // A whole new copy from the line rules would give every line CR LF.
+    QTest::newRow("tick: LF breaks and bytes of no encoding before it kept")
+        << QByteArray("1\n\xc7\xe1\n1\n0\n\x98\n1\n5\n60\n")
+        << command::tick(QStringLiteral("59"), QStringLiteral("14"))
+        << QByteArray("1\n\xc7\xe1\n1\n0\n\x98\n1\n59\n14\n");
+    QTest::newRow("end of time: the file grows")
+        << QByteArray("0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n") << command::timeUsedUp()
+        << QByteArray("0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n--\r\n--\r\n");
+    QTest::newRow("shorter lines: the file is cut")
+        << QByteArray("0\r\n0\r\n1\r\n0\r\n0\r\n1\r\n10\r\n120\r\n")
+        << command::tick(QStringLiteral("9"), QStringLiteral("7"))
+        << QByteArray("0\r\n0\r\n1\r\n0\r\n0\r\n1\r\n9\r\n7\r\n");
+}
+
+// One request to the worker: the file is changed where it lies (same file,
+// not a new one), from its first changed byte.
+void TestSmbShare::lineUpdateWritesFromTheFirstChangeOnly()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<LinePut>, puts);
+    QFETCH(QByteArray, after);
+    const QString pc = QStringLiteral("PC2");
+    const QString local = m_st.commandLocal(pc);
+    QVERIFY(m_st.writeLocal(local, before));
+    const ino_t inode = inodeOf(local);
+    auto smb = makeSmb();
+    const IoResult r = smb->putLines(stationPath(pc, win::commandFileTail), puts);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(m_st.readLocal(local), after);
+    QCOMPARE(inodeOf(local), inode);
+}
+
+// Frozen before the update could read: killed at its bound without having
+// said it was writing, so it certainly wrote nothing.
+void TestSmbShare::frozenLineUpdateThatNeverWroteFailed()
+{
+    auto smb = makeSmb();
+    const QString pc = QStringLiteral("PC3");
+    const QString unc = stationPath(pc, win::commandFileTail);
+    QVERIFY(smb->read(unc).ok()); // connected
+    const pid_t frozenWorker = smb->workerPid(pc);
+    m_st.signalTree(pc, SIGSTOP);
+    const IoResult r = smb->putLines(unc, command::openStation());
+    m_st.signalTree(pc, SIGCONT);
+    QCOMPARE(r.status, IoResult::Status::Failed);
+    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file")), qPrintable(r.error));
+    QCOMPARE(test::processState(frozenWorker), QByteArray("gone"));
+    // Thawed, the station serves what was left queued: the file is as it was.
+    const IoResult after = smb->read(unc);
+    QVERIFY2(after.ok(), qPrintable(after.error));
+    QCOMPARE(after.data, m_original);
 }
 
 void TestSmbShare::workerThatDiesIsReplaced()

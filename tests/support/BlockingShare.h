@@ -46,6 +46,12 @@ public:
         wait(path);
         return m_inner->write(path, bytes);
     }
+    IoResult replaceTail(const QString& path, const QByteArray& head, const QByteArray& tail,
+                         bool* headChanged = nullptr) override
+    {
+        wait(path);
+        return m_inner->replaceTail(path, head, tail, headChanged);
+    }
 
 private:
     void wait(const QString& path)

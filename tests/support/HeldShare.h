@@ -78,6 +78,16 @@ public:
             return IoResult::failure(QStringLiteral("dropped"));
         return m_inner->write(path, bytes);
     }
+    // The write of a line update (putLines reads, then writes its lines here).
+    IoResult replaceTail(const QString& path, const QByteArray& head, const QByteArray& tail,
+                         bool* headChanged = nullptr) override
+    {
+        if (headChanged)
+            *headChanged = false;
+        if (!pass(path, Call::Write))
+            return IoResult::failure(QStringLiteral("dropped"));
+        return m_inner->replaceTail(path, head, tail, headChanged);
+    }
 
 private:
     // False when the call was dropped while it waited.

@@ -27,10 +27,18 @@ public:
     {
         note(path);
         IoResult r = m_inner->write(path, bytes);
-        if (r.ok()) {
-            std::lock_guard lock(m_mutex);
-            m_saved.append({path.mid(2).section(QLatin1Char('\\'), 0, 0), bytes});
-        }
+        if (r.ok())
+            noteSaved(path, bytes);
+        return r;
+    }
+    // A line update's write: the file is then head and tail.
+    IoResult replaceTail(const QString& path, const QByteArray& head, const QByteArray& tail,
+                         bool* headChanged = nullptr) override
+    {
+        note(path);
+        IoResult r = m_inner->replaceTail(path, head, tail, headChanged);
+        if (r.ok())
+            noteSaved(path, head + tail);
         return r;
     }
     QStringList paths() const
@@ -54,6 +62,11 @@ private:
     {
         std::lock_guard lock(m_mutex);
         m_paths << path;
+    }
+    void noteSaved(const QString& path, const QByteArray& bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_saved.append({path.mid(2).section(QLatin1Char('\\'), 0, 0), bytes});
     }
 
     std::shared_ptr<Share> m_inner;
