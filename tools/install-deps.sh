@@ -10,8 +10,10 @@ set -euo pipefail
 # file and desktop-file-utils the package test; procps (pgrep) the demo script,
 # which waits for every copy of the server before it stops the stations. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.
+# libqt6sql6-psql: Qt's PostgreSQL driver, the link to head office; postgresql
+# gives the head-office tests a real cluster of their own (initdb, pg_ctl).
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
-          libsqlite3-dev fonts-noto-core
+          libsqlite3-dev libqt6sql6-psql postgresql fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils procps "$@")
 missing=()
