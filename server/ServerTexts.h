@@ -37,6 +37,12 @@ inline const QString noServerTreeText = QStringLiteral("لا يوجد تثبيت
 inline const QString serverTreeFailedText = QStringLiteral("تعذّر إنشاء تثبيت الخادم:\n%1");
 
 // The station board.
+// Head office, in one small place on the board: in step, or how many rows
+// wait and since when (%1 the rows, %2 the moment or the text below).
+inline const QString headOfficeInStepText = QStringLiteral("المكتب الرئيسي: محدَّث");
+inline const QString headOfficeWaitingText =
+    QStringLiteral("المكتب الرئيسي: %1 سجل بانتظار الإرسال منذ %2");
+inline const QString headOfficeSinceStartText = QStringLiteral("بدء البرنامج");
 inline const QString stationNameHeaderText = QStringLiteral("اسم الجهاز");
 inline const QString stateHeaderText = QStringLiteral("الحالة");
 inline const QString stationControlHeaderText = QStringLiteral("التحكم بالجهاز");

@@ -168,9 +168,9 @@ void TForm1::buildTopRow()
 {
     BitBtn1 = named(new QPushButton(cardGeneratorText, this), QStringLiteral("BitBtn1"));
     BitBtn4 = named(new QPushButton(centralControlText, this), QStringLiteral("BitBtn4"));
-    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText,
-                                    this),
-                    QStringLiteral("BitBtn2"));
+    BitBtn2 =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), refreshText, this),
+              QStringLiteral("BitBtn2"));
     // From the right: card program, central control, refresh all.
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
@@ -178,9 +178,19 @@ void TForm1::buildTopRow()
         b->setGeometry(clientWidth - right - w, 8, w, 30);
         right += w + 8;
     }
+    HeadOffice = label({}, this, QStringLiteral("HeadOffice"));
+    HeadOffice->setGeometry(8, 4, clientWidth - right - 8, 38);
+    HeadOffice->hide();
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::centralControlClicked);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::refreshAllClicked);
+}
+
+void TForm1::showHeadOffice(const QString& line, const QString& gist, const QString& reason)
+{
+    HeadOffice->setText(gist.isEmpty() ? line : line + u'\n' + gist);
+    HeadOffice->setToolTip(reason);
+    HeadOffice->show();
 }
 
 void TForm1::buildSlot(int i)
