@@ -12,6 +12,7 @@
 //     head office, taking turns on the same disk (medians).
 //   bench_headoffice [FOLDER] [ROWS] [CAFES] [PER_CAFE]
 #include "ChargeBooking.h"
+#include "Clock.h"
 #include "HeadOfficeLink.h"
 #include "HeadOfficeSchema.h"
 #include "RegionalSettings.h"
@@ -134,8 +135,10 @@ int main(int argc, char* argv[])
     QSqlQuery q(db);
     exec(q,
          QStringLiteral("CREATE ROLE counter LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
-    auto counter = std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri("counter")));
-    counter.passwordFile = cluster.writeSecret(QStringLiteral("counter.pw"), "bench-pw");
+    auto counter =
+        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri(QStringLiteral("counter"))));
+    counter.passwordFile =
+        cluster.writeSecret(QStringLiteral("counter.pw"), QStringLiteral("bench-pw"));
     SystemClock clock;
 
     // Shipping.
@@ -143,20 +146,41 @@ int main(int argc, char* argv[])
         const QString path = filledLedger(dir.path(), rows);
         Shipper shipper(path, CafeIdentity{QUuid::createUuid(), QStringLiteral("Bench")}, counter,
                         clock);
+        // The steps of Shipper::shipOnce, each timed.
         QElapsedTimer timer;
         timer.start();
         qint64 sent = 0;
+        double readMs = 0;
+        double sendMs = 0;
+        double markMs = 0;
+        if (const QString error = shipper.connect(); !error.isEmpty())
+            die(error);
         for (;;) {
-            const auto r = shipper.shipOnce();
-            if (const QString* error = std::get_if<QString>(&r))
-                die(*error);
-            if (std::get<int>(r) == 0)
+            QElapsedTimer step;
+            step.start();
+            QString error;
+            const OutboxBatch batch = shipper.outbox().waiting(Shipper::defaultBatch, &error);
+            readMs += step.nsecsElapsed() / 1e6;
+            if (!error.isEmpty())
+                die(error);
+            if (batch.rows.isEmpty())
                 break;
-            sent += std::get<int>(r);
+            step.start();
+            if (error = shipper.send(batch); !error.isEmpty())
+                die(error);
+            sendMs += step.nsecsElapsed() / 1e6;
+            step.start();
+            if (error = shipper.outbox().markSent(batch.lastSeq(), QStringLiteral("now"));
+                !error.isEmpty())
+                die(error);
+            markMs += step.nsecsElapsed() / 1e6;
+            sent += batch.rows.size();
         }
         const double s = timer.nsecsElapsed() / 1e9;
-        std::printf("shipping: %lld rows in %.2f s, %.0f rows/s (batches of %d)\n", sent, s,
-                    sent / s, Shipper::defaultBatch);
+        std::printf("shipping: %lld rows in %.2f s, %.0f rows/s (batches of %d; reading the "
+                    "ledger %.1f s, sending %.1f s, marking %.1f s)\n",
+                    sent, s, sent / s, Shipper::defaultBatch, readMs / 1000, sendMs / 1000,
+                    markMs / 1000);
     }
 
     // Lag under normal use.

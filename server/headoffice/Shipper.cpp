@@ -152,17 +152,16 @@ QString Shipper::send(const OutboxBatch& batch)
     // A row head office already has (sent before a kill took the mark) is
     // skipped: its global id is the tables' only key. Naming it as the
     // conflict's target would need a right to read it, which counters lack.
-    if (!bookings.isEmpty() &&
-        !q.exec(QStringLiteral("INSERT INTO %1 (cafe_id, cafe_name, seq, day_key, local_date, "
-                               "start_time, minutes, kind, cost, station) VALUES %2 "
-                               "ON CONFLICT DO NOTHING")
-                    .arg(QLatin1String(headoffice::bookingsTable), bookings.join(u','))))
-        return fail(q);
-    if (!events.isEmpty() &&
-        !q.exec(QStringLiteral("INSERT INTO %1 (cafe_id, cafe_name, seq, time_utc, day_key, kind, "
-                               "station, slot, minutes, cost, note) VALUES %2 "
-                               "ON CONFLICT DO NOTHING")
-                    .arg(QLatin1String(headoffice::eventsTable), events.join(u','))))
+    const auto insert = [&](const char* table, const char* columns, const QStringList& rows) {
+        return rows.isEmpty() ||
+               q.exec(QStringLiteral("INSERT INTO %1 (cafe_id, cafe_name, seq, %2) VALUES %3 "
+                                     "ON CONFLICT DO NOTHING")
+                          .arg(QLatin1String(table), QLatin1String(columns), rows.join(u',')));
+    };
+    if (!insert(headoffice::bookingsTable,
+                "day_key, local_date, start_time, minutes, kind, cost, station", bookings) ||
+        !insert(headoffice::eventsTable,
+                "time_utc, day_key, kind, station, slot, minutes, cost, note", events))
         return fail(q);
     if (!q.exec(QStringLiteral("COMMIT")))
         return fail(q);

@@ -95,6 +95,8 @@ private slots:
     void init();
     void faultsLoseNothingAndDoubleNothing_data();
     void faultsLoseNothingAndDoubleNothing();
+    void setupToolMakesTheSchema_data();
+    void setupToolMakesTheSchema();
     void addressIsCheckedBeforeAnyConnection_data();
     void addressIsCheckedBeforeAnyConnection();
 
@@ -332,6 +334,49 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QCOMPARE(headOfficeTotals(a.cafe), localA);
     }
+}
+
+void TestHeadOffice::setupToolMakesTheSchema_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString admin = QLatin1String(test::PostgresCluster::superuser);
+    QTest::newRow("made again") << m_cluster.uri(admin) << true << 0
+                                << QStringLiteral("schema quendrix version 1");
+    QTest::newRow("a wrong password")
+        << m_cluster.uri(admin) << false << 1 << QStringLiteral("password authentication failed");
+    QTest::newRow("a password in the address")
+        << m_cluster.uri(admin).replace(admin + u'@', admin + QStringLiteral(":hunter2@")) << true
+        << 2 << QStringLiteral("holds a password");
+}
+
+// quendrix-setup head-office, as an owner runs it.
+void TestHeadOffice::setupToolMakesTheSchema()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, rightPassword);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const QString file = rightPassword ? m_cluster.adminPasswordFile()
+                                       : m_cluster.writeSecret(QStringLiteral("wrong.pw"),
+                                                               QStringLiteral("hunter2"));
+    QProcess tool;
+    tool.start(qEnvironmentVariable("QUENDRIX_TEST_TOOLS_DIR") + QStringLiteral("/quendrix-setup"),
+               {QStringLiteral("head-office"), QStringLiteral("--url"), uri,
+                QStringLiteral("--password-file"), file});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString out =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), exitCode);
+    QVERIFY2(out.contains(says), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("hunter2")), qPrintable(out));
+    // The counters go on shipping into what is there.
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    QCOMPARE(a.book(2, 0), QString());
+    QCOMPARE(a.shipAll(), QString());
+    QCOMPARE(headOfficeTotals(a.cafe), a.localTotals());
 }
 
 void TestHeadOffice::addressIsCheckedBeforeAnyConnection_data()
