@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "HeadOfficeLink.h"
 #include "HeadOfficeSchema.h"
+#include "HeadOfficeTakings.h"
 #include "RegionalSettings.h"
 #include "Shipper.h"
 #include "support/PostgresCluster.h"
@@ -142,7 +143,7 @@ int main(int argc, char* argv[])
     SystemClock clock;
 
     // Shipping.
-    {
+    if (rows > 0) {
         const QString path = filledLedger(dir.path(), rows);
         Shipper shipper(path, CafeIdentity{QUuid::createUuid(), QStringLiteral("Bench")}, counter,
                         clock);
@@ -234,46 +235,48 @@ int main(int argc, char* argv[])
         fill.start();
         exec(q, QStringLiteral("TRUNCATE quendrix.bookings"));
         for (int c = 0; c < cafes; ++c) {
-            exec(q, QStringLiteral(
-                        "INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, day_key, "
-                        "local_date, start_time, minutes, kind, cost, station) SELECT "
-                        "'%1'::uuid, i, 'Café %2', "
-                        "to_char(date '2016-01-01' + (i * 3650 / %3)::int, 'DD/MM/YYYY'), "
-                        "date '2016-01-01' + (i * 3650 / %3)::int, '10:00:00', 15 + i % 60, "
-                        "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, (15 + i % 60) * 0.5, "
-                        "'PC' || (1 + i % 12) FROM generate_series(1, %3) AS i")
-                        .arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
-                        .arg(c + 1)
-                        .arg(perCafe));
+            exec(q,
+                 QStringLiteral(
+                     "INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, day_key, "
+                     "local_date, start_time, minutes, kind, cost, station) SELECT "
+                     "'%1'::uuid, i, 'Café %2', "
+                     "to_char(date '2016-01-01' + (i::bigint * 3650 / %3)::int, 'DD/MM/YYYY'), "
+                     "date '2016-01-01' + (i::bigint * 3650 / %3)::int, '10:00:00', 15 + i % 60, "
+                     "CASE i % 2 WHEN 0 THEN 'ألعاب' ELSE 'أنترنيت' END, (15 + i % 60) * 0.5, "
+                     "'PC' || (1 + i % 12) FROM generate_series(1, %3) AS i")
+                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces))
+                     .arg(c + 1)
+                     .arg(perCafe));
         }
         exec(q, QStringLiteral("ANALYZE quendrix.bookings"));
         std::printf("reports: %d cafés x %lld bookings over ten years at head office (filled in "
                     "%.0f s)\n",
                     cafes, perCafe, fill.elapsed() / 1000.0);
-        const std::pair<const char*, const char*> reports[] = {
-            {"per day, ten years", "SELECT local_date, sum(cost), count(*) FROM quendrix.bookings "
-                                   "GROUP BY 1 ORDER BY 1"},
-            {"per day, one year", "SELECT local_date, sum(cost), count(*) FROM quendrix.bookings "
-                                  "WHERE local_date BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY "
-                                  "1 ORDER BY 1"},
-            {"per kind, ten years", "SELECT kind, sum(cost), count(*) FROM quendrix.bookings "
-                                    "GROUP BY 1 ORDER BY 1"},
-            {"per station, ten years", "SELECT station, sum(cost), count(*) FROM "
-                                       "quendrix.bookings GROUP BY 1 ORDER BY 1"},
-            {"per café, ten years", "SELECT cafe_id, min(cafe_name), sum(cost), count(*) FROM "
-                                    "quendrix.bookings GROUP BY 1 ORDER BY 2"},
+        // The reports window's takings over every café, and over one.
+        const QUuid oneCafe = [&] {
+            exec(q, QStringLiteral("SELECT cafe_id FROM quendrix.bookings LIMIT 1"));
+            return q.next() ? QUuid::fromString(q.value(0).toString()) : QUuid();
+        }();
+        const std::tuple<const char*, QDate, QDate, QUuid> reports[] = {
+            {"all cafés, ten years", QDate(2016, 1, 1), QDate(2025, 12, 31), QUuid()},
+            {"all cafés, one year", QDate(2025, 1, 1), QDate(2025, 12, 31), QUuid()},
+            {"one café, ten years", QDate(2016, 1, 1), QDate(2025, 12, 31), oneCafe},
         };
-        for (const auto& [title, sql] : reports) {
+        for (const auto& [title, from, to, cafe] : reports) {
             std::vector<double> ms;
+            qint64 blocks = 0;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer timer;
                 timer.start();
-                exec(q, QString::fromUtf8(sql));
-                while (q.next()) {
-                }
+                const auto r = headOfficeTakingsOf(db, from, to, cafe);
                 ms.push_back(timer.nsecsElapsed() / 1e6);
+                if (const TakingsError* e = std::get_if<TakingsError>(&r))
+                    die(e->text);
+                blocks = std::get<HeadOfficeTakings>(r).report.total.blocks;
             }
-            std::printf("  %-24s median of 3: %.0f ms\n", title, median(ms));
+            std::printf("  %-22s per day, kind, station and café: median of 3 %.0f ms (%lld "
+                        "bookings)\n",
+                        title, median(ms), blocks);
         }
     }
 

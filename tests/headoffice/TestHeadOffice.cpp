@@ -1,5 +1,6 @@
 #include "ChargeBooking.h"
 #include "HeadOfficeSchema.h"
+#include "HeadOfficeTakings.h"
 #include "LedgerFixture.h"
 #include "Shipper.h"
 #include "support/PostgresCluster.h"
@@ -95,6 +96,7 @@ private slots:
     void init();
     void faultsLoseNothingAndDoubleNothing_data();
     void faultsLoseNothingAndDoubleNothing();
+    void reportsAreTheSumOfTheLedgers();
     void setupToolMakesTheSchema_data();
     void setupToolMakesTheSchema();
     void addressIsCheckedBeforeAnyConnection_data();
@@ -334,6 +336,81 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QCOMPARE(headOfficeTotals(a.cafe), localA);
     }
+}
+
+namespace {
+// "amount/blocks/minutes" of every entry, for comparing maps of takings.
+template <typename K> QStringList listed(const QMap<K, Takings>& map)
+{
+    QStringList out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out << QStringLiteral("%1: %2/%3/%4")
+                   .arg(QVariant(it.key()).toString())
+                   .arg(it->amount)
+                   .arg(it->blocks)
+                   .arg(it->minutes);
+    return out;
+}
+
+template <typename K> void addInto(QMap<K, Takings>& into, const QMap<K, Takings>& from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it)
+        into[it.key()] += *it;
+}
+} // namespace
+
+// The owner's reports read at head office equal the counters' own reports
+// added up, per day, kind, station and café; one café's equal its own.
+void TestHeadOffice::reportsAreTheSumOfTheLedgers()
+{
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    Counter b(QStringLiteral("Café Süd"), targetFor(kCounterB, QStringLiteral("b-pw")));
+    QCOMPARE(a.book(7, 0), QString());
+    QCOMPARE(a.book(4, 2), QString());
+    QCOMPARE(b.book(5, 1), QString());
+    QCOMPARE(b.book(3, 3), QString()); // outside the range below
+    QCOMPARE(a.shipAll(), QString());
+    QCOMPARE(b.shipAll(), QString());
+    const QDate from(2026, 1, 15);
+    const QDate to(2026, 1, 17);
+
+    TakingsReport sum;
+    QMap<QString, Takings> perCafe;
+    for (Counter* c : {&a, &b}) {
+        const auto local = takingsOf(c->f.ledger, from, to, c->f.regional);
+        QCOMPARE(local.index(), 0u);
+        const TakingsReport& r = std::get<TakingsReport>(local);
+        addInto(sum.byDay, r.byDay);
+        addInto(sum.byKind, r.byKind);
+        addInto(sum.byStation, r.byStation);
+        sum.total += r.total;
+        perCafe[c->cafe.name] += r.total;
+    }
+    QCOMPARE(sum.total.blocks, 7 + 4 + 5);
+
+    const QString name = QStringLiteral("test-reports");
+    QCOMPARE(targetFor(kOwner, QStringLiteral("owner-pw")).addConnection(name), QString());
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const auto all = headOfficeTakingsOf(db, from, to);
+        QCOMPARE(all.index(), 0u);
+        const HeadOfficeTakings& h = std::get<HeadOfficeTakings>(all);
+        QCOMPARE(listed(h.report.byDay), listed(sum.byDay));
+        QCOMPARE(listed(h.report.byKind), listed(sum.byKind));
+        QCOMPARE(listed(h.report.byStation), listed(sum.byStation));
+        QCOMPARE(listed(h.byCafe), listed(perCafe));
+        QCOMPARE(h.report.total.amount, sum.total.amount);
+
+        const auto one = headOfficeTakingsOf(db, from, to, b.cafe.id);
+        QCOMPARE(one.index(), 0u);
+        const auto own = takingsOf(b.f.ledger, from, to, b.f.regional);
+        QCOMPARE(listed(std::get<HeadOfficeTakings>(one).report.byDay),
+                 listed(std::get<TakingsReport>(own).byDay));
+        QCOMPARE(std::get<HeadOfficeTakings>(one).byCafe.keys(), QStringList{b.cafe.name});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestHeadOffice::setupToolMakesTheSchema_data()
