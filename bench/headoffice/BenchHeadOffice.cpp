@@ -233,7 +233,7 @@ int main(int argc, char* argv[])
     {
         QElapsedTimer fill;
         fill.start();
-        exec(q, QStringLiteral("TRUNCATE quendrix.bookings"));
+        exec(q, QStringLiteral("TRUNCATE quendrix.bookings, quendrix.daily"));
         for (int c = 0; c < cafes; ++c) {
             exec(q,
                  QStringLiteral(

@@ -37,6 +37,39 @@ const char* const kStatements[] = {
     " note text,"
     " PRIMARY KEY (cafe_id, seq))",
     "CREATE INDEX IF NOT EXISTS events_by_time ON quendrix.events (time_utc)",
+    // The takings per café, day, kind and station, kept by the bookings'
+    // own inserts, so a report over ten years of many cafés reads thousands
+    // of rows, not millions. The trigger sees only the rows an insert really
+    // added (a row sent twice is skipped before it), so a sum is never
+    // doubled; it runs with its owner's rights, as counters may not read.
+    "CREATE TABLE IF NOT EXISTS quendrix.daily ("
+    " cafe_id uuid NOT NULL,"
+    " local_date date NOT NULL,"
+    " kind text NOT NULL,"
+    " station text NOT NULL,"
+    " cafe_name text NOT NULL,"
+    " blocks bigint NOT NULL,"
+    " minutes bigint NOT NULL,"
+    " amount double precision NOT NULL,"
+    " PRIMARY KEY (cafe_id, local_date, kind, station))",
+    "CREATE OR REPLACE FUNCTION quendrix.add_to_daily() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " INSERT INTO quendrix.daily AS d SELECT cafe_id, local_date, coalesce(kind, ''),"
+    "  coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"
+    "  coalesce(sum(cost), 0) FROM added WHERE local_date IS NOT NULL GROUP BY 1, 2, 3, 4"
+    " ON CONFLICT (cafe_id, local_date, kind, station) DO UPDATE SET"
+    "  cafe_name = excluded.cafe_name, blocks = d.blocks + excluded.blocks,"
+    "  minutes = d.minutes + excluded.minutes, amount = d.amount + excluded.amount;"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.add_to_daily() FROM PUBLIC",
+    "DROP TRIGGER IF EXISTS bookings_into_daily ON quendrix.bookings",
+    "CREATE TRIGGER bookings_into_daily AFTER INSERT ON quendrix.bookings REFERENCING NEW TABLE "
+    "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_daily()",
+    // A head office made before the rollup gets it from the rows it holds.
+    "INSERT INTO quendrix.daily SELECT cafe_id, local_date, coalesce(kind, ''),"
+    " coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"
+    " coalesce(sum(cost), 0) FROM quendrix.bookings WHERE local_date IS NOT NULL"
+    " AND NOT EXISTS (SELECT FROM quendrix.daily) GROUP BY 1, 2, 3, 4",
     "CREATE TABLE IF NOT EXISTS quendrix.schema_version (version integer NOT NULL)",
     "DELETE FROM quendrix.schema_version",
     // Roles are cluster-wide and have no IF NOT EXISTS.
@@ -49,8 +82,8 @@ const char* const kStatements[] = {
     "REVOKE ALL ON ALL TABLES IN SCHEMA quendrix FROM PUBLIC, quendrix_counter, quendrix_reports",
     "GRANT USAGE ON SCHEMA quendrix TO quendrix_counter, quendrix_reports",
     "GRANT INSERT ON quendrix.bookings, quendrix.events TO quendrix_counter",
-    "GRANT SELECT ON quendrix.bookings, quendrix.events, quendrix.schema_version TO "
-    "quendrix_reports",
+    "GRANT SELECT ON quendrix.bookings, quendrix.events, quendrix.daily, "
+    "quendrix.schema_version TO quendrix_reports",
 };
 } // namespace
 

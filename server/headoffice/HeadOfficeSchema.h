@@ -14,7 +14,9 @@ namespace quendrix::headoffice {
 //   quendrix_reports  may read them, for the owner's reports.
 // Each counter logs in with a role of its own that is a member of
 // quendrix_counter; the owner's reports with one in quendrix_reports.
-constexpr int version = 1;
+// Version 2 adds quendrix.daily, the takings per café, day, kind and
+// station, kept up to date by every insert of bookings.
+constexpr int version = 2;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them. An error text,
@@ -24,5 +26,6 @@ QString apply(QSqlDatabase& db);
 // The tables as the shipper and the reports name them.
 inline constexpr const char* bookingsTable = "quendrix.bookings";
 inline constexpr const char* eventsTable = "quendrix.events";
+inline constexpr const char* dailyTable = "quendrix.daily";
 
 } // namespace quendrix::headoffice

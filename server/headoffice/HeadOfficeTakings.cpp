@@ -14,16 +14,17 @@ headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const 
 {
     if (to < from)
         return TakingsError{TakingsError::Kind::RangeEndsBeforeStart, rangeEndsBeforeStartText()};
-    // One pass over the range gives the four groupings; GROUPING tells which
-    // one a row belongs to (a bit set for each column summed over).
+    // One pass over the range of the daily rollup gives the four groupings;
+    // GROUPING tells which one a row belongs to (a bit set for each column
+    // summed over).
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
                   "SELECT GROUPING(local_date, kind, station, cafe_id), local_date, kind, station, "
-                  "min(cafe_name), count(*), coalesce(sum(minutes), 0), coalesce(sum(cost), 0) "
+                  "max(cafe_name), sum(blocks), sum(minutes), sum(amount) "
                   "FROM %1 WHERE local_date BETWEEN ?::date AND ?::date %2"
                   "GROUP BY GROUPING SETS ((local_date), (kind), (station), (cafe_id))")
-                  .arg(QLatin1String(headoffice::bookingsTable),
+                  .arg(QLatin1String(headoffice::dailyTable),
                        cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid ")));
     q.addBindValue(from.toString(Qt::ISODate));
     q.addBindValue(to.toString(Qt::ISODate));

@@ -77,6 +77,11 @@ struct Counter {
                        .arg(q.value(0).toString(), q.value(1).toString())
                        .arg(q.value(2).toDouble())
                        .arg(q.value(3).toInt());
+        q.exec(QStringLiteral("SELECT count(*), total(Cost) FROM DetailDays"));
+        if (q.next())
+            out << QStringLiteral("in all %1|%2")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toDouble());
         q.exec(QStringLiteral("SELECT count(*) FROM Events"));
         out << QStringLiteral("events %1").arg(q.next() ? q.value(0).toInt() : -1);
         return out;
@@ -172,6 +177,14 @@ QStringList TestHeadOffice::headOfficeTotals(const CafeIdentity& cafe)
         }
         if (q.lastError().isValid())
             out << q.lastError().text();
+        // The daily rollup the reports read holds the same, once.
+        q.exec(QStringLiteral("SELECT sum(blocks), sum(amount) FROM quendrix.daily WHERE cafe_id = "
+                              "'%1' HAVING count(*) > 0")
+                   .arg(id));
+        if (q.next())
+            out << QStringLiteral("in all %1|%2")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toDouble());
         q.exec(QStringLiteral("SELECT count(*) FROM quendrix.events WHERE cafe_id = '%1'").arg(id));
         out << QStringLiteral("events %1").arg(q.next() ? q.value(0).toInt() : -1);
         db.close();
@@ -222,7 +235,7 @@ void TestHeadOffice::init()
     db.close();
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events")));
+    QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily")));
 }
 
 enum class Fault {
@@ -420,8 +433,9 @@ void TestHeadOffice::setupToolMakesTheSchema_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
     const QString admin = QLatin1String(test::PostgresCluster::superuser);
-    QTest::newRow("made again") << m_cluster.uri(admin) << true << 0
-                                << QStringLiteral("schema quendrix version 1");
+    QTest::newRow("made again")
+        << m_cluster.uri(admin) << true << 0
+        << QStringLiteral("schema quendrix version %1").arg(headoffice::version);
     QTest::newRow("a wrong password")
         << m_cluster.uri(admin) << false << 1 << QStringLiteral("password authentication failed");
     QTest::newRow("a password in the address")
@@ -439,6 +453,11 @@ void TestHeadOffice::setupToolMakesTheSchema()
     const QString file = rightPassword ? m_cluster.adminPasswordFile()
                                        : m_cluster.writeSecret(QStringLiteral("wrong.pw"),
                                                                QStringLiteral("hunter2"));
+    // A head office with rows already: running the tool again keeps them
+    // and counts them once.
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    QCOMPARE(a.book(3, 0), QString());
+    QCOMPARE(a.shipAll(), QString());
     QProcess tool;
     tool.start(qEnvironmentVariable("QUENDRIX_TEST_TOOLS_DIR") + QStringLiteral("/quendrix-setup"),
                {QStringLiteral("head-office"), QStringLiteral("--url"), uri,
@@ -450,8 +469,7 @@ void TestHeadOffice::setupToolMakesTheSchema()
     QVERIFY2(out.contains(says), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("hunter2")), qPrintable(out));
     // The counters go on shipping into what is there.
-    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
-    QCOMPARE(a.book(2, 0), QString());
+    QCOMPARE(a.book(2, 1), QString());
     QCOMPARE(a.shipAll(), QString());
     QCOMPARE(headOfficeTotals(a.cafe), a.localTotals());
 }
