@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -299,9 +300,11 @@ int main(int argc, char* argv[])
         link.start();
         std::vector<double> withDown;
         std::vector<double> without;
-        for (int i = 0; i < 300; ++i) {
-            for (auto [booking, into] :
-                 {std::pair{&bookDown, &withDown}, std::pair{&bookNone, &without}}) {
+        for (int i = 0; i < 1000; ++i) {
+            // Each goes first every other time, so neither gains from the order.
+            const std::pair<ChargeBooking*, std::vector<double>*> down{&bookDown, &withDown};
+            const std::pair<ChargeBooking*, std::vector<double>*> plain{&bookNone, &without};
+            for (auto [booking, into] : i % 2 ? std::array{down, plain} : std::array{plain, down}) {
                 QElapsedTimer timer;
                 timer.start();
                 const LedgerResult r =
@@ -315,7 +318,7 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents();
         }
         std::printf("booking with head office down: median %.3f ms; without a head office: "
-                    "median %.3f ms (300 each, taking turns)\n",
+                    "median %.3f ms (1000 each, taking turns)\n",
                     median(withDown), median(without));
     }
     return 0;
