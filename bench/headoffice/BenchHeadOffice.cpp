@@ -34,9 +34,14 @@
 using namespace quendrix;
 
 namespace {
+// Stopped on the way out of a failed run too: exit skips its destructor.
+test::PostgresCluster* runningCluster = nullptr;
+
 [[noreturn]] void die(const QString& what)
 {
     std::fprintf(stderr, "%s\n", qPrintable(what));
+    if (runningCluster)
+        runningCluster->stop();
     std::exit(1);
 }
 
@@ -122,6 +127,7 @@ int main(int argc, char* argv[])
         die(QStringLiteral("cannot make a folder in ") + folder);
 
     test::PostgresCluster cluster;
+    runningCluster = &cluster;
     if (const QString error = cluster.start(); !error.isEmpty())
         die(error);
     auto admin = std::get<HeadOfficeTarget>(
