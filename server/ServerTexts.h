@@ -66,6 +66,15 @@ inline const QString& serverTreeFailedText =
     serverText(QT_TRANSLATE_NOOP("Server", "The server installation could not be created:\n%1"));
 
 // The station board.
+// Head office, in one small place on the board: in step, or how many rows
+// wait and since when.
+inline const QString& headOfficeInStepText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Head office: up to date"));
+//: %1: the rows; %2: the moment, or the text below.
+inline const QString& headOfficeWaitingText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Head office: rows waiting to be sent: %1, since %2"));
+inline const QString& headOfficeSinceStartText =
+    serverText(QT_TRANSLATE_NOOP("Server", "the program's start"));
 inline const QString& stationNameHeaderText =
     serverText(QT_TRANSLATE_NOOP("Server", "Station name"));
 inline const QString& stateHeaderText = serverText(QT_TRANSLATE_NOOP("Server", "State"));

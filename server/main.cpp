@@ -1,6 +1,7 @@
 // QuendrixServer: the café's counter program.
 #include "CommandLine.h"
 #include "FirstStart.h"
+#include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
 #include "Messages.h"
@@ -20,8 +21,36 @@ int main(int argc, char* argv[])
                                              "server folder."),
                               quendrix::CommandLine::Kind::Windowed,
                               quendrix::CommandLine::Side::Counter);
+    const QCommandLineOption headOffice(
+        QStringLiteral("head-office"),
+        QStringLiteral("Send every booking and event to the chain's head office, a PostgreSQL "
+                       "database: a libpq address such as postgresql://USER@HOST:PORT/DB, "
+                       "without a password [QUENDRIX_HEAD_OFFICE; default: none]"),
+        QStringLiteral("URL"));
+    const QCommandLineOption headOfficePassword(
+        QStringLiteral("head-office-password-file"),
+        QStringLiteral("The head-office role's password, in a file readable by its owner only "
+                       "[QUENDRIX_HEAD_OFFICE_PASSWORD_FILE; default: ~/.pgpass]"),
+        QStringLiteral("FILE"));
+    cli.addOption(headOffice);
+    cli.addOption(headOfficePassword);
     if (const auto status = cli.process(argc, argv))
         return *status;
+    // An option wins over its variable; the variable carries it to a restart.
+    for (const auto& [option, variable] :
+         {std::pair{&headOffice, "QUENDRIX_HEAD_OFFICE"},
+          std::pair{&headOfficePassword, "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE"}}) {
+        if (cli.isSet(*option))
+            qputenv(variable, cli.value(*option).toLocal8Bit());
+    }
+    std::optional<quendrix::HeadOfficeTarget> headOfficeTarget;
+    if (const QString uri = qEnvironmentVariable("QUENDRIX_HEAD_OFFICE"); !uri.isEmpty()) {
+        auto parsed = quendrix::HeadOfficeTarget::parse(uri);
+        if (const QString* error = std::get_if<QString>(&parsed))
+            return cli.refuse(*error + u'.');
+        headOfficeTarget = std::get<quendrix::HeadOfficeTarget>(parsed);
+        headOfficeTarget->passwordFile = qEnvironmentVariable("QUENDRIX_HEAD_OFFICE_PASSWORD_FILE");
+    }
     // Without this check Qt aborts with a platform-plugin dump.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -53,6 +82,8 @@ int main(int argc, char* argv[])
     // each wait for a cold connection.
     quendrix::ServerApp server(settings, quendrix::makeShare(settings, quendrix::slotCount),
                                messages, launcher, workingFolder);
+    if (headOfficeTarget)
+        server.setHeadOffice(*headOfficeTarget);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();

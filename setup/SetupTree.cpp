@@ -1,5 +1,6 @@
 #include "SetupTree.h"
 
+#include "CafeIdentity.h"
 #include "CardDatabase.h"
 #include "CommandProtocol.h"
 #include "Ledger.h"
@@ -11,7 +12,8 @@
 
 namespace quendrix::setup {
 
-QString createServerTree(const QString& driveCRoot, const QStringList& stationNames)
+QString createServerTree(const QString& driveCRoot, const QStringList& stationNames,
+                         const QString& cafeName)
 {
     const DrivePaths drive(driveCRoot);
     const QString server = drive.toLocal(win::serverFolder);
@@ -35,7 +37,13 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
                                    QByteArrayLiteral("0.5\r\n0.5\r\n"));
         !err.isEmpty())
         return err;
-    return createLedgerDatabase(Ledger::localPath(drive));
+    const QString ledger = Ledger::localPath(drive);
+    if (QString err = createLedgerDatabase(ledger); !err.isEmpty())
+        return err;
+    const auto cafe = CafeIdentity::ensure(CafeIdentity::pathBeside(ledger), cafeName);
+    if (const QString* err = std::get_if<QString>(&cafe))
+        return *err;
+    return {};
 }
 
 QString stationLocalPath(const QString& netRoot, const QString& stationName,

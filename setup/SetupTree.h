@@ -7,9 +7,12 @@ namespace quendrix::setup {
 
 // Creates a fresh server installation under the folder that stands for drive
 // C: folders, the station registry listing stationNames, the tariff file
-// "0.5" CR LF "0.5" CR LF and the database folders with empty tables.
-// Existing files are left as they are. Returns an error text, empty on success.
-QString createServerTree(const QString& driveCRoot, const QStringList& stationNames = {});
+// "0.5" CR LF "0.5" CR LF, the database folders with empty tables and the
+// café's identity beside the ledger. Existing files are left as they are,
+// but a non-empty cafeName renames the café. Returns an error text, empty on
+// success.
+QString createServerTree(const QString& driveCRoot, const QStringList& stationNames = {},
+                         const QString& cafeName = {});
 
 // Creates a station's client folder under a local-folder net root: the
 // command file as a fresh station has it and the connection marker.

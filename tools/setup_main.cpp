@@ -1,11 +1,14 @@
 // quendrix-setup: makes installation trees.
-//   quendrix-setup server  --drive-c DIR [NAME...]
+//   quendrix-setup server  --drive-c DIR [--cafe-name NAME] [NAME...]
 //   quendrix-setup station --net-root DIR NAME...
 //   quendrix-setup station-share --drive-c DIR --station-user USER
 //                 [--account NAME | --smb-credentials FILE] [--group GROUP] [--write FILE]
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
 //                 [--group GROUP] [--write FILE]
+//   quendrix-setup head-office --url URL [--password-file FILE]
 #include "CommandLine.h"
+#include "HeadOfficeSchema.h"
+#include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
 #include "LocalFiles.h"
@@ -15,6 +18,8 @@
 #include "StationShare.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTextStream>
 
 namespace {
@@ -41,6 +46,20 @@ struct ShareOptions {
                                             "station registry [default: the account's own "
                                             "group]"),
                              QStringLiteral("GROUP")};
+    QCommandLineOption cafeName{QStringLiteral("cafe-name"),
+                                QStringLiteral("server: the café's name in the owner's reports "
+                                               "(its id is made once and kept)"),
+                                QStringLiteral("NAME")};
+    QCommandLineOption url{QStringLiteral("url"),
+                           QStringLiteral("head-office: the PostgreSQL database, a libpq address "
+                                          "(postgresql://USER@HOST:PORT/DB) of a role that may "
+                                          "make schemas and roles; no password in it"),
+                           QStringLiteral("URL")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"),
+                                    QStringLiteral("head-office: the role's password, in a file "
+                                                   "readable by its owner only [default: "
+                                                   "~/.pgpass]"),
+                                    QStringLiteral("FILE")};
     QCommandLineOption write{QStringLiteral("write"),
                              QStringLiteral("station-share, server-share: write the smb.conf "
                                             "section to FILE instead of printing it"),
@@ -48,7 +67,7 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser, serverUser, account, group, write};
+        return {stationUser, serverUser, account, group, cafeName, url, passwordFile, write};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -58,6 +77,10 @@ struct ShareOptions {
             return QStringLiteral("'station-share'");
         if (name == QLatin1String("server-user"))
             return QStringLiteral("'server-share'");
+        if (name == QLatin1String("cafe-name"))
+            return QStringLiteral("'server'");
+        if (name == QLatin1String("url") || name == QLatin1String("password-file"))
+            return QStringLiteral("'head-office'");
         return QStringLiteral("'station-share' and 'server-share'");
     }
 };
@@ -122,6 +145,43 @@ int serverShare(const quendrix::CommandLine& cli, const ShareOptions& o, const Q
     share.group = cli.value(o.group);
     return shareMode(cli, o, share);
 }
+
+// Makes or brings up to date the head-office schema and its two roles.
+int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    if (!cli.isSet(o.url))
+        return cli.refuse(QCoreApplication::translate("Setup", "'head-office' needs --url URL."));
+    auto parsed = quendrix::HeadOfficeTarget::parse(cli.value(o.url));
+    if (const QString* error = std::get_if<QString>(&parsed))
+        return cli.refuse(*error + u'.');
+    auto target = std::get<quendrix::HeadOfficeTarget>(parsed);
+    if (cli.isSet(o.passwordFile))
+        target.passwordFile = cli.value(o.passwordFile);
+    const QString connection = QStringLiteral("head-office-setup");
+    QString error = target.addConnection(connection);
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (error.isEmpty() && !db.open())
+            error = QCoreApplication::translate("Setup", "Head office %1: %2")
+                        .arg(target.shown(), db.lastError().text());
+        if (error.isEmpty())
+            error = quendrix::headoffice::apply(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << error << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QCoreApplication::translate(
+                               "Setup", "Head office %1: schema quendrix version %2, roles "
+                                        "quendrix_counter (insert only) and quendrix_reports "
+                                        "(read).")
+                               .arg(target.shown())
+                               .arg(quendrix::headoffice::version)
+                        << '\n';
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -137,10 +197,14 @@ int main(int argc, char* argv[])
                        "counter's tree (needs --drive-c, --server-user and --account, as "
                        "root). Installed, drive C defaults to the counter's data folder for "
                        "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
-                       "for 'station-share' (/var/lib/quendrix-station/C)."));
-    cli.addPositionalArgument(QStringLiteral("mode"),
-                              QStringLiteral("server, station, station-share or server-share."),
-                              QStringLiteral("server|station|station-share|server-share"));
+                       "for 'station-share' (/var/lib/quendrix-station/C). 'head-office' makes "
+                       "or brings up to date the schema of a chain's head office in PostgreSQL "
+                       "and its roles for the counters and the owner's reports (needs --url)."));
+    cli.addPositionalArgument(
+        QStringLiteral("mode"),
+        QStringLiteral("server, station, station-share, server-share or "
+                       "head-office."),
+        QStringLiteral("server|station|station-share|server-share|head-office"));
     cli.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Station names."),
                               QStringLiteral("[NAME...]"));
     const ShareOptions share;
@@ -171,7 +235,7 @@ int main(int argc, char* argv[])
         if (driveC.isEmpty())
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
-        error = quendrix::setup::createServerTree(driveC, names);
+        error = quendrix::setup::createServerTree(driveC, names, cli.value(share.cafeName));
     } else if (mode == QLatin1String("station")) {
         if (settings.netRoot.isEmpty() || names.isEmpty())
             return cli.refuse(
@@ -191,12 +255,16 @@ int main(int argc, char* argv[])
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'server-share' takes no NAME."));
         return serverShare(cli, share, driveC);
+    } else if (mode == QLatin1String("head-office")) {
+        if (!names.isEmpty())
+            return cli.refuse(QCoreApplication::translate("Setup", "'head-office' takes no NAME."));
+        return headOffice(cli, share);
     } else {
         return cli.refuse(
-            mode.isEmpty() ? QCoreApplication::translate(
-                                 "Setup", "Say 'server', 'station', 'station-share' or "
-                                          "'server-share'.")
-                           : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
+            mode.isEmpty()
+                ? QCoreApplication::translate("Setup", "Say 'server', 'station', 'station-share', "
+                                                       "'server-share' or 'head-office'.")
+                : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
     }
     if (!error.isEmpty()) {
         QTextStream(stderr) << error << '\n';

@@ -164,6 +164,19 @@ Do you want to create a new installation in it?</source>
         <translation>ايقاف الوقت</translation>
     </message>
     <message>
+        <source>Head office: up to date</source>
+        <translation>المكتب الرئيسي: محدَّث</translation>
+    </message>
+    <message>
+        <source>Head office: rows waiting to be sent: %1, since %2</source>
+        <extracomment>%1: the rows; %2: the moment, or the text below.</extracomment>
+        <translation>المكتب الرئيسي: %1 سجل بانتظار الإرسال منذ %2</translation>
+    </message>
+    <message>
+        <source>the program&apos;s start</source>
+        <translation>بدء البرنامج</translation>
+    </message>
+    <message>
         <source>There is no connection with the requested station at the moment</source>
         <translation>الإتصال غير قائم حاليا مع الجهاز المطلوب</translation>
     </message>
@@ -637,8 +650,24 @@ Do you want to create a new installation in it?</source>
         <translation>&apos;server-share&apos; takes no NAME.</translation>
     </message>
     <message>
-        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos; or &apos;server-share&apos;.</source>
-        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos; or &apos;server-share&apos;.</translation>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;head-office&apos; takes no NAME.</source>
+        <translation>&apos;head-office&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;head-office&apos; needs --url URL.</source>
+        <translation>&apos;head-office&apos; needs --url URL.</translation>
+    </message>
+    <message>
+        <source>Head office %1: %2</source>
+        <translation>Head office %1: %2</translation>
+    </message>
+    <message>
+        <source>Head office %1: schema quendrix version %2, roles quendrix_counter (insert only) and quendrix_reports (read).</source>
+        <translation>Head office %1: schema quendrix version %2, roles quendrix_counter (insert only) and quendrix_reports (read).</translation>
     </message>
     <message>
         <source>Unknown mode &apos;%1&apos;.</source>

@@ -1,6 +1,6 @@
-// Time of one charge booking (detail row, day row, calendar day, event, commit
-// with a full sync in write-ahead mode) against a bare SQLite commit of the
-// same four rows through the C interface, in one run, on the disk of the
+// Time of one charge booking (detail row, day row, calendar day, event, their
+// two outbox rows, commit with a full sync in write-ahead mode) against a bare
+// SQLite commit of the same six rows through the C interface, in one run, on the disk of the
 // folder given (default: the current folder). The two take turns, each on a
 // ledger file of its own, so both see the same disk at the same moments.
 //   bench_booking [FOLDER] [BOOKINGS] [EVENTS]
@@ -41,12 +41,15 @@ public:
         prepare(&m_day, "INSERT OR IGNORE INTO SumDays (DateDay, SumDay) VALUES (?, NULL)");
         prepare(&m_dayDate, "INSERT OR IGNORE INTO DayDates (DateDay, LocalDate, FirstAuto) "
                             "VALUES (?, ?, ?)");
+        prepare(&m_outboxDetail, "INSERT INTO Outbox (Auto) VALUES (?)");
+        prepare(&m_outboxEvent, "INSERT INTO Outbox (EventId) VALUES (last_insert_rowid())");
         prepare(&m_event, "INSERT INTO Events (TimeUtc, DayKey, Kind, Station, Slot, Minutes, "
                           "Cost, Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     }
     ~BareBooking()
     {
-        for (sqlite3_stmt* s : {m_begin, m_commit, m_detail, m_day, m_dayDate, m_event})
+        for (sqlite3_stmt* s : {m_begin, m_commit, m_detail, m_day, m_dayDate, m_event,
+                                m_outboxDetail, m_outboxEvent})
             sqlite3_finalize(s);
         sqlite3_close(m_db);
     }
@@ -64,6 +67,8 @@ public:
         text(m_detail, 6, station);
         step(m_detail);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
+        sqlite3_bind_int64(m_outboxDetail, 1, id);
+        step(m_outboxDetail);
         text(m_day, 1, "17/12/2026");
         step(m_day);
         text(m_dayDate, 1, "17/12/2026");
@@ -79,6 +84,7 @@ public:
         sqlite3_bind_double(m_event, 7, 7.5);
         text(m_event, 8, games);
         step(m_event);
+        step(m_outboxEvent);
         step(m_commit);
     }
 
@@ -116,6 +122,8 @@ private:
     sqlite3_stmt* m_day = nullptr;
     sqlite3_stmt* m_dayDate = nullptr;
     sqlite3_stmt* m_event = nullptr;
+    sqlite3_stmt* m_outboxDetail = nullptr;
+    sqlite3_stmt* m_outboxEvent = nullptr;
 };
 
 // Fills the events log of a ledger file through a connection of its own.

@@ -2,10 +2,12 @@
 
 #include "BlockJournal.h"
 #include "BoardSlotView.h"
+#include "CafeIdentity.h"
 #include "ChargeBooking.h"
 #include "Clock.h"
 #include "EventLog.h"
 #include "EventRecorder.h"
+#include "HeadOfficeLink.h"
 #include "JournalKeeper.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
@@ -137,8 +139,34 @@ void ServerApp::start()
     // A ledger of an older version is brought up to date now, not in the
     // middle of the first booking; a failure is told by the booking.
     m_ledger->open();
+    startHeadOffice();
     resumeRunningBlocks();
     m_form6->show();
+}
+
+void ServerApp::startHeadOffice()
+{
+    if (!m_headOffice)
+        return;
+    const DrivePaths drive(m_settings.driveC);
+    const QString ledger = Ledger::localPath(drive);
+    // A tree made before cafés had ids gets its id now, once.
+    const auto cafe = CafeIdentity::ensure(CafeIdentity::pathBeside(ledger));
+    if (const QString* error = std::get_if<QString>(&cafe)) {
+        HeadOfficeStatus status;
+        status.waiting = -1;
+        status.error = *error;
+        m_form1->showHeadOffice(status.line(), status.gist(), status.error);
+        return;
+    }
+    m_headOfficeClock = std::make_unique<SystemClock>();
+    m_headOfficeLink = std::make_unique<HeadOfficeLink>(ledger, std::get<CafeIdentity>(cafe),
+                                                        *m_headOffice, *m_headOfficeClock);
+    connect(m_headOfficeLink.get(), &HeadOfficeLink::statusChanged, this,
+            [this](const HeadOfficeStatus& status) {
+                m_form1->showHeadOffice(status.line(), status.gist(), status.error);
+            });
+    m_headOfficeLink->start();
 }
 
 void ServerApp::resumeRunningBlocks()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "HeadOfficeTarget.h"
 #include "Settings.h"
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class QApplication;
 
@@ -15,6 +17,7 @@ class ChargeBooking;
 class Clock;
 class EventLog;
 class EventRecorder;
+class HeadOfficeLink;
 class Ledger;
 class JournalKeeper;
 class Messages;
@@ -47,6 +50,10 @@ public:
 
     // Program title, font, and no quitting when the last window hides.
     static void configureApplication(QApplication& app);
+
+    // Sends the ledger's outbox to head office from start() on, and shows on
+    // the board whether head office is in step.
+    void setHeadOffice(const HeadOfficeTarget& target) { m_headOffice = target; }
 
     // Carries on the blocks of the journal of running blocks, then shows the
     // mode chooser.
@@ -87,6 +94,7 @@ signals:
 
 private:
     void resumeRunningBlocks();
+    void startHeadOffice();
 
     class QuietableMessages;
 
@@ -115,6 +123,10 @@ private:
     std::unique_ptr<BoardSlotView> m_journalView;
     std::unique_ptr<JournalKeeper> m_journalKeeper;
     std::unique_ptr<EventRecorder> m_recorder;
+    std::optional<HeadOfficeTarget> m_headOffice;
+    std::unique_ptr<Clock> m_headOfficeClock;
+    // Last: its thread stops before anything else goes.
+    std::unique_ptr<HeadOfficeLink> m_headOfficeLink;
 };
 
 } // namespace quendrix

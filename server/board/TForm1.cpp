@@ -187,9 +187,19 @@ void TForm1::buildTopRow()
         setPlace(b, QRect(clientWidth - right - w, 8, w, 30));
         right += w + 8;
     }
+    HeadOffice = label({}, this, QStringLiteral("HeadOffice"));
+    HeadOffice->setGeometry(8, 4, clientWidth - right - 8, 38);
+    HeadOffice->hide();
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::centralControlClicked);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::refreshAllClicked);
+}
+
+void TForm1::showHeadOffice(const QString& line, const QString& gist, const QString& reason)
+{
+    HeadOffice->setText(gist.isEmpty() ? line : line + u'\n' + gist);
+    HeadOffice->setToolTip(reason);
+    HeadOffice->show();
 }
 
 void TForm1::buildSlot(int i)

@@ -30,6 +30,10 @@ public:
     void setCommandsEnabled(int i, bool enabled);
     // Card working: Label8, then the ten time-block controls of each slot in turn.
     void hideTimeBlockControls();
+    // Whether head office has every row: a line left of the top buttons, the
+    // gist of a failure under it and the whole reason in its tool tip.
+    // Hidden without a head office.
+    void showHeadOffice(const QString& line, const QString& gist, const QString& reason);
 
     QPushButton* BitBtn1 = nullptr; // card program
     QPushButton* BitBtn4 = nullptr; // central control
@@ -39,6 +43,7 @@ public:
     QLabel* Label6 = nullptr;  // "الحالة"
     QLabel* Label10 = nullptr; // "التحكم بالجهاز"
     QLabel* Label8 = nullptr;  // "تشغيل/دقيقة"
+    QLabel* HeadOffice = nullptr;
 
 signals:
     void shown(); // FormShow

@@ -90,6 +90,8 @@ struct Ledger::Statements {
         , day(db)
         , dayDate(db)
         , event(db)
+        , outboxDetail(db)
+        , outboxEvent(db)
     {
     }
 
@@ -109,6 +111,10 @@ struct Ledger::Statements {
                        "VALUES (?, ?, ?)"},
             {&event, "INSERT INTO Events (TimeUtc, DayKey, Kind, Station, Slot, Minutes, Cost, "
                      "Note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"},
+            // Each booking and event takes its place in the outbox in its own
+            // transaction: nothing is stored that head office would not get.
+            {&outboxDetail, "INSERT INTO Outbox (Auto) VALUES (?)"},
+            {&outboxEvent, "INSERT INTO Outbox (EventId) VALUES (last_insert_rowid())"},
         };
         for (const auto& [query, sql] : all) {
             if (!query->prepare(QString::fromLatin1(sql)))
@@ -127,7 +133,15 @@ struct Ledger::Statements {
         event.bindValue(5, nullableInt(e.minutes));
         event.bindValue(6, nullableDouble(e.cost));
         event.bindValue(7, nullableText(e.text));
-        return event.exec();
+        if (!event.exec()) {
+            lastError = event.lastError();
+            return false;
+        }
+        if (!outboxEvent.exec()) {
+            lastError = outboxEvent.lastError();
+            return false;
+        }
+        return true;
     }
 
     QSqlQuery begin;
@@ -137,6 +151,9 @@ struct Ledger::Statements {
     QSqlQuery day;
     QSqlQuery dayDate;
     QSqlQuery event;
+    QSqlQuery outboxDetail;
+    QSqlQuery outboxEvent;
+    QSqlError lastError; // of insertEvent
 };
 
 QString cutToField(const QString& text, int width)
@@ -270,7 +287,7 @@ QString Ledger::checkVersion()
                               "program reads versions up to %2")
             .arg(version)
             .arg(schemaVersion);
-    return ledgerschema::upgradeFromVersion1(m_db, m_localPath);
+    return ledgerschema::upgrade(m_db, m_localPath, version);
 }
 
 void Ledger::close()
@@ -308,7 +325,7 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
         return fail(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& earlier : before) {
         if (!s.insertEvent(earlier))
-            return rollBack(sqlErrorText(s.event.lastError()));
+            return rollBack(sqlErrorText(s.lastError));
     }
 
     s.detail.bindValue(0, day);
@@ -320,6 +337,9 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     if (!s.detail.exec())
         return rollBack(sqlErrorText(s.detail.lastError()));
     const qint64 autoId = s.detail.lastInsertId().toLongLong();
+    s.outboxDetail.bindValue(0, autoId);
+    if (!s.outboxDetail.exec())
+        return rollBack(sqlErrorText(s.outboxDetail.lastError()));
 
     s.day.bindValue(0, day);
     if (!s.day.exec())
@@ -341,7 +361,7 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     event.cost = row.cost;
     event.text = row.kandOperation;
     if (!s.insertEvent(event))
-        return rollBack(sqlErrorText(s.event.lastError()));
+        return rollBack(sqlErrorText(s.lastError));
 
     if (!s.commit.exec())
         return rollBack(sqlErrorText(s.commit.lastError()));
@@ -360,7 +380,7 @@ LedgerResult Ledger::appendEvents(const QList<LedgerEvent>& events)
         return fail(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& event : events) {
         if (!s.insertEvent(event))
-            return rollBack(sqlErrorText(s.event.lastError()));
+            return rollBack(sqlErrorText(s.lastError));
     }
     if (!s.commit.exec())
         return rollBack(sqlErrorText(s.commit.lastError()));

@@ -81,15 +81,17 @@ public:
     bool isOpen() const;
 
     // Stores the detail row, its day row if the day has none yet (total
-    // empty), the calendar day of its day key and its event (kind Booked), in
-    // one transaction: all or nothing. Events recorded before it and not yet
+    // empty), the calendar day of its day key and its event (kind Booked),
+    // and the outbox rows of the booking and of each event, in one
+    // transaction: all or nothing. Events recorded before it and not yet
     // written (before) go first in the same transaction, so the log keeps
     // their order. Opens the ledger first if needed. Texts are cut to their
     // fields; autoId is ignored.
     LedgerResult book(const DetailRow& row, const BookingStamp& stamp,
                       const QList<LedgerEvent>& before = {});
 
-    // Stores events in one transaction, in their order. Their id is ignored.
+    // Stores events and their outbox rows in one transaction, in their order.
+    // Their id is ignored.
     LedgerResult appendEvents(const QList<LedgerEvent>& events);
     // The events from from (included) to to (excluded), in time order, at
     // most limit; more tells whether there were others after them.

@@ -8,6 +8,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace quendrix::ledgerschema {
 
@@ -55,6 +59,28 @@ const char* const kVersion2[] = {
     // The takings of a range are summed from this index alone, in key order.
     ("CREATE INDEX DetailTotals ON DetailDays (DateDay2, KandOperation, Computer, TimeOperation, "
      "Cost)"),
+};
+
+// What the third version adds: the outbox. Seq is the local half of a row's
+// id at head office; AUTOINCREMENT, so a number is never given twice. A row
+// names either a booking (its detail row) or an event. SentUtc stays empty
+// until head office has committed the row; the partial index keeps what
+// waits to be sent apart from years of sent rows.
+const char* const kVersion3[] = {
+    "CREATE TABLE Outbox ("
+    " Seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Auto INTEGER,"
+    " EventId INTEGER,"
+    " SentUtc TEXT,"
+    " CHECK ((Auto IS NULL) <> (EventId IS NULL)))",
+    "CREATE INDEX OutboxWaiting ON Outbox (Seq) WHERE SentUtc IS NULL",
+};
+
+// An upgraded ledger's rows take their places in the outbox, the bookings
+// first, each kind in the order it was stored.
+const char* const kHistoryIntoOutbox[] = {
+    "INSERT INTO Outbox (Auto) SELECT Auto FROM DetailDays ORDER BY Auto",
+    "INSERT INTO Outbox (EventId) SELECT Id FROM Events ORDER BY Id",
 };
 
 template <std::size_t N> QString execList(QSqlQuery& query, const char* const (&statements)[N])
@@ -127,26 +153,92 @@ QString create(QSqlDatabase& db)
     if (error.isEmpty())
         error = execList(query, kVersion2);
     if (error.isEmpty())
+        error = execList(query, kVersion3);
+    if (error.isEmpty())
         error = setVersion(query);
     return finish(query, error);
 }
 
-QString version1BackupPath(const QString& localPath)
+QString backupPath(const QString& localPath, int version)
 {
-    return localPath + QStringLiteral(".v1-backup");
+    return localPath + QStringLiteral(".v%1-backup").arg(version);
 }
 
-QString upgradeFromVersion1(QSqlDatabase& db, const QString& localPath)
+namespace {
+// A copy of a ledger in write-ahead mode: its committed rows may still be in
+// the log beside it, so SQLite writes one whole file from a consistent
+// reading, under a temporary name, flushed, then renamed over the backup.
+QString snapshotAside(QSqlDatabase& db, const QString& to)
+{
+    const QString building = to + QStringLiteral(".new");
+    QFile::remove(building);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("VACUUM INTO ?"));
+    query.addBindValue(building);
+    if (!query.exec()) {
+        const QString reason = sqlErrorText(query.lastError());
+        QFile::remove(building);
+        return fileCreateError(to, reason);
+    }
+    QFile copy(building);
+    if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0) {
+        const QString reason = copy.errorString();
+        QFile::remove(building);
+        return fileCreateError(to, reason);
+    }
+    copy.close();
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(to).constData()) !=
+        0) {
+        QFile::remove(building);
+        return fileCreateError(to, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return {};
+}
+
+// The version read inside the upgrade's own transaction, so two programs
+// opening the same old ledger do not both upgrade it.
+int versionNow(QSqlQuery& query)
+{
+    return query.exec(QStringLiteral("PRAGMA user_version")) && query.next()
+               ? query.value(0).toInt()
+               : -1;
+}
+} // namespace
+
+QString upgrade(QSqlDatabase& db, const QString& localPath, int fromVersion)
 {
     QSqlQuery query(db);
-    // No other program reads or writes the file while it is copied and
-    // changed; a version 1 ledger has a rollback journal, so the file itself
-    // holds every committed row.
-    if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
-        return sqlErrorText(query.lastError());
-    QString error = copyAside(localPath, version1BackupPath(localPath));
-    if (error.isEmpty())
+    QString error;
+    const QString backup = backupPath(localPath, fromVersion);
+    if (fromVersion >= 2) {
+        error = snapshotAside(db, backup);
+        if (error.isEmpty() && !query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            error = sqlErrorText(query.lastError());
+    } else {
+        // No other program reads or writes the file while it is copied and
+        // changed; a version 1 ledger has a rollback journal, so the file
+        // itself holds every committed row.
+        if (!query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            return sqlErrorText(query.lastError());
+        error = copyAside(localPath, backup);
+    }
+    if (!error.isEmpty() && fromVersion >= 2)
+        return QStringLiteral("The takings ledger could not be brought to version %1: %2")
+            .arg(currentVersion)
+            .arg(error);
+    const int found = error.isEmpty() ? versionNow(query) : fromVersion;
+    if (error.isEmpty() && found == currentVersion)
+        return finish(query, {}); // another program has just done it
+    if (error.isEmpty() && found != fromVersion)
+        error = QStringLiteral("the version changed from %1 to %2 meanwhile")
+                    .arg(fromVersion)
+                    .arg(found);
+    if (error.isEmpty() && fromVersion < 2)
         error = execList(query, kVersion2);
+    if (error.isEmpty())
+        error = execList(query, kVersion3);
+    if (error.isEmpty())
+        error = execList(query, kHistoryIntoOutbox);
     if (error.isEmpty())
         error = setVersion(query);
     error = finish(query, error);

@@ -29,6 +29,18 @@ int countRows(LedgerFixture& f, const char* table)
     q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
     return q.next() ? q.value(0).toInt() : -1;
 }
+
+// The outbox in order: "d" and the detail row, or "e" and the event id.
+QString outboxOf(LedgerFixture& f)
+{
+    QSqlQuery q(QSqlDatabase::database(f.ledger.connectionName()));
+    q.exec(QStringLiteral("SELECT coalesce('d' || Auto, 'e' || EventId) FROM Outbox WHERE "
+                          "SentUtc IS NULL ORDER BY Seq"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows.join(u' ');
+}
 } // namespace
 
 class TestEventLog : public QObject {
@@ -92,6 +104,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction_data()
     QTest::newRow("all stored") << QString();
     QTest::newRow("the event fails") << QStringLiteral("Events");
     QTest::newRow("the calendar day fails") << QStringLiteral("DayDates");
+    QTest::newRow("the outbox fails") << QStringLiteral("Outbox");
 }
 
 void TestEventLog::bookingAndItsEventsAreOneTransaction()
@@ -129,6 +142,8 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
         QCOMPARE(events[1].time, f.clock.now().toUTC());
         QCOMPARE(countRows(f, "DetailDays"), 1);
         QCOMPARE(countRows(f, "DayDates"), 1);
+        // The event before, the booking, its event: each waits for head office.
+        QCOMPARE(outboxOf(f), QStringLiteral("e1 d1 e2"));
         return;
     }
     QVERIFY(!r.ok());
@@ -138,6 +153,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     QCOMPARE(countRows(f, "SumDays"), 0);
     QCOMPARE(countRows(f, "DayDates"), 0);
     QCOMPARE(countRows(f, "Events"), 0);
+    QCOMPARE(countRows(f, "Outbox"), 0);
     QCOMPARE(log.pending(), 2);
     QCOMPARE(f.sideSql({QStringLiteral("DROP TRIGGER fail")}), QString());
     QCOMPARE(log.flush(), QString());
@@ -148,6 +164,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     QCOMPARE(events[1].slot, std::optional<int>(2));
     QCOMPARE(events[1].minutes, std::optional<int>(15));
     QCOMPARE(events[1].text, r.error);
+    QCOMPARE(outboxOf(f), QStringLiteral("e%1 e%2").arg(events[0].id).arg(events[1].id));
 }
 
 void TestEventLog::eventsWaitThroughAFailedWrite()

@@ -1,3 +1,4 @@
+#include "CafeIdentity.h"
 #include "LedgerFixture.h"
 #include "SetupTree.h"
 
@@ -71,6 +72,8 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
                                        QStringLiteral("index DetailTotals DetailDays"),
                                        QStringLiteral("table Events Events"),
                                        QStringLiteral("index EventsByTime Events"),
+                                       QStringLiteral("table Outbox Outbox"),
+                                       QStringLiteral("index OutboxWaiting Outbox"),
                                        QStringLiteral("table SumDays SumDays")}));
         QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
         QCOMPARE(q.value(0).toInt(), Ledger::schemaVersion);
@@ -88,10 +91,23 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
                       QStringLiteral("1"), clock.now())
                 .ok());
     ledger.close();
-    // A second set-up run keeps the takings.
-    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
+    const QString cafeFile = CafeIdentity::pathBeside(file);
+    const auto made = CafeIdentity::load(cafeFile);
+    QCOMPARE(made.index(), 0u);
+    QVERIFY(!std::get<CafeIdentity>(made).id.isNull());
+    // A second set-up run keeps the takings and the café's id; a name given
+    // then is the café's new name.
+    QVERIFY(setup::createServerTree(drive.path(), {}, QStringLiteral("Café Nord")).isEmpty());
     QCOMPARE(ledger.days().size(), 1);
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
+    const auto named = CafeIdentity::load(cafeFile);
+    QCOMPARE(named.index(), 0u);
+    QCOMPARE(std::get<CafeIdentity>(named).id, std::get<CafeIdentity>(made).id);
+    QCOMPARE(std::get<CafeIdentity>(named).name, QStringLiteral("Café Nord"));
+    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
+    QCOMPARE(std::get<CafeIdentity>(CafeIdentity::load(cafeFile)).name,
+             QStringLiteral("Café Nord"));
+    QVERIFY(!setup::createServerTree(drive.path(), {}, QStringLiteral("two\nlines")).isEmpty());
 }
 
 void TestLedger::fileThatIsNoLedgerIsRefused_data()

@@ -1,3 +1,4 @@
+#include "LedgerEvent.h"
 #include "LedgerFixture.h"
 #include "TakingsReport.h"
 
@@ -59,6 +60,7 @@ class TestLedgerUpgrade : public QObject {
     Q_OBJECT
 private slots:
     void version1IsUpgradedKeepingEveryRow();
+    void version2GetsItsOutboxKeepingEveryRow();
     void failedUpgradeLeavesTheFileAsItWas_data();
     void failedUpgradeLeavesTheFileAsItWas();
 };
@@ -92,9 +94,9 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     QCOMPARE(events[0].kind, EventKind::Booked);
     ledger.close();
 
-    // Every row kept as it was; the new booking after them; version 2.
+    // Every row kept as it was; the new booking after them; the current version.
     QStringList after = contents(path);
-    QCOMPARE(after.last(), QStringLiteral("version 2"));
+    QCOMPARE(after.last(), QStringLiteral("version %1").arg(Ledger::schemaVersion));
     before.removeLast();
     after.removeLast();
     const QString newRow = after.takeAt(after.size() - 1);
@@ -111,6 +113,59 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     QCOMPARE(r.total.blocks, 2);
 }
 
+// A ledger of the version before the outbox: every booking and event it
+// holds goes into the outbox once, in the order stored, waiting to be sent,
+// and the old file is kept aside whole.
+void TestLedgerUpgrade::version2GetsItsOutboxKeepingEveryRow()
+{
+    test::LedgerFixture f;
+    QCOMPARE(f.createError, QString());
+    const QDateTime at(QDate(2026, 2, 3), QTime(19, 0));
+    for (int i = 0; i < 3; ++i) {
+        const LedgerResult r = f.booking.book(QStringLiteral("PC%1").arg(i), QStringLiteral("20"),
+                                              UsageKind::Games, QStringLiteral("0.5"), at, i);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    LedgerEvent opened;
+    opened.time = at.toUTC();
+    opened.kind = EventKind::Opened;
+    QVERIFY(f.ledger.appendEvents({opened, opened}).ok());
+    f.ledger.close();
+    // What a version 2 ledger was: the same tables without the outbox.
+    QCOMPARE(f.sideSql({QStringLiteral("DROP TABLE Outbox"),
+                        QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Outbox'"),
+                        QStringLiteral("PRAGMA user_version = 2")}),
+             QString());
+    const QStringList before = contents(f.path);
+    QCOMPARE(before.last(), QStringLiteral("version 2"));
+
+    QVERIFY2(f.ledger.open().ok(), qPrintable(f.ledger.open().error));
+    f.ledger.close();
+    QStringList after = contents(f.path);
+    QCOMPARE(after.takeLast(), QStringLiteral("version %1").arg(Ledger::schemaVersion));
+    QCOMPARE(after, before.mid(0, before.size() - 1));
+    // The backup is the version 2 ledger, every row in it.
+    QCOMPARE(contents(f.path + QStringLiteral(".v2-backup")), before);
+
+    // Bookings 1..3, then the three booked events and the two opened ones.
+    QStringList outbox;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ob"));
+    {
+        db.setDatabaseName(f.path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT Seq, coalesce('d' || Auto, 'e' || EventId), "
+                                      "SentUtc IS NULL FROM Outbox ORDER BY Seq")));
+        while (q.next())
+            outbox << QStringLiteral("%1:%2:%3")
+                          .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("ob"));
+    QCOMPARE(outbox.join(u' '), QStringLiteral("1:d1:1 2:d2:1 3:d3:1 4:e1:1 5:e2:1 6:e3:1 "
+                                               "7:e4:1 8:e5:1"));
+}
+
 void TestLedgerUpgrade::failedUpgradeLeavesTheFileAsItWas_data()
 {
     QTest::addColumn<QStringList>("sideSql");
@@ -118,12 +173,16 @@ void TestLedgerUpgrade::failedUpgradeLeavesTheFileAsItWas_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("newer than this program")
-        << QStringList{QStringLiteral("PRAGMA user_version = 3")} << true
-        << QStringLiteral("has version 3, made by a newer program");
+        << QStringList{QStringLiteral("PRAGMA user_version = %1").arg(Ledger::schemaVersion + 1)}
+        << true
+        << QStringLiteral("has version %1, made by a newer program").arg(Ledger::schemaVersion + 1);
     // Its tables are made half way through: none of them stays.
     QTest::newRow("a table of the new version is there already")
         << QStringList{QStringLiteral("CREATE TABLE DayDates (x)")} << true
-        << QStringLiteral("could not be brought to version 2");
+        << QStringLiteral("could not be brought to version %1").arg(Ledger::schemaVersion);
+    QTest::newRow("the outbox is there already")
+        << QStringList{QStringLiteral("CREATE TABLE Outbox (x)")} << true
+        << QStringLiteral("could not be brought to version %1").arg(Ledger::schemaVersion);
     QTest::newRow("no room for the copy aside")
         << QStringList{} << false << QStringLiteral("Ledger.db.v1-backup");
 }

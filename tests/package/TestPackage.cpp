@@ -217,6 +217,7 @@ void TestPackage::control_data()
                                            QStringLiteral("qt6-qpa-plugins"),
                                            QStringLiteral("fonts-noto-core"),
                                            QStringLiteral("libqt6sql6-sqlite"),
+                                           QStringLiteral("libqt6sql6-psql"),
                                            QStringLiteral("adduser"),
                                            QStringLiteral("libqt6widgets6"),
                                            QStringLiteral("libsmbclient"),
@@ -232,6 +233,7 @@ void TestPackage::control_data()
                              << false;
     QTest::newRow("common") << packages[2]
                             << QStringList{QStringLiteral("libqt6sql6-sqlite"),
+                                           QStringLiteral("libqt6sql6-psql"),
                                            QStringLiteral("libqt6sql6"), QStringLiteral("libc6")}
                             << false;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace quendrix::headoffice {
+
+// The head-office schema "quendrix": the bookings and events of every café,
+// each keyed by its global id (the café's id and the row's local sequence),
+// with the café's id and name on every row. Two group roles:
+//   quendrix_counter  may INSERT into both tables and nothing else, so a
+//                     counter can neither read nor change any café's rows;
+//   quendrix_reports  may read them, for the owner's reports.
+// Each counter logs in with a role of its own that is a member of
+// quendrix_counter; the owner's reports with one in quendrix_reports.
+// Version 2 adds quendrix.daily, the takings per café, day, kind and
+// station, kept up to date by every insert of bookings.
+constexpr int version = 2;
+
+// Makes or brings up to date the schema and the two roles, in one
+// transaction, on a connection of a role that may create them. An error text,
+// empty on success.
+QString apply(QSqlDatabase& db);
+
+// The tables as the shipper and the reports name them.
+inline constexpr const char* bookingsTable = "quendrix.bookings";
+inline constexpr const char* eventsTable = "quendrix.events";
+inline constexpr const char* dailyTable = "quendrix.daily";
+
+} // namespace quendrix::headoffice

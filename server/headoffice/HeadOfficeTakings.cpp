@@ -1,0 +1,61 @@
+#include "HeadOfficeTakings.h"
+
+#include "HeadOfficeSchema.h"
+#include "SqlErrorText.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace quendrix {
+
+std::variant<HeadOfficeTakings, TakingsError>
+headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe)
+{
+    if (to < from)
+        return TakingsError{TakingsError::Kind::RangeEndsBeforeStart, rangeEndsBeforeStartText()};
+    // One pass over the range of the daily rollup gives the four groupings;
+    // GROUPING tells which one a row belongs to (a bit set for each column
+    // summed over).
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+                  "SELECT GROUPING(local_date, kind, station, cafe_id), local_date, kind, station, "
+                  "max(cafe_name), sum(blocks), sum(minutes), sum(amount) "
+                  "FROM %1 WHERE local_date BETWEEN ?::date AND ?::date %2"
+                  "GROUP BY GROUPING SETS ((local_date), (kind), (station), (cafe_id))")
+                  .arg(QLatin1String(headoffice::dailyTable),
+                       cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid ")));
+    q.addBindValue(from.toString(Qt::ISODate));
+    q.addBindValue(to.toString(Qt::ISODate));
+    if (!cafe.isNull())
+        q.addBindValue(cafe.toString(QUuid::WithoutBraces));
+    if (!q.exec())
+        return TakingsError{TakingsError::Kind::Ledger, sqlErrorText(q.lastError())};
+    HeadOfficeTakings out;
+    out.report.from = from;
+    out.report.to = to;
+    while (q.next()) {
+        const Takings t{q.value(5).toLongLong(), q.value(6).toLongLong(), q.value(7).toDouble()};
+        switch (q.value(0).toInt()) {
+        case 0b0111: // per day
+            out.report.byDay[q.value(1).toDate()] += t;
+            out.report.total += t;
+            break;
+        case 0b1011:
+            out.report.byKind[q.value(2).toString()] += t;
+            break;
+        case 0b1101:
+            out.report.byStation[q.value(3).toString()] += t;
+            break;
+        case 0b1110:
+            out.byCafe[q.value(4).toString()] += t;
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace quendrix

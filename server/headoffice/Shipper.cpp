@@ -1,0 +1,247 @@
+#include "Shipper.h"
+
+#include "Clock.h"
+#include "HeadOfficeSchema.h"
+#include "SqlErrorText.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace quendrix {
+
+namespace {
+QString connectionName()
+{
+    static std::atomic<quint64> next{1};
+    return QStringLiteral("quendrix-headoffice-%1").arg(next++);
+}
+
+// Values as SQL literals, escaped by the driver of the connection.
+class Literals {
+public:
+    explicit Literals(const QSqlDriver* driver)
+        : m_driver(driver)
+    {
+    }
+    QString text(const QString& value) const
+    {
+        if (value.isNull())
+            return QStringLiteral("NULL");
+        QSqlField field(QString(), QMetaType::fromType<QString>());
+        field.setValue(value);
+        return m_driver->formatValue(field);
+    }
+    static QString number(const std::optional<int>& value)
+    {
+        return value ? QString::number(*value) : QStringLiteral("NULL");
+    }
+    static QString number(const std::optional<double>& value)
+    {
+        // Shortest text that reads back as the same double.
+        return value ? QString::number(*value, 'g', QLocale::FloatingPointShortest)
+                     : QStringLiteral("NULL");
+    }
+
+private:
+    const QSqlDriver* m_driver;
+};
+
+QString orNull(const QString& text)
+{
+    return text.isEmpty() ? QString() : text;
+}
+} // namespace
+
+Shipper::Shipper(QString ledgerPath, CafeIdentity cafe, HeadOfficeTarget target, const Clock& clock,
+                 int batch, QObject* parent)
+    : QObject(parent)
+    , m_cafe(std::move(cafe))
+    , m_target(std::move(target))
+    , m_clock(clock)
+    , m_batch(batch)
+    , m_outbox(std::move(ledgerPath))
+    , m_connection(connectionName())
+{
+    qRegisterMetaType<HeadOfficeStatus>();
+}
+
+Shipper::~Shipper()
+{
+    dropConnection();
+}
+
+void Shipper::dropConnection()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString Shipper::connect()
+{
+    if (QSqlDatabase::contains(m_connection) &&
+        QSqlDatabase::database(m_connection, false).isOpen())
+        return {};
+    dropConnection();
+    if (const QString error = m_target.addConnection(m_connection); !error.isEmpty())
+        return error;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.open()) {
+        // libpq's text names the server and the reason (a refused password
+        // included), never the password itself.
+        const QString error = QStringLiteral("Head office %1: %2")
+                                  .arg(m_target.shown(), sqlErrorText(db.lastError()));
+        db = QSqlDatabase();
+        dropConnection();
+        return error;
+    }
+    return {};
+}
+
+QString Shipper::send(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const Literals l(db.driver());
+    const QString cafe =
+        QStringLiteral("'%1'::uuid, ").arg(m_cafe.id.toString(QUuid::WithoutBraces)) +
+        l.text(m_cafe.name);
+    QStringList bookings;
+    QStringList events;
+    for (const OutboxRow& r : batch.rows) {
+        const QString head = QStringLiteral("(%1, %2, ").arg(cafe).arg(r.seq);
+        if (r.booking) {
+            bookings << head +
+                            QStringList{l.text(r.dayKey),
+                                        r.localDate.isEmpty()
+                                            ? QStringLiteral("NULL")
+                                            : l.text(r.localDate) + QStringLiteral("::date"),
+                                        l.text(r.start),
+                                        Literals::number(r.minutes),
+                                        l.text(r.kind),
+                                        Literals::number(r.cost),
+                                        l.text(r.station)}
+                                .join(QLatin1String(", ")) +
+                            u')';
+        } else {
+            events << head +
+                          QStringList{l.text(r.timeUtc) + QStringLiteral("::timestamptz"),
+                                      l.text(orNull(r.dayKey)),
+                                      l.text(r.kind),
+                                      l.text(orNull(r.station)),
+                                      Literals::number(r.slot),
+                                      Literals::number(r.minutes),
+                                      Literals::number(r.cost),
+                                      l.text(orNull(r.note))}
+                              .join(QLatin1String(", ")) +
+                          u')';
+        }
+    }
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlQuery& failed) {
+        const QString error = QStringLiteral("Head office %1: %2")
+                                  .arg(m_target.shown(), sqlErrorText(failed.lastError()));
+        q.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return fail(q);
+    // A row head office already has (sent before a kill took the mark) is
+    // skipped: its global id is the tables' only key. Naming it as the
+    // conflict's target would need a right to read it, which counters lack.
+    const auto insert = [&](const char* table, const char* columns, const QStringList& rows) {
+        return rows.isEmpty() ||
+               q.exec(QStringLiteral("INSERT INTO %1 (cafe_id, cafe_name, seq, %2) VALUES %3 "
+                                     "ON CONFLICT DO NOTHING")
+                          .arg(QLatin1String(table), QLatin1String(columns), rows.join(u',')));
+    };
+    if (!insert(headoffice::bookingsTable,
+                "day_key, local_date, start_time, minutes, kind, cost, station", bookings) ||
+        !insert(headoffice::eventsTable,
+                "time_utc, day_key, kind, station, slot, minutes, cost, note", events))
+        return fail(q);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return fail(q);
+    return {};
+}
+
+std::variant<int, QString> Shipper::shipOnce()
+{
+    QString error;
+    const OutboxBatch batch = m_outbox.waiting(m_batch, &error);
+    if (!error.isEmpty())
+        return error;
+    if (batch.rows.isEmpty())
+        return 0;
+    if (error = connect(); !error.isEmpty())
+        return error;
+    if (error = send(batch); !error.isEmpty()) {
+        // The next round starts on a fresh connection.
+        dropConnection();
+        return error;
+    }
+    if (error =
+            m_outbox.markSent(batch.lastSeq(), m_clock.now().toUTC().toString(Qt::ISODateWithMs));
+        !error.isEmpty())
+        return error;
+    return int(batch.rows.size());
+}
+
+void Shipper::start()
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, this, &Shipper::round);
+    }
+    m_timer->start(0);
+}
+
+void Shipper::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+    dropConnection();
+}
+
+void Shipper::round()
+{
+    const auto shipped = shipOnce();
+    QString error;
+    if (const QString* e = std::get_if<QString>(&shipped))
+        error = *e;
+    QString countError;
+    const qint64 waiting = m_outbox.waitingCount(&countError);
+    report(waiting, error.isEmpty() ? countError : error);
+    if (!error.isEmpty()) {
+        m_timer->start(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, longestRetryMs);
+        return;
+    }
+    m_retryMs = firstRetryMs;
+    // A full batch: more may wait, go on at once.
+    m_timer->start(std::get<int>(shipped) == m_batch ? 0 : idleMs);
+}
+
+void Shipper::report(qint64 waiting, const QString& error)
+{
+    HeadOfficeStatus next = m_status;
+    next.waiting = waiting;
+    next.error = error;
+    if (waiting == 0 && error.isEmpty())
+        next.inStepUntil = m_clock.now();
+    if (next == m_status)
+        return;
+    // Only a change of state is news; the moment of being in step moves on
+    // every quiet round and alone is not.
+    const bool news = next.waiting != m_status.waiting || next.error != m_status.error ||
+                      !m_status.inStepUntil.isValid();
+    m_status = next;
+    if (news)
+        emit statusChanged(m_status);
+}
+
+} // namespace quendrix

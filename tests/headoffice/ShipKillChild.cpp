@@ -1,0 +1,39 @@
+// Sends the waiting outbox rows of a ledger to head office and dies by
+// SIGKILL the moment head office has committed them, before the ledger marks
+// them sent: the worst moment for a kill.
+//   ship_kill_child LEDGER CAFE_ID CAFE_NAME URI PASSWORD_FILE
+#include "Clock.h"
+#include "Shipper.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+
+using namespace quendrix;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6)
+        return 2;
+    auto target = HeadOfficeTarget::parse(args[4]);
+    if (target.index() != 0)
+        return 3;
+    std::get<HeadOfficeTarget>(target).passwordFile = args[5];
+    SystemClock clock;
+    Shipper shipper(args[1], CafeIdentity{QUuid::fromString(args[2]), args[3]},
+                    std::get<HeadOfficeTarget>(target), clock);
+    QString error;
+    const OutboxBatch batch = shipper.outbox().waiting(Shipper::defaultBatch, &error);
+    if (error.isEmpty())
+        error = shipper.connect();
+    if (error.isEmpty())
+        error = shipper.send(batch);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::raise(SIGKILL);
+    return 0;
+}

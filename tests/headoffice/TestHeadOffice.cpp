@@ -1,0 +1,511 @@
+#include "ChargeBooking.h"
+#include "HeadOfficeSchema.h"
+#include "HeadOfficeTakings.h"
+#include "LedgerFixture.h"
+#include "Shipper.h"
+#include "support/PostgresCluster.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quendrix;
+
+namespace {
+const QString kCounterA = QStringLiteral("counter_a");
+const QString kCounterB = QStringLiteral("counter_b");
+const QString kOwner = QStringLiteral("owner_reports");
+
+// One counter: its ledger, its café, and its shipper logging in as role.
+struct Counter {
+    test::LedgerFixture f;
+    CafeIdentity cafe;
+    HeadOfficeTarget target;
+    std::unique_ptr<Shipper> shipper;
+
+    Counter(const QString& name, const HeadOfficeTarget& to)
+        : cafe{QUuid::createUuid(), name}
+        , target(to)
+        , shipper(std::make_unique<Shipper>(f.path, cafe, target, f.clock, 4))
+    {
+    }
+
+    // Bookings on day days after the fixture's date, games and internet taking turns.
+    QString book(int count, int day)
+    {
+        f.clock.set(QDateTime(QDate(2026, 1, 15).addDays(day), QTime(10, 0)));
+        for (int i = 0; i < count; ++i) {
+            f.clock.advanceSecs(60);
+            const LedgerResult r =
+                f.booking.book(QStringLiteral("PC%1").arg(i % 3 + 1), QString::number(10 + i),
+                               i % 2 ? UsageKind::Internet : UsageKind::Games,
+                               QStringLiteral("0.25"), f.clock.now(), i % 3);
+            if (!r.ok())
+                return r.error;
+        }
+        return {};
+    }
+
+    // Rounds until nothing waits; the first error stops them.
+    QString shipAll()
+    {
+        for (;;) {
+            const auto shipped = shipper->shipOnce();
+            if (const QString* error = std::get_if<QString>(&shipped))
+                return *error;
+            if (std::get<int>(shipped) == 0)
+                return {};
+        }
+    }
+
+    qint64 waiting()
+    {
+        QString error;
+        return shipper->outbox().waitingCount(&error);
+    }
+
+    // What the ledger itself holds, read apart from the outbox: the takings
+    // per day key and kind, and how many events.
+    QStringList localTotals()
+    {
+        QStringList out;
+        QSqlQuery q(QSqlDatabase::database(f.ledger.connectionName()));
+        q.exec(QStringLiteral("SELECT DateDay2, KandOperation, total(Cost), count(*) FROM "
+                              "DetailDays GROUP BY 1, 2 ORDER BY 1, 2"));
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(q.value(0).toString(), q.value(1).toString())
+                       .arg(q.value(2).toDouble())
+                       .arg(q.value(3).toInt());
+        q.exec(QStringLiteral("SELECT count(*), total(Cost) FROM DetailDays"));
+        if (q.next())
+            out << QStringLiteral("in all %1|%2")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toDouble());
+        q.exec(QStringLiteral("SELECT count(*) FROM Events"));
+        out << QStringLiteral("events %1").arg(q.next() ? q.value(0).toInt() : -1);
+        return out;
+    }
+};
+} // namespace
+
+// Two counters ship their outboxes to a real PostgreSQL: what head office
+// holds is exactly the sum of the ledgers, through a stopped server, a kill
+// at the worst moment and a wrong password; a counter's role cannot touch
+// another café's rows.
+class TestHeadOffice : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void faultsLoseNothingAndDoubleNothing_data();
+    void faultsLoseNothingAndDoubleNothing();
+    void reportsAreTheSumOfTheLedgers();
+    void setupToolMakesTheSchema_data();
+    void setupToolMakesTheSchema();
+    void addressIsCheckedBeforeAnyConnection_data();
+    void addressIsCheckedBeforeAnyConnection();
+
+private:
+    HeadOfficeTarget targetFor(const QString& role, const QString& password);
+    // Runs sql as role; the error text, empty when it went through.
+    QString runAs(const QString& role, const QString& password, const QString& sql);
+    // Head office's rows of one café as the owner's reports read them, in
+    // the form of Counter::localTotals.
+    QStringList headOfficeTotals(const CafeIdentity& cafe);
+
+    test::PostgresCluster m_cluster;
+};
+
+HeadOfficeTarget TestHeadOffice::targetFor(const QString& role, const QString& password)
+{
+    auto parsed = HeadOfficeTarget::parse(m_cluster.uri(role));
+    HeadOfficeTarget target = std::get<HeadOfficeTarget>(parsed);
+    // A file of its own for each: a counter with a wrong password beside
+    // one with the right one.
+    static int files = 0;
+    target.passwordFile =
+        m_cluster.writeSecret(QStringLiteral("%1-%2.pw").arg(role).arg(++files), password);
+    return target;
+}
+
+QString TestHeadOffice::runAs(const QString& role, const QString& password, const QString& sql)
+{
+    const QString name = QStringLiteral("test-as-") + role;
+    QString error = targetFor(role, password).addConnection(name);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (error.isEmpty() && !db.open())
+            error = db.lastError().text();
+        QSqlQuery q(db);
+        if (error.isEmpty() && !q.exec(sql))
+            error = q.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+QStringList TestHeadOffice::headOfficeTotals(const CafeIdentity& cafe)
+{
+    QStringList out;
+    const QString name = QStringLiteral("test-owner");
+    if (const QString error = targetFor(kOwner, QStringLiteral("owner-pw")).addConnection(name);
+        !error.isEmpty())
+        return {error};
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.open())
+            out << db.lastError().text();
+        QSqlQuery q(db);
+        const QString id = cafe.id.toString(QUuid::WithoutBraces);
+        // Every row once: seq is unique per café, and the date is the day key's.
+        q.exec(QStringLiteral("SELECT day_key, kind, sum(cost), count(*), count(DISTINCT seq), "
+                              "bool_and(to_char(local_date, 'DD/MM/YYYY') = day_key), "
+                              "min(cafe_name) FROM quendrix.bookings WHERE cafe_id = '%1' "
+                              "GROUP BY 1, 2 ORDER BY 1, 2")
+                   .arg(id));
+        while (q.next()) {
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(q.value(0).toString(), q.value(1).toString())
+                       .arg(q.value(2).toDouble())
+                       .arg(q.value(3).toInt());
+            if (q.value(3) != q.value(4) || !q.value(5).toBool() ||
+                q.value(6).toString() != cafe.name)
+                out << QStringLiteral("bad rows: ") + q.value(0).toString();
+        }
+        if (q.lastError().isValid())
+            out << q.lastError().text();
+        // The daily rollup the reports read holds the same, once.
+        q.exec(QStringLiteral("SELECT sum(blocks), sum(amount) FROM quendrix.daily WHERE cafe_id = "
+                              "'%1' HAVING count(*) > 0")
+                   .arg(id));
+        if (q.next())
+            out << QStringLiteral("in all %1|%2")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toDouble());
+        q.exec(QStringLiteral("SELECT count(*) FROM quendrix.events WHERE cafe_id = '%1'").arg(id));
+        out << QStringLiteral("events %1").arg(q.next() ? q.value(0).toInt() : -1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+void TestHeadOffice::initTestCase()
+{
+    const QString started = m_cluster.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    auto parsed = HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser)));
+    QCOMPARE(parsed.index(), 0u);
+    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(parsed);
+    admin.passwordFile = m_cluster.adminPasswordFile();
+    QCOMPARE(admin.addConnection(QStringLiteral("admin")), QString());
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    QCOMPARE(headoffice::apply(db), QString());
+    // Made twice: the second brings nothing new and breaks nothing.
+    QCOMPARE(headoffice::apply(db), QString());
+    QSqlQuery q(db);
+    for (const auto& [role, group, password] :
+         {std::tuple{kCounterA, "quendrix_counter", "a-pw"},
+          std::tuple{kCounterB, "quendrix_counter", "b-pw"},
+          std::tuple{kOwner, "quendrix_reports", "owner-pw"}}) {
+        QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
+                            .arg(role, QLatin1String(password), QLatin1String(group))),
+                 qPrintable(q.lastError().text()));
+    }
+    db.close();
+}
+
+void TestHeadOffice::cleanupTestCase()
+{
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    QCOMPARE(m_cluster.stop(), QString());
+}
+
+void TestHeadOffice::init()
+{
+    // Every case starts from an empty head office, on a fresh connection: a
+    // case may have restarted the server, or failed while it was stopped.
+    if (!m_cluster.running())
+        QCOMPARE(m_cluster.resume(), QString());
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
+    db.close();
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily")));
+}
+
+enum class Fault {
+    None,
+    HeadOfficeStopped,
+    KilledBeforeTheMark,
+    WrongPassword,
+    CounterUpdates,
+    CounterDeletes,
+    CounterReads,
+};
+
+void TestHeadOffice::faultsLoseNothingAndDoubleNothing_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("refusal"); // what a refused statement says
+    QTest::newRow("no fault") << Fault::None << QString();
+    QTest::newRow("head office stopped while counters book")
+        << Fault::HeadOfficeStopped << QString();
+    QTest::newRow("killed between head office's commit and the mark")
+        << Fault::KilledBeforeTheMark << QString();
+    QTest::newRow("a wrong password")
+        << Fault::WrongPassword << QStringLiteral("password authentication failed");
+    QTest::newRow("a counter updates another café's rows")
+        << Fault::CounterUpdates << QStringLiteral("permission denied");
+    QTest::newRow("a counter deletes another café's rows")
+        << Fault::CounterDeletes << QStringLiteral("permission denied");
+    QTest::newRow("a counter reads another café's rows")
+        << Fault::CounterReads << QStringLiteral("permission denied");
+}
+
+void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, refusal);
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    Counter b(QStringLiteral("Café Süd"), targetFor(kCounterB, QStringLiteral("b-pw")));
+    QCOMPARE(a.book(7, 0), QString());
+    QCOMPARE(b.book(5, 0), QString());
+    QCOMPARE(a.book(3, 1), QString());
+
+    switch (fault) {
+    case Fault::None:
+    case Fault::CounterUpdates:
+    case Fault::CounterDeletes:
+    case Fault::CounterReads:
+        break;
+    case Fault::HeadOfficeStopped: {
+        QCOMPARE(m_cluster.stop(), QString());
+        QCOMPARE(b.book(2, 1), QString());
+        QVERIFY(!a.shipAll().isEmpty());
+        QVERIFY(!b.shipAll().isEmpty());
+        // The counters go on booking, and every row waits.
+        QCOMPARE(a.book(4, 2), QString());
+        QCOMPARE(a.waiting(), 2 * (7 + 3 + 4));
+        QCOMPARE(m_cluster.resume(), QString());
+        break;
+    }
+    case Fault::KilledBeforeTheMark: {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(SHIP_KILL_CHILD),
+                    {a.f.path, a.cafe.id.toString(), a.cafe.name, m_cluster.uri(kCounterA),
+                     a.target.passwordFile});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // Head office has them all; the ledger still has them all waiting.
+        QCOMPARE(headOfficeTotals(a.cafe), a.localTotals());
+        QCOMPARE(a.waiting(), 2 * (7 + 3));
+        break;
+    }
+    case Fault::WrongPassword: {
+        Counter wrong(QStringLiteral("Café Ost"), targetFor(kCounterB, QStringLiteral("b-pw?")));
+        QCOMPARE(wrong.book(2, 0), QString());
+        QSignalSpy status(wrong.shipper.get(), &Shipper::statusChanged);
+        wrong.shipper->start();
+        QVERIFY(status.wait(20000));
+        const auto seen = status.constLast().constFirst().value<HeadOfficeStatus>();
+        QVERIFY2(seen.error.contains(refusal), qPrintable(seen.error));
+        QVERIFY2(!seen.error.contains(QLatin1String("b-pw")), qPrintable(seen.error));
+        // What the board shows under its line.
+        QVERIFY2(seen.gist().startsWith(refusal), qPrintable(seen.gist()));
+        QCOMPARE(seen.waiting, 4);
+        QVERIFY(!seen.inStep());
+        // Bookings go on while head office refuses.
+        QCOMPARE(wrong.book(1, 1), QString());
+        wrong.shipper->stop();
+        QCOMPARE(headOfficeTotals(wrong.cafe), QStringList{QStringLiteral("events 0")});
+        break;
+    }
+    }
+
+    QCOMPARE(a.shipAll(), QString());
+    QCOMPARE(b.shipAll(), QString());
+    QCOMPARE(a.waiting(), 0);
+    QCOMPARE(b.waiting(), 0);
+    const QStringList localA = a.localTotals();
+    QCOMPARE(headOfficeTotals(a.cafe), localA);
+    QCOMPARE(headOfficeTotals(b.cafe), b.localTotals());
+
+    if (fault == Fault::CounterUpdates || fault == Fault::CounterDeletes ||
+        fault == Fault::CounterReads) {
+        const QString where =
+            QStringLiteral(" WHERE cafe_id = '%1'").arg(a.cafe.id.toString(QUuid::WithoutBraces));
+        const QString sql = fault == Fault::CounterUpdates
+                                ? QStringLiteral("UPDATE quendrix.bookings SET cost = 0") + where
+                            : fault == Fault::CounterDeletes
+                                ? QStringLiteral("DELETE FROM quendrix.events") + where
+                                : QStringLiteral("SELECT * FROM quendrix.bookings") + where;
+        const QString error = runAs(kCounterB, QStringLiteral("b-pw"), sql);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(headOfficeTotals(a.cafe), localA);
+    }
+}
+
+namespace {
+// "amount/blocks/minutes" of every entry, for comparing maps of takings.
+template <typename K> QStringList listed(const QMap<K, Takings>& map)
+{
+    QStringList out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out << QStringLiteral("%1: %2/%3/%4")
+                   .arg(QVariant(it.key()).toString())
+                   .arg(it->amount)
+                   .arg(it->blocks)
+                   .arg(it->minutes);
+    return out;
+}
+
+template <typename K> void addInto(QMap<K, Takings>& into, const QMap<K, Takings>& from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it)
+        into[it.key()] += *it;
+}
+} // namespace
+
+// The owner's reports read at head office equal the counters' own reports
+// added up, per day, kind, station and café; one café's equal its own.
+void TestHeadOffice::reportsAreTheSumOfTheLedgers()
+{
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    Counter b(QStringLiteral("Café Süd"), targetFor(kCounterB, QStringLiteral("b-pw")));
+    QCOMPARE(a.book(7, 0), QString());
+    QCOMPARE(a.book(4, 2), QString());
+    QCOMPARE(b.book(5, 1), QString());
+    QCOMPARE(b.book(3, 3), QString()); // outside the range below
+    QCOMPARE(a.shipAll(), QString());
+    QCOMPARE(b.shipAll(), QString());
+    const QDate from(2026, 1, 15);
+    const QDate to(2026, 1, 17);
+
+    TakingsReport sum;
+    QMap<QString, Takings> perCafe;
+    for (Counter* c : {&a, &b}) {
+        const auto local = takingsOf(c->f.ledger, from, to, c->f.regional);
+        QCOMPARE(local.index(), 0u);
+        const TakingsReport& r = std::get<TakingsReport>(local);
+        addInto(sum.byDay, r.byDay);
+        addInto(sum.byKind, r.byKind);
+        addInto(sum.byStation, r.byStation);
+        sum.total += r.total;
+        perCafe[c->cafe.name] += r.total;
+    }
+    QCOMPARE(sum.total.blocks, 7 + 4 + 5);
+
+    const QString name = QStringLiteral("test-reports");
+    QCOMPARE(targetFor(kOwner, QStringLiteral("owner-pw")).addConnection(name), QString());
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const auto all = headOfficeTakingsOf(db, from, to);
+        QCOMPARE(all.index(), 0u);
+        const HeadOfficeTakings& h = std::get<HeadOfficeTakings>(all);
+        QCOMPARE(listed(h.report.byDay), listed(sum.byDay));
+        QCOMPARE(listed(h.report.byKind), listed(sum.byKind));
+        QCOMPARE(listed(h.report.byStation), listed(sum.byStation));
+        QCOMPARE(listed(h.byCafe), listed(perCafe));
+        QCOMPARE(h.report.total.amount, sum.total.amount);
+
+        const auto one = headOfficeTakingsOf(db, from, to, b.cafe.id);
+        QCOMPARE(one.index(), 0u);
+        const auto own = takingsOf(b.f.ledger, from, to, b.f.regional);
+        QCOMPARE(listed(std::get<HeadOfficeTakings>(one).report.byDay),
+                 listed(std::get<TakingsReport>(own).byDay));
+        QCOMPARE(std::get<HeadOfficeTakings>(one).byCafe.keys(), QStringList{b.cafe.name});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestHeadOffice::setupToolMakesTheSchema_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString admin = QLatin1String(test::PostgresCluster::superuser);
+    QTest::newRow("made again")
+        << m_cluster.uri(admin) << true << 0
+        << QStringLiteral("schema quendrix version %1").arg(headoffice::version);
+    QTest::newRow("a wrong password")
+        << m_cluster.uri(admin) << false << 1 << QStringLiteral("password authentication failed");
+    QTest::newRow("a password in the address")
+        << m_cluster.uri(admin).replace(admin + u'@', admin + QStringLiteral(":hunter2@")) << true
+        << 2 << QStringLiteral("holds a password");
+}
+
+// quendrix-setup head-office, as an owner runs it.
+void TestHeadOffice::setupToolMakesTheSchema()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, rightPassword);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const QString file = rightPassword ? m_cluster.adminPasswordFile()
+                                       : m_cluster.writeSecret(QStringLiteral("wrong.pw"),
+                                                               QStringLiteral("hunter2"));
+    // A head office with rows already: running the tool again keeps them
+    // and counts them once.
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    QCOMPARE(a.book(3, 0), QString());
+    QCOMPARE(a.shipAll(), QString());
+    QProcess tool;
+    tool.start(qEnvironmentVariable("QUENDRIX_TEST_TOOLS_DIR") + QStringLiteral("/quendrix-setup"),
+               {QStringLiteral("head-office"), QStringLiteral("--url"), uri,
+                QStringLiteral("--password-file"), file});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString out =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), exitCode);
+    QVERIFY2(out.contains(says), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("hunter2")), qPrintable(out));
+    // The counters go on shipping into what is there.
+    QCOMPARE(a.book(2, 1), QString());
+    QCOMPARE(a.shipAll(), QString());
+    QCOMPARE(headOfficeTotals(a.cafe), a.localTotals());
+}
+
+void TestHeadOffice::addressIsCheckedBeforeAnyConnection_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::newRow("socket folder")
+        << QStringLiteral("postgresql://cafe1@/chain?host=/run/postgresql")
+        << QStringLiteral("cafe1@/run/postgresql/chain");
+    QTest::newRow("host and port") << QStringLiteral("postgresql://cafe1@ho.example:5433/chain")
+                                   << QStringLiteral("cafe1@ho.example:5433/chain");
+    QTest::newRow("a password in the address")
+        << QStringLiteral("postgresql://cafe1:secret@ho.example/chain") << QString();
+    QTest::newRow("a password parameter")
+        << QStringLiteral("postgresql://cafe1@ho.example/chain?password=secret") << QString();
+    QTest::newRow("no database") << QStringLiteral("postgresql://cafe1@ho.example") << QString();
+    QTest::newRow("not postgresql")
+        << QStringLiteral("mysql://cafe1@ho.example/chain") << QString();
+}
+
+void TestHeadOffice::addressIsCheckedBeforeAnyConnection()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, shown);
+    const auto parsed = HeadOfficeTarget::parse(uri);
+    if (shown.isEmpty()) {
+        QCOMPARE(parsed.index(), 1u);
+        QVERIFY2(!std::get<QString>(parsed).contains(QLatin1String("secret")),
+                 qPrintable(std::get<QString>(parsed)));
+        return;
+    }
+    QCOMPARE(parsed.index(), 0u);
+    QCOMPARE(std::get<HeadOfficeTarget>(parsed).shown(), shown);
+}
+
+QTEST_MAIN(TestHeadOffice)
+#include "TestHeadOffice.moc"
