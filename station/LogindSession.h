@@ -3,6 +3,8 @@
 #include "SessionControl.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <functional>
 
 namespace quendrix::station {
 
@@ -27,5 +29,10 @@ private:
 
     QDBusConnection m_bus;
 };
+
+// One call to logind's manager, not blocking; answer gets the reply, and an
+// empty error text on success or the reason it failed.
+void callLogind(const QDBusConnection& bus, const QString& method, const QVariantList& args,
+                std::function<void(const QDBusMessage& reply, const QString& error)> answer);
 
 } // namespace quendrix::station
