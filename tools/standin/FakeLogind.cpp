@@ -111,6 +111,8 @@ QList<station::LogindSessionEntry> FakeLogind::ListSessions()
 void FakeLogind::record(const QString& method, const QVariantList& args)
 {
     calls << Call{method, args, m_observe ? m_observe() : QString()};
+    if (heard)
+        heard(calls.constLast());
     if (failing.contains(method))
         sendErrorReply(QStringLiteral("org.freedesktop.login1.NotAllowed"),
                        QStringLiteral("refused by the test"));

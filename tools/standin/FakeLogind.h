@@ -58,6 +58,8 @@ public:
     QStringList failing;
     // What ListSessions answers.
     QList<station::LogindSessionEntry> sessions;
+    // Told of each call once recorded.
+    std::function<void(const Call&)> heard;
 
     int count(const QString& method) const;
 
