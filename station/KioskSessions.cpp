@@ -92,12 +92,15 @@ void KioskSessions::endSessions(bool onlyStarted, Ended ended)
              for (const QString& id : toEnd) {
                  m_ended.insert(id);
                  call(QStringLiteral("TerminateSession"), {id},
-                      [left, errors, ended, n = int(toEnd.size())](const QDBusMessage&,
-                                                                   const QString& err) {
+                      [this, left, errors, ended, n = int(toEnd.size())](const QDBusMessage&,
+                                                                         const QString& err) {
                           if (!err.isEmpty())
                               *errors << err;
-                          if (--*left == 0)
-                              ended(n - int(errors->size()), errors->join(QStringLiteral("; ")));
+                          if (--*left != 0)
+                              return;
+                          if (n > errors->size() && sessionsEnded)
+                              sessionsEnded();
+                          ended(n - int(errors->size()), errors->join(QStringLiteral("; ")));
                       });
              }
          });

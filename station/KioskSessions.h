@@ -41,6 +41,9 @@ public:
     void logOff(Done done) override;
     // Ends the kiosk's sessions; with onlyStarted, those past their grace.
     void endSessions(bool onlyStarted, Ended ended);
+    // Told whenever logind ended one or more sessions, whatever asked it (the
+    // log-off order or the lock rule).
+    std::function<void()> sessionsEnded;
 
 private:
     void call(const QString& method, const QVariantList& args,

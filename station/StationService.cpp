@@ -45,6 +45,9 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
             m_log(QStringLiteral("the session's lock went away"));
         m_rule.disconnected(id);
     });
+    // The programs of an ended session no longer count, whoever ended it: a
+    // log-off order's session too, or the next one would pay for its lock.
+    m_sessions.sessionsEnded = [this] { m_rule.sessionEnded(); };
     m_check.setInterval(checkMs);
     connect(&m_check, &QTimer::timeout, this, &StationService::enforce);
 }
@@ -103,7 +106,6 @@ void StationService::enforce()
         verdict == LockRule::Verdict::EndIfStarted, [this, why](int count, const QString& error) {
             m_ending = false;
             if (count > 0) {
-                m_rule.sessionEnded();
                 m_lastWhy.clear();
                 m_log(QStringLiteral("kiosk session ended: ") + why);
             } else if (why + error != m_lastWhy) {

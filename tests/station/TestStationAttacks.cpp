@@ -34,6 +34,7 @@ const QByteArray lockedFile("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
 const QByteArray openFile("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n15\r\n");
 const QByteArray endedFile("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
 const QByteArray shutDownFile("0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
+const QByteArray logOffFile("0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n--\r\n--\r\n");
 
 enum class Attack {
     Shell,          // a shell command as the kiosk account, refused
@@ -43,6 +44,7 @@ enum class Attack {
     ClaimBeside,    // a hidden program claims "locked", then the lock window is killed
     ClaimAfter,     // the lock killed in paid time, a hidden program claims, the time ends
     ShutDownOrder,  // the server's shut-down order
+    LogOffOrder,    // the server's log-off order, then the next session starts
 };
 } // namespace
 Q_DECLARE_METATYPE(Attack)
@@ -144,10 +146,10 @@ void TestStationAttacks::init()
 
     m_bus = std::make_unique<PrivateBus>();
     QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-    // What the order line 2 and the open flag held when each call arrived.
+    // What the order lines 2 and 3 and the open flag held when each call arrived.
     m_logind = std::make_unique<FakeLogind>(*m_bus, [this] {
         const LineBuffer file(test::readFile(commandFile()));
-        return file.line(2) + file.line(5);
+        return file.line(2) + file.line(3) + file.line(5);
     });
     QVERIFY(m_logind->registered());
     m_logind->sessions = {{QStringLiteral("c1"), uint(m_kioskUid), QString::fromLatin1(kioskUser),
@@ -228,6 +230,8 @@ void TestStationAttacks::attacks_data()
     QTest::newRow("a hidden program claims the lock after it went in paid time")
         << Attack::ClaimAfter << QString() << int(SIGKILL);
     QTest::newRow("the server's shut-down order") << Attack::ShutDownOrder << QString() << 0;
+    QTest::newRow("the server's log-off order, then the next session")
+        << Attack::LogOffOrder << QString() << 0;
 }
 
 void TestStationAttacks::waitForTermination()
@@ -332,9 +336,23 @@ void TestStationAttacks::attacks()
         QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("PowerOff")), 1, waitMs);
         QCOMPARE(m_logind->calls.constLast().args, QVariantList{false});
         // Line 2 was back to "0" before logind heard of it.
-        QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("00"));
-        serverWrote = lockedFile;
+        QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("000"));
         expectedCalls << QStringLiteral("PowerOff");
+        break;
+    case Attack::LogOffOrder:
+        serverWrites(logOffFile);
+        waitForTermination();
+        QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("000"));
+        // As logind and the automatic login do: the session's programs end,
+        // a new session starts its own, which is the new session's lock.
+        QCOMPARE(kioskShell(killProgram).first, 0);
+        m_logind->sessions.first().id = QStringLiteral("c2");
+        m_program =
+            asKiosk(QStringLiteral(QUENDRIX_STATION_PROGRAM),
+                    {QStringLiteral("--windowed"), QStringLiteral("--socket"), socketPath()});
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->count(QStringLiteral("the session shows the lock")), 2,
+                                  waitMs);
+        expectedCalls << QStringLiteral("TerminateSession");
         break;
     }
 
