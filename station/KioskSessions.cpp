@@ -33,6 +33,7 @@ void registerLogindTypes()
 KioskSessions::KioskSessions(QDBusConnection bus, uid_t kioskUid, qint64 startGraceMs,
                              Clock steadyMs)
     : m_bus(std::move(bus))
+    , m_logind(m_bus)
     , m_kiosk(kioskUid)
     , m_graceMs(startGraceMs)
     , m_now(std::move(steadyMs))
@@ -42,8 +43,7 @@ KioskSessions::KioskSessions(QDBusConnection bus, uid_t kioskUid, qint64 startGr
 
 void KioskSessions::powerOff(Done done)
 {
-    call(QStringLiteral("PowerOff"), {false},
-         [done = std::move(done)](const QDBusMessage&, const QString& error) { done(error); });
+    m_logind.powerOff(std::move(done));
 }
 
 void KioskSessions::logOff(Done done)

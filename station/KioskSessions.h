@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogindSession.h"
 #include "SessionControl.h"
 
 #include <QDBusArgument>
@@ -50,6 +51,7 @@ private:
               std::function<void(const QDBusMessage&, const QString& error)> answer);
 
     QDBusConnection m_bus;
+    LogindSession m_logind;
     uid_t m_kiosk;
     qint64 m_graceMs;
     Clock m_now;
