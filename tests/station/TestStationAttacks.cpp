@@ -45,6 +45,7 @@ enum class Attack {
     ClaimAfter,     // the lock killed in paid time, a hidden program claims, the time ends
     ShutDownOrder,  // the server's shut-down order
     LogOffOrder,    // the server's log-off order, then the next session starts
+    NeverStarted,   // the next session never starts its session program
 };
 } // namespace
 Q_DECLARE_METATYPE(Attack)
@@ -232,6 +233,8 @@ void TestStationAttacks::attacks_data()
     QTest::newRow("the server's shut-down order") << Attack::ShutDownOrder << QString() << 0;
     QTest::newRow("the server's log-off order, then the next session")
         << Attack::LogOffOrder << QString() << 0;
+    QTest::newRow("the next session never starts the session program")
+        << Attack::NeverStarted << QString() << 0;
 }
 
 void TestStationAttacks::waitForTermination()
@@ -340,6 +343,7 @@ void TestStationAttacks::attacks()
         expectedCalls << QStringLiteral("PowerOff");
         break;
     case Attack::LogOffOrder:
+    case Attack::NeverStarted:
         serverWrites(logOffFile);
         waitForTermination();
         QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("000"));
@@ -347,12 +351,20 @@ void TestStationAttacks::attacks()
         // a new session starts its own, which is the new session's lock.
         QCOMPARE(kioskShell(killProgram).first, 0);
         m_logind->sessions.first().id = QStringLiteral("c2");
+        expectedCalls << QStringLiteral("TerminateSession");
+        if (attack == Attack::NeverStarted) {
+            // Ended once its time to start one has passed.
+            QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("TerminateSession")), 2,
+                                      waitMs);
+            QCOMPARE(m_logind->calls.constLast().args, QVariantList{QStringLiteral("c2")});
+            expectedCalls << QStringLiteral("TerminateSession");
+            break;
+        }
         m_program =
             asKiosk(QStringLiteral(QUENDRIX_STATION_PROGRAM),
                     {QStringLiteral("--windowed"), QStringLiteral("--socket"), socketPath()});
         QTRY_COMPARE_WITH_TIMEOUT(m_service->count(QStringLiteral("the session shows the lock")), 2,
                                   waitMs);
-        expectedCalls << QStringLiteral("TerminateSession");
         break;
     }
 
