@@ -52,9 +52,9 @@ QString StationShare::check() const
             "Setup", "No account for the server (--account NAME, or the username of "
                      "--smb-credentials FILE)");
     if (stationUser.isEmpty())
-        return QCoreApplication::translate("Setup",
-                                           "No station user: the account quendrix-station runs as "
-                                           "(--station-user NAME)");
+        return QCoreApplication::translate(
+            "Setup", "No station user: the account the service quendrix-stationd runs as "
+                     "(--station-user quendrix-station)");
     return checkAccountNames({account, stationUser, group});
 }
 
@@ -83,8 +83,8 @@ QString StationShare::apply() const
     const QString client = drive.toLocal(win::clientFolder);
     const QString command = drive.toLocal(win::commandFolder);
     const QString commandFile = drive.toLocal(win::commandFile);
-    // The station user owns the client folder and the command folder: a
-    // link it leaves in place of either, or of the command file, is refused.
+    // The service's account owns the client folder and the command folder;
+    // a link left in place of either, or of the command file, is refused.
     if (QString err = makeFoldersBelow(driveC, command); !err.isEmpty())
         return err;
     if (QString err = writeNewFile(driveC, commandFile, command::freshFile()); !err.isEmpty())

@@ -16,14 +16,16 @@ namespace quendrix::setup {
 //   command.inf                          station user, group G, 0660
 //   conect.inf                           station user, group G, 0640
 //
-// G is the account's group. The station user (the kiosk account running
-// quendrix-station) owns the command folder, so it alone creates, replaces
-// and removes files there; the set-group-id bit gives the files it replaces
-// group G again, and a replace keeps the file's mode.
+// G is the account's group. The station user (the account of the service
+// quendrix-stationd, never the kiosk's) owns the command folder, so it alone
+// creates, replaces and removes files there; the set-group-id bit gives the
+// files it replaces group G again, and a replace keeps the file's mode. The
+// kiosk account is "others": it passes through to the client folder and
+// reads, writes or lists nothing in the tree.
 struct StationShare {
     QString driveC;      // the station's drive C folder (never "/")
     QString account;     // the server's SMB account, a user of this computer
-    QString stationUser; // the account quendrix-station runs as
+    QString stationUser; // the account quendrix-stationd runs as
     QString group;       // empty: the account's own group
 
     // Checks the names; an error text, or empty.

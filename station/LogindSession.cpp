@@ -36,23 +36,33 @@ void LogindSession::logOff(Done done)
 
 void LogindSession::call(const QString& method, const QVariantList& args, Done done)
 {
-    if (!m_bus.isConnected()) {
-        const QString why = m_bus.lastError().message();
-        done(QStringLiteral("no system bus: ") +
-             (why.isEmpty() ? QStringLiteral("not connected") : why));
+    callLogind(
+        m_bus, method, args,
+        [done = std::move(done)](const QDBusMessage&, const QString& error) { done(error); });
+}
+
+void callLogind(const QDBusConnection& bus, const QString& method, const QVariantList& args,
+                std::function<void(const QDBusMessage& reply, const QString& error)> answer)
+{
+    if (!bus.isConnected()) {
+        const QString why = bus.lastError().message();
+        answer({}, QStringLiteral("no system bus: ") +
+                       (why.isEmpty() ? QStringLiteral("not connected") : why));
         return;
     }
     QDBusMessage message =
         QDBusMessage::createMethodCall(service, managerPath, managerInterface, method);
     message.setArguments(args);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, callTimeoutMs));
+    QDBusConnection b = bus;
+    auto* watcher = new QDBusPendingCallWatcher(b.asyncCall(message, callTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [done = std::move(done)](QDBusPendingCallWatcher* w) {
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* w) {
                          const QDBusPendingReply<> reply = *w;
                          w->deleteLater();
-                         done(reply.isError() ? reply.error().name() + QStringLiteral(": ") +
-                                                    reply.error().message()
-                                              : QString());
+                         answer(reply.reply(), reply.isError()
+                                                   ? reply.error().name() + QStringLiteral(": ") +
+                                                         reply.error().message()
+                                                   : QString());
                      });
 }
 

@@ -3,14 +3,17 @@
 #include "SessionControl.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <functional>
 
 namespace quendrix::station {
 
 // systemd-logind on the system bus (org.freedesktop.login1): PowerOff for a
-// shut-down, TerminateSession for a log-off. The calls do not block; their
-// answer comes back on the event loop. Without interactive authentication:
-// the kiosk account must be allowed to power off (logind allows an active
-// local session by default).
+// shut-down, TerminateSession of the caller's own session for a log-off. The
+// calls do not block; their answer comes back on the event loop. Without
+// interactive authentication: the caller's account must be allowed (the
+// service's, by its polkit rule). The service ends the kiosk's sessions
+// through KioskSessions, which powers off through this.
 class LogindSession : public SessionControl {
 public:
     explicit LogindSession(QDBusConnection bus = QDBusConnection::systemBus());
@@ -27,5 +30,10 @@ private:
 
     QDBusConnection m_bus;
 };
+
+// One call to logind's manager, not blocking; answer gets the reply, and an
+// empty error text on success or the reason it failed.
+void callLogind(const QDBusConnection& bus, const QString& method, const QVariantList& args,
+                std::function<void(const QDBusMessage& reply, const QString& error)> answer);
 
 } // namespace quendrix::station

@@ -28,7 +28,7 @@ QString orderName(int line)
 } // namespace
 
 Station::Station(const DrivePaths& drive, SessionControl& session, QObject* parent)
-    : QObject(parent)
+    : StationFeed(parent)
     , m_session(session)
     , m_commandPath(drive.toLocal(win::commandFile))
     , m_commandWindows(win::commandFile)

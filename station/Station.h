@@ -2,8 +2,8 @@
 
 #include "CommandState.h"
 #include "Paths.h"
+#include "StationFeed.h"
 
-#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -16,7 +16,7 @@ class SessionControl;
 // each only after its line has been set back to "0". It keeps the connection
 // marker in place. It never writes lines 5 to 7. No widgets: the windows
 // follow its signals.
-class Station : public QObject {
+class Station : public StationFeed {
     Q_OBJECT
 public:
     Station(const DrivePaths& drive, SessionControl& session, QObject* parent = nullptr);
@@ -35,14 +35,6 @@ public:
 
     QString commandPath() const { return m_commandPath; }
     QString markerPath() const { return m_markerPath; }
-
-signals:
-    void lockChanged(bool locked);
-    void timeChanged(std::optional<int> secondsLeft);
-    // text: the Arabic sentence shown to the customer; the log gets the detail.
-    void failed(const QString& text);
-    void logLine(const QString& line);
-    void closeRequested();
 
 private:
     enum class Order { ShutDown, LogOff, Close };

@@ -1,46 +1,62 @@
 #include "StationApp.h"
 
+#include "LockWindow.h"
+
 namespace quendrix::station {
 
-StationApp::StationApp(const Options& options, SessionControl& session, Log log, QObject* parent)
+namespace {
+// How often the lock is raised again and a grab that did not take retried.
+constexpr int keepMs = 1000;
+} // namespace
+
+StationApp::StationApp(const Options& options, StationFeed& feed, Log log, QObject* parent)
     : QObject(parent)
     , m_log(std::move(log))
     , m_windowed(options.windowed)
     , m_name(options.stationName)
-    , m_station(options.drive, session)
-    , m_watcher(m_station.commandPath(), options.watch)
     , m_lock(options.stationName, options.windowed)
     , m_time(m_clock)
 {
-    connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
-    connect(&m_station, &Station::lockChanged, this, &StationApp::follow);
-    connect(&m_station, &Station::timeChanged, &m_time, &TimeWindow::serverWrote);
-    connect(&m_station, &Station::failed, this, [this](const QString& text) {
+    connect(&feed, &StationFeed::logLine, this, [this](const QString& line) { m_log(line); });
+    connect(&feed, &StationFeed::lockChanged, this, &StationApp::follow);
+    connect(&feed, &StationFeed::timeChanged, &m_time, &TimeWindow::serverWrote);
+    connect(&feed, &StationFeed::failed, this, [this](const QString& text) {
         m_lock.setProblem(text);
         if (m_time.isVisible())
             m_time.notify(text);
     });
-    connect(&m_station, &Station::closeRequested, this, &StationApp::quitRequested);
-    connect(&m_watcher, &CommandWatcher::checkDue, this, [this] {
-        m_station.check();
-        keepLocked();
-    });
+    connect(&feed, &StationFeed::closeRequested, this, &StationApp::quitRequested);
+    m_keep.setInterval(keepMs);
+    connect(&m_keep, &QTimer::timeout, this, &StationApp::keepLocked);
 }
 
 void StationApp::start()
 {
-    m_log(QStringLiteral("station %1, command file %2").arg(m_name, m_station.commandPath()));
-    m_station.start();
-    m_watcher.start();
+    m_log(QStringLiteral("station %1").arg(m_name));
+    if (!m_started && !m_lock.isLocked())
+        follow(true);
+    m_started = true;
+    m_keep.start();
 }
 
-void StationApp::finish()
+bool StationApp::showsLock() const
 {
-    m_station.finish();
+    if (!m_lock.isLocked())
+        return false;
+    const QList<LockWindow*> windows = m_lock.windows();
+    if (windows.isEmpty())
+        return false;
+    for (const LockWindow* w : windows) {
+        if (!w->isVisible())
+            return false;
+    }
+    return m_windowed || m_lock.keyboardGrabbed();
 }
 
 void StationApp::follow(bool locked)
 {
+    if (locked == m_lock.isLocked() && m_started)
+        return;
     if (locked) {
         m_time.hide();
         m_lock.lock();

@@ -1,42 +1,37 @@
 #pragma once
 
-#include "CommandWatcher.h"
 #include "LockScreens.h"
-#include "Paths.h"
-#include "Station.h"
+#include "StationFeed.h"
 #include "TimeWindow.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 namespace quendrix::station {
 
-class SessionControl;
-
-// The station program put together: the command file's watcher drives the
-// station logic, whose state the lock screens and the time window follow.
+// What the customer sees, put together: the lock screens and the time window
+// follow a feed of the station's state (the service, through its channel).
 // Every change of state is one line of log.
 class StationApp : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        DrivePaths drive;
         QString stationName;
         bool windowed = false;
-        CommandWatcher::Mode watch = CommandWatcher::Mode::WatchAndPoll;
     };
     using Log = std::function<void(const QString& line)>;
 
-    StationApp(const Options& options, SessionControl& session, Log log, QObject* parent = nullptr);
+    StationApp(const Options& options, StationFeed& feed, Log log, QObject* parent = nullptr);
 
+    // Shows the lock until the feed says otherwise.
     void start();
-    // A clean close: the connection marker goes.
-    void finish();
+    // Whether the lock is up and shown on every monitor (and, full screen,
+    // holds the keyboard): what the program tells the service it shows.
+    bool showsLock() const;
 
-    Station& station() { return m_station; }
     LockScreens& lockScreens() { return m_lock; }
     TimeWindow& timeWindow() { return m_time; }
-    CommandWatcher& watcher() { return m_watcher; }
 
 signals:
     void quitRequested();
@@ -52,11 +47,11 @@ private:
     QString m_name;
     bool m_grabTold = false;
     bool m_grabbed = false;
-    Station m_station;
-    CommandWatcher m_watcher;
+    bool m_started = false;
     LockScreens m_lock;
     SystemClock m_clock;
     TimeWindow m_time;
+    QTimer m_keep;
 };
 
 } // namespace quendrix::station

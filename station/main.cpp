@@ -1,9 +1,11 @@
-// quendrix-station: makes this station obey the counter through its command file.
+// quendrix-station: what the customer sees of the station's state, as the
+// system service quendrix-stationd tells it.
 #include "CommandLine.h"
 #include "ComputerName.h"
 #include "Language.h"
-#include "LogindSession.h"
 #include "QuitOnSignals.h"
+#include "ServiceLink.h"
+#include "ServiceProtocol.h"
 #include "StationApp.h"
 
 #include <QApplication>
@@ -14,10 +16,10 @@ int main(int argc, char* argv[])
 {
     using namespace quendrix;
     CommandLine cli(QStringLiteral("quendrix-station"),
-                    QStringLiteral("The station program: locks this station while no time runs, "
-                                   "shows the time left while it does, and carries out the "
-                                   "counter's shut-down, log-off and close orders, all read from "
-                                   "its command file under drive C. ServerPicker starts it."),
+                    QStringLiteral("The station's session program: locks the screen while no time "
+                                   "runs and shows the time left while it does, as the station's "
+                                   "service quendrix-stationd tells it. Started with the kiosk "
+                                   "session."),
                     CommandLine::Kind::Windowed, CommandLine::Side::Station);
     const QCommandLineOption windowed(
         QStringLiteral("windowed"),
@@ -28,8 +30,14 @@ int main(int argc, char* argv[])
         QStringLiteral("The name the lock screen shows [default: this computer's name, as "
                        "ServerPicker registers it]"),
         QStringLiteral("NAME"));
+    const QCommandLineOption socket(QStringLiteral("socket"),
+                                    QStringLiteral("The service's channel [default: %1]")
+                                        .arg(QString::fromLatin1(station::channel::defaultSocket)),
+                                    QStringLiteral("PATH"),
+                                    QString::fromLatin1(station::channel::defaultSocket));
     cli.addOption(windowed);
     cli.addOption(stationName);
+    cli.addOption(socket);
     if (const auto status = cli.process(argc, argv))
         return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -44,21 +52,21 @@ int main(int argc, char* argv[])
 
     QTextStream out(stdout);
     auto log = [&out](const QString& line) { out << "quendrix-station: " << line << Qt::endl; };
-    station::LogindSession session;
-    station::StationApp program({DrivePaths(cli.settings().driveC), name, cli.isSet(windowed)},
-                                session, log);
+    station::StationApp* shown = nullptr;
+    station::ServiceLink link(cli.value(socket), [&shown] { return shown && shown->showsLock(); });
+    station::StationApp program({name, cli.isSet(windowed)}, link, log);
+    shown = &program;
     // exit(), not quit(): the lock refuses to close, and quit() asks it first.
     auto close = [] { QCoreApplication::exit(0); };
     station::QuitOnSignals signals_;
     QObject::connect(&signals_, &station::QuitOnSignals::quitRequested, &app, close);
     QObject::connect(&program, &station::StationApp::quitRequested, &app, close,
                      Qt::QueuedConnection);
-    QObject::connect(&app, &QApplication::aboutToQuit, &program, [&] {
-        program.finish();
-        log(QStringLiteral("closed"));
-    });
+    QObject::connect(&app, &QApplication::aboutToQuit, &program,
+                     [&] { log(QStringLiteral("closed")); });
     // Closing the time window or a lock window must not end the program.
     app.setQuitOnLastWindowClosed(false);
     program.start();
+    link.start();
     return app.exec();
 }

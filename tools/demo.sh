@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the demo café under demo/ and starts the server on it. PC1 runs the
-# real station program in a window of its own; station simulators keep PC2 and
-# PC3 reachable; PC4 has no client folder and stays unreachable. $1: build folder.
+# real station service and its session program (in a window of its own), both
+# as this user, with a stand-in logind on a private bus; station simulators
+# keep PC2 and PC3 reachable; PC4 has no client folder and stays unreachable.
+# $1: build folder.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -28,11 +30,26 @@ stop_sims() {
 }
 trap stop_sims EXIT
 # PC1's drive C is its folder of the demo network. Its shut-down and log-off
-# orders must not reach this computer's logind: it gets a system bus that is
-# not there, and shows the failure instead.
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$demo/no-system-bus" \
-  "$build/station/quendrix-station" --windowed --drive-c "$demo/net/PC1/C" --station-name PC1 &
+# orders, and the sessions its service ends, must not reach this computer's
+# logind: a stand-in on a bus of its own hears them and prints them.
+"$build/tools/quendrix-logind-standin" >"$demo/logind.log" &
 sims+=($!)
+for _ in $(seq 100); do
+  [ -s "$demo/logind.log" ] && break
+  sleep 0.1
+done
+bus=$(head -n1 "$demo/logind.log")
+[ -n "$bus" ] || { echo "The stand-in logind did not start." >&2; exit 1; }
+tail -n +2 -f "$demo/logind.log" &
+sims+=($!)
+mkdir -p "$demo/run"
+export DBUS_SYSTEM_BUS_ADDRESS="$bus"
+"$build/station/quendrix-stationd" --drive-c "$demo/net/PC1/C" --kiosk-user "$(id -un)" \
+  --socket "$demo/run/session.sock" &
+sims+=($!)
+"$build/station/quendrix-station" --windowed --station-name PC1 --socket "$demo/run/session.sock" &
+sims+=($!)
+unset DBUS_SYSTEM_BUS_ADDRESS
 for pc in PC2 PC3; do
   "$build/tools/quendrix-station-sim" --net-root "$demo/net" "$pc" &
   sims+=($!)

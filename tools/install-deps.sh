@@ -6,7 +6,7 @@ set -euo pipefail
 # qt6-base-dev only recommends; libsqlite3-dev: the ledger benchmarks compare
 # against bare SQLite. samba gives the tests real SMB stations (smbd, smbpasswd); iproute2 the
 # network namespace they run in; dbus-daemon a private bus for the station
-# program's logind stand-in; xdotool clicks the real Card program; dpkg-dev,
+# service's logind stand-in (the demo's and the tests'); xdotool clicks the real Card program; dpkg-dev,
 # file and desktop-file-utils the package test; procps (pgrep) the demo script,
 # which waits for every copy of the server before it stops the stations. bench/fuzz/run.sh passes clang-14,
 # libfuzzer-14-dev and libclang-rt-14-dev as extras: ./test does not need them.

@@ -26,8 +26,9 @@ namespace {
 // The options of the two share modes.
 struct ShareOptions {
     QCommandLineOption stationUser{QStringLiteral("station-user"),
-                                   QStringLiteral("station-share: the account quendrix-station "
-                                                  "runs as (the kiosk account)"),
+                                   QStringLiteral("station-share: the account the station's "
+                                                  "service quendrix-stationd runs as "
+                                                  "(quendrix-station), never the kiosk account"),
                                    QStringLiteral("USER")};
     QCommandLineOption serverUser{QStringLiteral("server-user"),
                                   QStringLiteral("server-share: the account QuendrixServer and "

@@ -590,8 +590,8 @@ Do you want to create a new installation in it?</source>
         <translation>No account for the server (--account NAME, or the username of --smb-credentials FILE)</translation>
     </message>
     <message>
-        <source>No station user: the account quendrix-station runs as (--station-user NAME)</source>
-        <translation>No station user: the account quendrix-station runs as (--station-user NAME)</translation>
+        <source>No station user: the account the service quendrix-stationd runs as (--station-user quendrix-station)</source>
+        <translation>No station user: the account the service quendrix-stationd runs as (--station-user quendrix-station)</translation>
     </message>
     <message>
         <source>No user &quot;%1&quot; on this computer: Samba maps the %2 account to a user of the same name (adduser --system --group %1, then smbpasswd -a %1)</source>

@@ -1,6 +1,6 @@
 // How soon the station follows its command file, and what the program weighs.
 //
-//   bench_station [changes]
+//   bench_station [changes] [rounds]
 //
 //   1. A change of line 5 to a lock change of the station, median and worst:
 //      with the watcher (and the poll behind it), then with the poll alone.
@@ -8,8 +8,13 @@
 //      them rewritten in place (as smbd writes), half replaced by rename
 //      (as a local save does).
 //   2. The resident memory of quendrix-station (--windowed, on the platform
-//      of this session) once it has locked, opened and locked again.
+//      of this session) once it has locked, opened and locked again, and of
+//      quendrix-stationd.
+//   3. The session program killed (SIGKILL), then stopped (SIGSTOP), while
+//      locked -> the service's TerminateSession heard by a stand-in logind,
+//      median and worst over rounds.
 #include "CommandWatcher.h"
+#include "FakeLogind.h"
 #include "SessionControl.h"
 #include "Station.h"
 
@@ -23,7 +28,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace quendrix;
 using namespace quendrix::station;
@@ -131,41 +139,136 @@ std::pair<long, long> memoryOf(qint64 pid)
     return {rss, hwm};
 }
 
+// The service and the session program as this user, over a drive C of their
+// own, with a stand-in logind on a private bus that renews the session it ends.
+class Station2 {
+public:
+    Station2()
+    {
+        QDir().mkpath(QFileInfo(command()).path());
+        writeByRename(command(), fileWith(false));
+        logind.sessions = {session()};
+        logind.heard = [this](const test::FakeLogind::Call& call) {
+            if (call.method == QLatin1String("TerminateSession")) {
+                ended.start();
+                ++terminations;
+                logind.sessions = {session()};
+            }
+        };
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        if (env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() &&
+            env.value(QStringLiteral("DISPLAY")).isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        service.setProcessEnvironment(env);
+        program.setProcessEnvironment(env);
+        follow(service, serviceLines);
+        follow(program, programLines);
+        service.start(QStringLiteral(QUENDRIX_STATION_SERVICE),
+                      {QStringLiteral("--drive-c"), dir.path(), QStringLiteral("--kiosk-user"),
+                       QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name),
+                       QStringLiteral("--socket"), socket()});
+    }
+    ~Station2()
+    {
+        for (QProcess* p : {&program, &service}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+    QString command() const
+    {
+        return dir.path() +
+               QStringLiteral("/Program Files/Vorlandix/QuendrixNet/command/command.inf");
+    }
+    void startProgram()
+    {
+        program.start(QStringLiteral(QUENDRIX_STATION_PROGRAM),
+                      {QStringLiteral("--windowed"), QStringLiteral("--station-name"),
+                       QStringLiteral("PC1"), QStringLiteral("--socket"), socket()});
+    }
+    // Waits (at most 10 s) until a line has come count times.
+    static void waitFor(const QStringList& lines, const QString& line, int count)
+    {
+        for (int i = 0; i < 200 && lines.count(line) < count; ++i)
+            wait(50);
+    }
+
+    QTemporaryDir dir;
+    test::PrivateBus bus;
+    test::FakeLogind logind{bus};
+    QProcess service;
+    QProcess program;
+    QStringList serviceLines;
+    QStringList programLines;
+    QElapsedTimer ended;
+    int terminations = 0;
+
+private:
+    QString socket() const { return dir.path() + QStringLiteral("/session.sock"); }
+    station::LogindSessionEntry session()
+    {
+        const QString id = QStringLiteral("b%1").arg(++m_sessions);
+        return {id, uint(::getuid()), QString(), QStringLiteral("seat0"),
+                QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/") + id)};
+    }
+    static void follow(QProcess& p, QStringList& lines)
+    {
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, [&p, &lines] {
+            while (p.canReadLine())
+                lines << QString::fromUtf8(p.readLine()).trimmed().section(QStringLiteral(": "), 1);
+        });
+    }
+    int m_sessions = 0;
+};
+
 void memory()
 {
-    QTemporaryDir dir;
-    const QString command =
-        dir.path() + QStringLiteral("/Program Files/Vorlandix/QuendrixNet/command/command.inf");
-    QDir().mkpath(QFileInfo(command).path());
-    writeByRename(command, fileWith(false));
-    QProcess program;
-    QStringList lines;
-    QObject::connect(&program, &QProcess::readyReadStandardOutput, [&] {
-        while (program.canReadLine())
-            lines << QString::fromUtf8(program.readLine()).trimmed();
-    });
-    program.start(QStringLiteral(QUENDRIX_STATION_PROGRAM),
-                  {QStringLiteral("--windowed"), QStringLiteral("--drive-c"), dir.path(),
-                   QStringLiteral("--station-name"), QStringLiteral("PC1")});
-    auto waitFor = [&](const QString& line, int count) {
-        for (int i = 0; i < 200 && lines.count(QStringLiteral("quendrix-station: ") + line) < count;
-             ++i)
-            wait(50);
-    };
-    waitFor(QStringLiteral("shown: LockWindow"), 1);
-    writeByRename(command, fileWith(true));
-    waitFor(QStringLiteral("shown: TimeWindow"), 1);
-    writeByRename(command, fileWith(false));
-    waitFor(QStringLiteral("shown: LockWindow"), 2);
+    Station2 st;
+    st.startProgram();
+    Station2::waitFor(st.serviceLines, QStringLiteral("the session shows the lock"), 1);
+    writeByRename(st.command(), fileWith(true));
+    Station2::waitFor(st.programLines, QStringLiteral("shown: TimeWindow"), 1);
+    writeByRename(st.command(), fileWith(false));
+    Station2::waitFor(st.programLines, QStringLiteral("shown: LockWindow"), 2);
     wait(2000);
-    const auto [rss, hwm] = memoryOf(program.processId());
+    const auto [rss, hwm] = memoryOf(st.program.processId());
+    const auto [serviceRss, serviceHwm] = memoryOf(st.service.processId());
     std::printf("quendrix-station resident memory: %.1f MB (peak %.1f MB), platform %s\n",
                 double(rss) / 1024, double(hwm) / 1024,
                 qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
                     ? "from the session"
                     : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
-    program.terminate();
-    program.waitForFinished();
+    std::printf("quendrix-stationd resident memory: %.1f MB (peak %.1f MB)\n",
+                double(serviceRss) / 1024, double(serviceHwm) / 1024);
+}
+
+// The session program sent signal while locked, at a random moment of its
+// heartbeat, to the stand-in logind's TerminateSession.
+void sessionEnded(int signal, const char* name, int rounds)
+{
+    Station2 st;
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        st.startProgram();
+        Station2::waitFor(st.serviceLines, QStringLiteral("the session shows the lock"), i + 1);
+        wait(QRandomGenerator::global()->bounded(500));
+        QElapsedTimer since;
+        since.start();
+        ::kill(pid_t(st.program.processId()), signal);
+        for (int w = 0; w < 1000 && st.terminations <= i; ++w)
+            wait(10);
+        if (st.terminations <= i) {
+            std::printf("%s: no TerminateSession within 10 s\n", name);
+            return;
+        }
+        ms.push_back(double(since.nsecsElapsed() - st.ended.nsecsElapsed()) / 1e6);
+        st.program.kill();
+        st.program.waitForFinished();
+    }
+    std::printf("session program %-9s -> session ended  %3zu rounds  median %7.1f ms  worst "
+                "%7.1f ms\n",
+                name, ms.size(), at(ms, 0.5), at(ms, 1.0));
 }
 } // namespace
 
@@ -176,5 +279,8 @@ int main(int argc, char* argv[])
     latency(CommandWatcher::Mode::WatchAndPoll, "watcher and poll", changes);
     latency(CommandWatcher::Mode::PollOnly, "poll only", changes);
     memory();
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    sessionEnded(SIGKILL, "killed", rounds);
+    sessionEnded(SIGSTOP, "stopped", rounds);
     return 0;
 }

@@ -159,13 +159,18 @@ void TestPackage::contents_data()
                            QStringLiteral("usr/share/man/man1/QuendrixServer.1.gz")};
     QTest::newRow("station")
         << packages[1]
-        << QStringList{QStringLiteral("usr/bin/ServerPicker"),
+        << QStringList{QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
+                       QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
+                       QStringLiteral("usr/lib/tmpfiles.d/quendrix-station.conf"),
+                       QStringLiteral("usr/sbin/quendrix-stationd"),
                        QStringLiteral("usr/share/applications/quendrix-serverpicker.desktop"),
                        QStringLiteral("usr/share/applications/quendrix-station.desktop")} +
                docs(packages[1]) +
                QStringList{QStringLiteral("usr/share/man/man1/ServerPicker.1.gz"),
-                           QStringLiteral("usr/share/man/man1/quendrix-station.1.gz")};
+                           QStringLiteral("usr/share/man/man1/quendrix-station.1.gz"),
+                           QStringLiteral("usr/share/man/man8/quendrix-stationd.8.gz"),
+                           QStringLiteral("usr/share/polkit-1/rules.d/50-quendrix-station.rules")};
     QTest::newRow("common")
         << packages[2]
         << QStringList{QStringLiteral("usr/bin/quendrix-setup")} + docs(packages[2]) +
@@ -193,7 +198,8 @@ void TestPackage::contents()
         if (mode.startsWith(QLatin1Char('-'))) {
             regular << path;
             const bool program = path.startsWith(QLatin1String("usr/bin/")) ||
-                                 path.startsWith(QLatin1String("usr/lib/"));
+                                 path.startsWith(QLatin1String("usr/sbin/")) ||
+                                 path.startsWith(QLatin1String("usr/lib/quendrix/"));
             QCOMPARE(mode, program ? QStringLiteral("-rwxr-xr-x") : QStringLiteral("-rw-r--r--"));
         } else {
             QVERIFY2(mode == QLatin1String("drwxr-xr-x"), qPrintable(line));
@@ -229,8 +235,11 @@ void TestPackage::control_data()
                                             QStringLiteral("fonts-noto-core"),
                                             QStringLiteral("libqt6widgets6"),
                                             QStringLiteral("libqt6dbus6"),
+                                            QStringLiteral("adduser"),
+                                            QStringLiteral("systemd"),
+                                            QStringLiteral("polkitd"),
                                             QStringLiteral("libc6")}
-                             << false;
+                             << true;
     QTest::newRow("common") << packages[2]
                             << QStringList{QStringLiteral("libqt6sql6-sqlite"),
                                            QStringLiteral("libqt6sql6-psql"),
@@ -383,8 +392,8 @@ void TestPackage::serverStartsOnItsDataFolder()
     QVERIFY(server.waitForFinished());
 }
 
-// The installed station program keeps its connection marker in the station's
-// data folder of its install, and removes it when told to end.
+// The installed station service keeps its connection marker in the station's
+// data folder (as its unit names it), and removes it when told to end.
 void TestPackage::stationStartsOnItsDataFolder()
 {
     const QString command = root(
@@ -401,7 +410,10 @@ void TestPackage::stationStartsOnItsDataFolder()
     QProcess station;
     station.setProcessEnvironment(env);
     station.setWorkingDirectory(m_dir.path());
-    station.start(root(QStringLiteral("usr/bin/quendrix-station")), {});
+    station.start(root(QStringLiteral("usr/sbin/quendrix-stationd")),
+                  {QStringLiteral("--drive-c"), root(QStringLiteral("var/lib/quendrix-station/C")),
+                   QStringLiteral("--kiosk-user"), QStringLiteral("root"),
+                   QStringLiteral("--socket"), m_dir.filePath(QStringLiteral("session.sock"))});
     QVERIFY(station.waitForStarted());
     const QString marker = command + QStringLiteral("/conect.inf");
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker), station.readAllStandardError().constData(),

@@ -6,22 +6,23 @@
 
 namespace quendrix::test {
 
-// quendrix-station run as a separate process; its log lines (one per change
-// of state) are collected as they come, for the test to wait on.
+// A station program (the session program, the service) run as a separate
+// process; its log lines (one per change of state, "program: line") are
+// collected as they come, for the test to wait on.
 class StationProcess : public QObject {
     Q_OBJECT
 public:
-    StationProcess(const QStringList& args, const QProcessEnvironment& env)
+    StationProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env)
     {
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
             while (m_process.canReadLine()) {
                 const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                lines << line.section(QStringLiteral("quendrix-station: "), 1);
+                lines << line.section(QStringLiteral(": "), 1);
             }
         });
-        m_process.start(QStringLiteral(QUENDRIX_STATION_PROGRAM), args);
+        m_process.start(program, args);
     }
     ~StationProcess() override
     {
@@ -34,6 +35,11 @@ public:
     }
 
     int count(const QString& line) const { return int(lines.count(line)); }
+    int countStarting(const QString& start) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return l.startsWith(start); }));
+    }
     bool running() const { return m_process.state() == QProcess::Running; }
     QProcess& process() { return m_process; }
 

@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace quendrix;
 using quendrix::test::answered;
@@ -91,21 +93,36 @@ void TestStationEndToEnd::stationObeysTheBoard()
         return lines.value(2) + lines.value(3);
     });
     QVERIFY(logind.registered());
+    // The session the log-off ends: this account's, as the service finds it.
+    logind.sessions = {{QStringLiteral("c7"), uint(::getuid()), QStringLiteral("kiosk"),
+                        QStringLiteral("seat0"),
+                        QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c7"))}};
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("XDG_SESSION_ID"));
     env.remove(QStringLiteral("QUENDRIX_NET_ROOT"));
-    StationProcess station({QStringLiteral("--windowed"), QStringLiteral("--drive-c"),
-                            m_stationDrive, QStringLiteral("--station-name"), m_name},
+    // The service and the session program as one account, as on the demo's PC1.
+    const QString socket = m_tmp.filePath(QStringLiteral("session.sock"));
+    const passwd* me = ::getpwuid(::getuid());
+    QVERIFY(me);
+    StationProcess service(QStringLiteral(QUENDRIX_STATION_SERVICE),
+                           {QStringLiteral("--drive-c"), m_stationDrive,
+                            QStringLiteral("--kiosk-user"), QString::fromLocal8Bit(me->pw_name),
+                            QStringLiteral("--socket"), socket},
+                           env);
+    StationProcess station(QStringLiteral(QUENDRIX_STATION_PROGRAM),
+                           {QStringLiteral("--windowed"), QStringLiteral("--station-name"), m_name,
+                            QStringLiteral("--socket"), socket},
                            env);
     const QString lockShown = QStringLiteral("shown: LockWindow");
     const QString timeShown = QStringLiteral("shown: TimeWindow");
     QTRY_COMPARE_WITH_TIMEOUT(station.count(lockShown), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service.count(QStringLiteral("the session shows the lock")), 1,
+                              waitMs);
     QVERIFY(QFile::exists(m_markerFile));
-    QVERIFY2(station.lines.first().startsWith(QStringLiteral("station PC1, ")),
-             qPrintable(station.lines.first()));
+    QCOMPARE(station.lines.first(), QStringLiteral("station PC1"));
 
     RecordedMessages messages;
     NoLauncher launcher;
@@ -134,7 +151,8 @@ void TestStationEndToEnd::stationObeysTheBoard()
     QTRY_COMPARE_WITH_TIMEOUT(station.count(lockShown), 2, waitMs);
 
     // Shut down: the line is back to "0" before logind hears of it. Then log
-    // off and close; every order is carried out once, in the order given.
+    // off (the kiosk's session, as logind lists it) and close (the session
+    // program); every order is carried out once, in the order given.
     slot.shutDown->click();
     settle();
     QTRY_COMPARE_WITH_TIMEOUT(logind.count(QStringLiteral("PowerOff")), 1, waitMs);
@@ -151,12 +169,14 @@ void TestStationEndToEnd::stationObeysTheBoard()
     QCOMPARE(logind.calls.at(0).method, QStringLiteral("PowerOff"));
     QCOMPARE(logind.calls.at(0).args, QVariantList{false});
     QCOMPARE(logind.calls.at(0).observed, QStringLiteral("00"));
-    QCOMPARE(logind.calls.at(1).args, QVariantList{QStringLiteral("auto")});
+    QCOMPARE(logind.calls.at(1).args, QVariantList{QStringLiteral("c7")});
     QCOMPARE(logind.calls.at(1).observed, QStringLiteral("00"));
-    // Orders cleared, the server's lines as the server left them, marker gone.
+    // Orders cleared, the server's lines as the server left them; the marker
+    // is the service's, which goes on.
     QCOMPARE(commandLines(), lines({"0", "0", "0", "0", "0", "0", "--", "--"}));
-    QVERIFY(!QFile::exists(m_markerFile));
-    QCOMPARE(station.lines.filter(QStringLiteral("failed")), QStringList());
+    QVERIFY(QFile::exists(m_markerFile));
+    QVERIFY(service.running());
+    QCOMPARE(service.lines.filter(QStringLiteral("failed")), QStringList());
     QCOMPARE(messages.said(), QStringList());
 }
 

@@ -1,8 +1,9 @@
 // The station's share "C": its smb.conf section, and the file modes that keep
 // the server's account to the command file. Run as root; the refused steps
-// run as the two accounts through setpriv (daemon stands for the kiosk
+// run as the two accounts through setpriv (daemon stands for the service's
 // account, nobody for the server's).
 #include "Paths.h"
+#include "StationProcess.h"
 #include "StationShare.h"
 #include "support/AsUser.h"
 #include "support/ShareSetupFixture.h"
@@ -18,7 +19,7 @@ using quendrix::test::quoted;
 using quendrix::test::shellAs;
 
 namespace {
-const char* const kioskUser = "daemon";
+const char* const serviceUser = "daemon";
 const char* const serverAccount = "nobody";
 } // namespace
 
@@ -36,7 +37,7 @@ private:
     QString client() const { return DrivePaths(drive()).toLocal(win::clientFolder); }
     StationShare share() const
     {
-        return {drive(), QString::fromLatin1(serverAccount), QString::fromLatin1(kioskUser), {}};
+        return {drive(), QString::fromLatin1(serverAccount), QString::fromLatin1(serviceUser), {}};
     }
     test::ShareSetupFixture m_tree;
 };
@@ -119,20 +120,24 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(QDir(command).entryList(QDir::Files), QStringList{QStringLiteral("command.inf")});
 
-    // As the kiosk account, the station program clears an order by replacing
-    // the file; the new file keeps the mode and gets the group again.
-    test::writeFile(m_tree.filePath(QStringLiteral("order")),
-                    "1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
-    QCOMPARE(shellAs(kioskUser, QStringLiteral("cat %1 > %2")
-                                    .arg(quoted(m_tree.filePath(QStringLiteral("order"))),
-                                         quoted(commandFile))),
-             0);
-    QCOMPARE(
-        shellAs(kioskUser, QStringLiteral("QT_QPA_PLATFORM=offscreen HOME=%1 "
-                                          "XDG_RUNTIME_DIR=%1 %2 --windowed --drive-c %3")
-                               .arg(quoted(m_tree.path()), QStringLiteral(QUENDRIX_STATION_PROGRAM),
-                                    quoted(drive()))),
-        0);
+    // As its account, the service clears an order by replacing the file; the
+    // new file keeps the mode and gets the group again.
+    const QByteArray order("1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
+    test::writeFile(commandFile, order);
+    const passwd service = *::getpwnam(serviceUser);
+    const QString run = m_tree.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(run));
+    QCOMPARE(::chown(QFile::encodeName(run).constData(), service.pw_uid, service.pw_gid), 0);
+    test::StationProcess stationd(
+        QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=%1").arg(service.pw_uid),
+         QStringLiteral("--regid=%1").arg(service.pw_gid), QStringLiteral("--clear-groups"),
+         QStringLiteral(QUENDRIX_STATION_SERVICE), QStringLiteral("--drive-c"), drive(),
+         QStringLiteral("--kiosk-user"), QStringLiteral("root"), QStringLiteral("--socket"),
+         run + QStringLiteral("/session.sock")},
+        QProcessEnvironment::systemEnvironment());
+    QTRY_COMPARE_WITH_TIMEOUT(stationd.count(QStringLiteral("close order: line set back to \"0\"")),
+                              1, 30000);
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(modeOf(commandFile), QStringLiteral("-rw-rw---- daemon:nogroup"));
     QCOMPARE(shellAs(serverAccount, QStringLiteral("printf 1 1<> %1").arg(quoted(commandFile))), 0);

@@ -3,6 +3,7 @@
 #include "LockScreens.h"
 #include "LockWindow.h"
 #include "RecordingSession.h"
+#include "Station.h"
 #include "StationApp.h"
 #include "StationTexts.h"
 #include "support/ManualClock.h"
@@ -51,17 +52,22 @@ private:
         return DrivePaths(m_dir->path())
             .toLocal(win::clientFolder + QStringLiteral("\\command\\command.inf"));
     }
+    // The windows following the command file's logic directly, as they follow
+    // the service's state in the program.
     std::unique_ptr<StationApp> makeApp(bool windowed)
     {
+        m_station = std::make_unique<Station>(DrivePaths(m_dir->path()), *m_session);
         auto app = std::make_unique<StationApp>(
-            StationApp::Options{DrivePaths(m_dir->path()), QStringLiteral("PC7"), windowed},
-            *m_session, [this](const QString& line) { m_log << line; });
+            StationApp::Options{QStringLiteral("PC7"), windowed}, *m_station,
+            [this](const QString& line) { m_log << line; });
         app->start();
+        m_station->start();
         return app;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingSession> m_session;
+    std::unique_ptr<Station> m_station;
     QStringList m_log;
 };
 
@@ -99,7 +105,7 @@ void TestStationWindows::lockCoversEveryMonitorAndFollowsTheFile()
     QVERIFY(!time.isVisible());
 
     writeFile(commandFile(), openFile);
-    app->station().check();
+    m_station->check();
     for (LockWindow* w : locks)
         QVERIFY(!w->isVisible());
     QVERIFY(time.isVisible());
@@ -109,7 +115,7 @@ void TestStationWindows::lockCoversEveryMonitorAndFollowsTheFile()
     QVERIFY(labelTexts(&time).contains(texts::timeLeft));
 
     writeFile(commandFile(), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
-    app->station().check();
+    m_station->check();
     QVERIFY(!time.isVisible());
     for (LockWindow* w : locks)
         QVERIFY(w->isVisible());
@@ -215,14 +221,14 @@ void TestStationWindows::failuresAreShown()
     auto app = makeApp(false);
     // Locked: the failure is a line on the lock screen.
     writeFile(commandFile(), "0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
-    app->station().check();
+    m_station->check();
     for (LockWindow* w : app->lockScreens().windows())
         QVERIFY(labelTexts(w).contains(texts::powerOffFailed));
     QVERIFY(m_log.contains(QStringLiteral("power-off failed: refused")));
 
     // Open: a notice beside the time.
     writeFile(commandFile(), "0\r\n0\r\n1\r\n0\r\n0\r\n1\r\n10\r\n3\r\n");
-    app->station().check();
+    m_station->check();
     QVERIFY(app->timeWindow().notice()->isVisible());
     QCOMPARE(app->timeWindow().notice()->text(), texts::powerOffFailed);
     QCOMPARE(m_session->calls.size(), 2);

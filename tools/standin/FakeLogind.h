@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KioskSessions.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -12,6 +14,7 @@
 namespace quendrix::test {
 
 // A D-Bus bus of the test's own (dbus-daemon), standing in for the system bus.
+// Every account may connect: the service under test runs as another one.
 class PrivateBus {
 public:
     PrivateBus();
@@ -33,8 +36,9 @@ private:
 };
 
 // The part of systemd-logind the station uses, served on a PrivateBus. It
-// records each call, with what `observe` returned at the moment of the call
-// (e.g. the command file's line), and fails the calls it is told to.
+// records each call but ListSessions, with what `observe` returned at the
+// moment of the call (e.g. the command file's line), and fails the calls it
+// is told to.
 class FakeLogind : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
@@ -52,12 +56,17 @@ public:
     QList<Call> calls;
     // Methods answered with an error instead of success.
     QStringList failing;
+    // What ListSessions answers.
+    QList<station::LogindSessionEntry> sessions;
+    // Told of each call once recorded.
+    std::function<void(const Call&)> heard;
 
     int count(const QString& method) const;
 
 public slots:
     void PowerOff(bool interactive);
     void TerminateSession(const QString& sessionId);
+    QList<quendrix::station::LogindSessionEntry> ListSessions();
 
 private:
     void record(const QString& method, const QVariantList& args);

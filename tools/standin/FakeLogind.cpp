@@ -34,6 +34,9 @@ PrivateBus::PrivateBus()
         return;
     }
     file.close();
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther);
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + conf, QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1")});
@@ -68,6 +71,7 @@ FakeLogind::FakeLogind(const PrivateBus& bus, std::function<QString()> observe)
     : m_bus(bus.connect(QStringLiteral("fake-logind-") + QUuid::createUuid().toString()))
     , m_observe(std::move(observe))
 {
+    station::registerLogindTypes();
     m_registered = m_bus.isConnected() &&
                    m_bus.registerObject(QStringLiteral("/org/freedesktop/login1"), this,
                                         QDBusConnection::ExportAllSlots) &&
@@ -96,9 +100,19 @@ void FakeLogind::TerminateSession(const QString& sessionId)
     record(QStringLiteral("TerminateSession"), {sessionId});
 }
 
+QList<station::LogindSessionEntry> FakeLogind::ListSessions()
+{
+    if (failing.contains(QStringLiteral("ListSessions")))
+        sendErrorReply(QStringLiteral("org.freedesktop.login1.NotAllowed"),
+                       QStringLiteral("refused by the test"));
+    return sessions;
+}
+
 void FakeLogind::record(const QString& method, const QVariantList& args)
 {
     calls << Call{method, args, m_observe ? m_observe() : QString()};
+    if (heard)
+        heard(calls.constLast());
     if (failing.contains(method))
         sendErrorReply(QStringLiteral("org.freedesktop.login1.NotAllowed"),
                        QStringLiteral("refused by the test"));

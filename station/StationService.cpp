@@ -1,0 +1,121 @@
+#include "StationService.h"
+
+#include "ServiceProtocol.h"
+
+namespace quendrix::station {
+
+StationService::StationService(const Options& options, QDBusConnection bus, Log log,
+                               QObject* parent)
+    : QObject(parent)
+    , m_log(std::move(log))
+    , m_sessions(std::move(bus), options.kioskUid, options.startGraceMs, [this] { return now(); })
+    , m_station(options.drive, m_sessions)
+    , m_watcher(m_station.commandPath(), options.watch)
+    , m_channel(options.socketPath, options.kioskUid)
+    , m_rule(0)
+{
+    m_clock.start();
+    connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
+    connect(&m_channel, &LockChannel::logLine, this, [this](const QString& line) { m_log(line); });
+    connect(&m_station, &Station::lockChanged, this, [this](bool locked) {
+        m_rule.stationLocked(locked, now());
+        m_channel.sendAll(stateLine());
+    });
+    connect(&m_station, &Station::timeChanged, this, [this] { m_channel.sendAll(stateLine()); });
+    connect(&m_station, &Station::failed, this, [this](const QString& text) {
+        m_channel.sendAll(channel::failed + ' ' + text.toUtf8());
+    });
+    // Closes the session program; while locked, the rule then ends the
+    // session and the automatic login brings a fresh one.
+    connect(&m_station, &Station::closeRequested, this,
+            [this] { m_channel.sendAll(channel::close); });
+    connect(&m_watcher, &CommandWatcher::checkDue, &m_station, &Station::check);
+
+    connect(&m_channel, &LockChannel::connected, this, &StationService::onConnected);
+    connect(&m_channel, &LockChannel::said, this, [this](int id, bool showsLock) {
+        m_rule.said(id, showsLock, now());
+        if (m_rule.lock() == id && showsLock != m_lockShown) {
+            m_lockShown = showsLock;
+            m_log(showsLock ? QStringLiteral("the session shows the lock")
+                            : QStringLiteral("the session shows the time window"));
+        }
+    });
+    connect(&m_channel, &LockChannel::disconnected, this, [this](int id) {
+        if (m_rule.lock() == id)
+            m_log(QStringLiteral("the session's lock went away"));
+        m_rule.disconnected(id);
+    });
+    // The programs of an ended session no longer count, whoever ended it: a
+    // log-off order's session too, or the next one would pay for its lock.
+    m_sessions.sessionsEnded = [this] { m_rule.sessionEnded(); };
+    m_check.setInterval(checkMs);
+    connect(&m_check, &QTimer::timeout, this, &StationService::enforce);
+}
+
+QString StationService::start()
+{
+    m_log(QStringLiteral("command file %1, channel %2")
+              .arg(m_station.commandPath(), m_channel.path()));
+    if (QString err = m_channel.listen(); !err.isEmpty())
+        return err;
+    m_station.start();
+    m_rule.stationLocked(m_station.locked(), now());
+    m_watcher.start();
+    m_check.start();
+    return {};
+}
+
+void StationService::finish()
+{
+    m_station.finish();
+}
+
+QByteArray StationService::stateLine() const
+{
+    if (m_station.locked())
+        return channel::locked;
+    const auto seconds = m_station.secondsLeft();
+    return channel::open + ' ' + (seconds ? QByteArray::number(*seconds) : channel::unknownTime);
+}
+
+void StationService::onConnected(int id, qint64 pid)
+{
+    if (m_rule.connected(id, now())) {
+        m_lockShown = false;
+        m_log(QStringLiteral("session program connected (pid %1): the session's lock").arg(pid));
+    } else {
+        m_log(
+            QStringLiteral("another program connected (pid %1): not the session's lock").arg(pid));
+    }
+    m_channel.send(id, stateLine());
+}
+
+void StationService::enforce()
+{
+    const qint64 t = now();
+    const LockRule::Verdict verdict = m_rule.verdict(t);
+    const QString why = m_rule.why(t);
+    if (verdict == LockRule::Verdict::Keep) {
+        m_lastWhy.clear();
+        return;
+    }
+    if (m_ending)
+        return;
+    m_ending = true;
+    m_sessions.endSessions(
+        verdict == LockRule::Verdict::EndIfStarted, [this, why](int count, const QString& error) {
+            m_ending = false;
+            if (count > 0) {
+                m_lastWhy.clear();
+                m_log(QStringLiteral("kiosk session ended: ") + why);
+            } else if (why + error != m_lastWhy) {
+                m_lastWhy = why + error;
+                m_log(QStringLiteral("no lock (%1); %2")
+                          .arg(why, error.isEmpty() ? QStringLiteral("no kiosk session "
+                                                                     "to end yet")
+                                                    : QStringLiteral("not ended: ") + error));
+            }
+        });
+}
+
+} // namespace quendrix::station

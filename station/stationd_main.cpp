@@ -1,0 +1,67 @@
+// quendrix-stationd: the system service that makes this station obey the
+// counter, whatever the customer's account does.
+#include "CommandLine.h"
+#include "QuitOnSignals.h"
+#include "ServiceProtocol.h"
+#include "StationService.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <pwd.h>
+
+int main(int argc, char* argv[])
+{
+    using namespace quendrix;
+    CommandLine cli(QStringLiteral("quendrix-stationd"),
+                    QStringLiteral("The station's system service: reads the command file under "
+                                   "drive C, carries out the counter's orders through logind, "
+                                   "tells the kiosk session's program whether to lock, and ends "
+                                   "the kiosk session when the station is locked and the session "
+                                   "shows no lock."),
+                    CommandLine::Kind::Console, CommandLine::Side::Station);
+    const QCommandLineOption kioskUser(QStringLiteral("kiosk-user"),
+                                       QStringLiteral("The customers' account [default: kiosk]"),
+                                       QStringLiteral("NAME"), QStringLiteral("kiosk"));
+    const QCommandLineOption socket(
+        QStringLiteral("socket"),
+        QStringLiteral("Where the session program connects [default: %1]")
+            .arg(QString::fromLatin1(station::channel::defaultSocket)),
+        QStringLiteral("PATH"), QString::fromLatin1(station::channel::defaultSocket));
+    const QCommandLineOption startGrace(
+        QStringLiteral("start-grace-ms"),
+        QStringLiteral("How long a new kiosk session has to start its session program "
+                       "[default: 10000]"),
+        QStringLiteral("MS"), QStringLiteral("10000"));
+    cli.addOption(kioskUser);
+    cli.addOption(socket);
+    cli.addOption(startGrace);
+    if (const auto status = cli.process(argc, argv))
+        return *status;
+    const passwd* kiosk = ::getpwnam(cli.value(kioskUser).toLocal8Bit().constData());
+    if (!kiosk)
+        return cli.refuse(QStringLiteral("No user \"%1\" on this computer (--kiosk-user)")
+                              .arg(cli.value(kioskUser)));
+    bool graceOk = false;
+    const qint64 grace = cli.value(startGrace).toLongLong(&graceOk);
+    if (!graceOk || grace < 0)
+        return cli.refuse(QStringLiteral("--start-grace-ms takes a number of milliseconds"));
+
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    auto log = [&out](const QString& line) { out << "quendrix-stationd: " << line << Qt::endl; };
+    station::StationService service(
+        {DrivePaths(cli.settings().driveC), cli.value(socket), kiosk->pw_uid, grace},
+        QDBusConnection::systemBus(), log);
+    station::QuitOnSignals signals_;
+    QObject::connect(&signals_, &station::QuitOnSignals::quitRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, [&] {
+        service.finish();
+        log(QStringLiteral("stopped"));
+    });
+    if (const QString err = service.start(); !err.isEmpty()) {
+        log(err);
+        return 1;
+    }
+    return app.exec();
+}
