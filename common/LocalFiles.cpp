@@ -49,4 +49,17 @@ IoResult saveLocalFile(const QString& localPath, const QString& windowsPath,
     return IoResult::success();
 }
 
+IoResult overwriteLocalBytes(const QString& localPath, const QString& windowsPath, qint64 offset,
+                             const QByteArray& bytes)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return IoResult::failure(fileCreateError(windowsPath, reasonOf(file, localPath)));
+    if (offset < 0 || offset + bytes.size() > file.size())
+        return IoResult::failure(fileCreateError(windowsPath, fileKeptChangingText));
+    if (!file.seek(offset) || file.write(bytes) != bytes.size() || !file.flush())
+        return IoResult::failure(fileCreateError(windowsPath, file.errorString()));
+    return IoResult::success();
+}
+
 } // namespace quendrix

@@ -11,5 +11,10 @@ IoResult readLocalFile(const QString& localPath, const QString& windowsPath);
 // the target, so a save that breaks off leaves the old file whole.
 IoResult saveLocalFile(const QString& localPath, const QString& windowsPath,
                        const QByteArray& bytes);
+// Writes bytes over the file's own at offset, in place, without changing its
+// length. No new file is made, so another writer that changes other lines of
+// the same file in place never writes into a file that is no longer there.
+IoResult overwriteLocalBytes(const QString& localPath, const QString& windowsPath, qint64 offset,
+                             const QByteArray& bytes);
 
 } // namespace quendrix

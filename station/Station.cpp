@@ -1,11 +1,15 @@
 #include "Station.h"
 
+#include "InPlaceLines.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
 #include "SessionControl.h"
 #include "StationTexts.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
 
 namespace quendrix::station {
 
@@ -94,19 +98,33 @@ void Station::check()
 Station::Clearing Station::clearOrders(const QByteArray& bytesRead)
 {
     LineBuffer buffer(bytesRead);
+    const std::vector<inplace::Span> spans = inplace::lineSpans(bytesRead.toStdString());
     QStringList cleared;
+    QList<qsizetype> offsets;
+    qsizetype ordersEnd = 0;
     for (const int line : {CommandState::Close, CommandState::ShutDown, CommandState::LogOff}) {
         if (buffer.line(line) == command::on) {
-            buffer.put(line, command::off);
+            const inplace::Span& span = spans.at(std::size_t(line));
+            offsets << qsizetype(span.start);
+            ordersEnd = std::max(ordersEnd, qsizetype(span.start + span.length));
             cleared << orderName(line);
         }
     }
-    // The server writes lines 5 to 7 every second: save only over the bytes
-    // that were read, so none of its writes is put back to an older value.
+    // The server writes lines 5 to 7 in place every second, and an order line
+    // goes from "1" to "0" at the same length: write only those bytes, in
+    // place. A file replaced by rename would drop a write of the server's on
+    // its way (an end of time among them). Only the lines up to the orders
+    // must still be as read.
     const IoResult again = readLocalFile(m_commandPath, m_commandWindows);
-    if (!again.ok() || again.data != bytesRead)
+    if (!again.ok() || again.data.left(ordersEnd) != bytesRead.left(ordersEnd))
         return Clearing::Changed;
-    const IoResult saved = saveLocalFile(m_commandPath, m_commandWindows, buffer.bytes());
+    const QByteArray off = LineBuffer::encode(command::off);
+    IoResult saved = IoResult::success();
+    for (const qsizetype offset : std::as_const(offsets)) {
+        saved = overwriteLocalBytes(m_commandPath, m_commandWindows, offset, off);
+        if (!saved.ok())
+            break;
+    }
     if (!saved.ok()) {
         report(texts::orderNotCleared,
                QStringLiteral("%1 order not carried out, its line could not be set back to "

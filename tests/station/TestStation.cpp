@@ -34,6 +34,7 @@ private slots:
     void ordersAreClearedBeforeTheyAreCarriedOut_data();
     void ordersAreClearedBeforeTheyAreCarriedOut();
     void anOrderWaitsUntilItsLineIsCleared();
+    void clearingKeepsTheServersWriteOnItsWay();
     void lockAndTimeFollowTheFile();
     void markerKeptUntilACleanClose();
 
@@ -88,9 +89,10 @@ void TestStation::ordersAreClearedBeforeTheyAreCarriedOut_data()
         << strings({"power-off with orders 000", "log-off with orders 000"}) << true
         << QStringList{texts::powerOffFailed, texts::logOffFailed}
         << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
-    QTest::newRow("LF-only file comes back with CR LF")
+    // Only the order's own byte is written: the breaks stay as they were.
+    QTest::newRow("LF-only file keeps its breaks")
         << QByteArray("0\n0\n1\n0\n0\n1\n7\n3\n") << none << strings({"power-off with orders 000"})
-        << false << none << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n7\r\n3\r\n");
+        << false << none << QByteArray("0\n0\n0\n0\n0\n1\n7\n3\n");
     QTest::newRow("order in a short file")
         << QByteArray("0\r\n0\r\n0\r\n1") << none << strings({"log-off with orders 000"}) << false
         << none << QByteArray("0\r\n0\r\n0\r\n0");
@@ -134,8 +136,9 @@ void TestStation::anOrderWaitsUntilItsLineIsCleared()
     Station station(DrivePaths(m_dir->path()), session);
     QSignalSpy failed(&station, &Station::failed);
     {
-        // A full disk: the save of the cleared line cannot be made.
-        test::FileSizeLimit diskFull(8);
+        // The cleared line's byte cannot be written: a file size limit below
+        // its offset refuses the write, as a failing disk would.
+        test::FileSizeLimit diskFull(4);
         QVERIFY(diskFull.active());
         station.start();
         station.check();
@@ -149,6 +152,23 @@ void TestStation::anOrderWaitsUntilItsLineIsCleared()
     station.check(); // room again
     QCOMPARE(session.calls, strings({"power-off with orders 000"}));
     QCOMPARE(readFile(commandFile()), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n59\r\n9\r\n"));
+}
+
+void TestStation::clearingKeepsTheServersWriteOnItsWay()
+{
+    // The server holds the file open and writes line 5 in place; its end of
+    // time lands after the station cleared an order. A clear that replaced
+    // the file would leave that write in a file no longer there: the station
+    // open with no time paid.
+    writeFile(commandFile(), "0\r\n0\r\n1\r\n0\r\n0\r\n1\r\n59\r\n9\r\n");
+    QFile server(commandFile());
+    QVERIFY(server.open(QIODevice::ReadWrite));
+    RecordingSession session(commandFile());
+    Station station(DrivePaths(m_dir->path()), session);
+    station.start();
+    QCOMPARE(session.calls, strings({"power-off with orders 000"}));
+    QVERIFY(server.seek(15) && server.write("0") == 1 && server.flush());
+    QCOMPARE(readFile(commandFile()), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n59\r\n9\r\n"));
 }
 
 void TestStation::lockAndTimeFollowTheFile()

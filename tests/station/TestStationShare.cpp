@@ -120,8 +120,8 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
     QCOMPARE(test::readFile(commandFile), open);
     QCOMPARE(QDir(command).entryList(QDir::Files), QStringList{QStringLiteral("command.inf")});
 
-    // As its account, the service clears an order by replacing the file; the
-    // new file keeps the mode and gets the group again.
+    // As its account, the service clears an order in place: the file keeps
+    // its owner, group and mode.
     const QByteArray order("1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n9\r\n9\r\n");
     test::writeFile(commandFile, order);
     const passwd service = *::getpwnam(serviceUser);
