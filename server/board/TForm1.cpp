@@ -2,6 +2,7 @@
 
 #include "CircleShape.h"
 #include "Named.h"
+#include "PlaceFromRight.h"
 #include "ServerTexts.h"
 #include "WindowPlacement.h"
 
@@ -134,19 +135,9 @@ Columns measureColumns(const BoardSlot& s)
     return c;
 }
 
-// Places are worked out from the right edge, as the board reads in Arabic; a
-// left-to-right board mirrors them in their parent.
-void setPlace(QWidget* w, const QRect& fromRight)
-{
-    const QWidget* parent = w->parentWidget();
-    w->setGeometry(parent->isRightToLeft()
-                       ? fromRight
-                       : QStyle::visualRect(Qt::RightToLeft, parent->rect(), fromRight));
-}
-
 void place(QWidget* w, const Columns& c, int col, int height)
 {
-    setPlace(w, QRect(c.left(col), (slotHeight - height) / 2, c.width[col], height));
+    placeFromRight(w, QRect(c.left(col), (slotHeight - height) / 2, c.width[col], height));
 }
 } // namespace
 
@@ -184,7 +175,7 @@ void TForm1::buildTopRow()
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
         const int w = std::max(110, b->sizeHint().width() + 8);
-        setPlace(b, QRect(clientWidth - right - w, 8, w, 30));
+        placeFromRight(b, QRect(clientWidth - right - w, 8, w, 30));
         right += w + 8;
     }
     HeadOffice = label({}, this, QStringLiteral("HeadOffice"));
@@ -286,8 +277,8 @@ void TForm1::placeSlots()
         place(s.refresh, c, ColRefresh, 28);
         place(s.name, c, ColName, 26);
         // Both lights in the same place, centred in their column.
-        setPlace(s.green, QRect(c.left(ColLight) + (c.width[ColLight] - 22) / 2,
-                                (slotHeight - 23) / 2, 22, 23));
+        placeFromRight(s.green, QRect(c.left(ColLight) + (c.width[ColLight] - 22) / 2,
+                                      (slotHeight - 23) / 2, 22, 23));
         s.red->setGeometry(s.green->geometry());
         place(s.shutDown, c, ColStop, 28);
         place(s.logOff, c, ColExit, 28);
@@ -315,7 +306,7 @@ void TForm1::placeSlots()
         l->setFont(bold);
         const int width = std::max(c.spanWidth(from, to), textWidth(l, text) + 8);
         const int centre = slotLeft + c.spanLeft(to) + c.spanWidth(from, to) / 2;
-        setPlace(l, QRect(centre - width / 2, 4, width, headerHeight));
+        placeFromRight(l, QRect(centre - width / 2, 4, width, headerHeight));
         return l;
     };
     Label5 = header(stationNameHeaderText, QStringLiteral("Label5"), ColName, ColName);

@@ -5,6 +5,7 @@
 #include "LedgerGridModel.h"
 #include "Messages.h"
 #include "Named.h"
+#include "PlaceFromRight.h"
 #include "ReadingOrderDelegate.h"
 #include "RegionalSettings.h"
 #include "ReportsWindow.h"
@@ -112,6 +113,7 @@ void TFormControl::build()
                    Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::NonModal);
     setWindowTitle(centralControlText);
+    // Fixed before the controls take their places, which a left-to-right window mirrors.
     setFixedSize(425, 451);
     // The window's design size is 8 points; the family is the program's.
     QFont small = font();
@@ -123,13 +125,13 @@ void TFormControl::build()
 
     // The close button is the window's cancel button: Esc presses it.
     BitBtn14 = named(new QPushButton(closeText, this), "BitBtn14");
-    BitBtn14->setGeometry(3, 422, 75, 25);
+    placeFromRight(BitBtn14, QRect(3, 422, 75, 25));
     connect(BitBtn14, &QPushButton::clicked, this, &TFormControl::BitBtn14Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, BitBtn14, &QPushButton::click);
 
     ButtonReports = named(new QPushButton(reportsText, this), "ButtonReports");
-    ButtonReports->setGeometry(81, 422, 75, 25);
+    placeFromRight(ButtonReports, QRect(81, 422, 75, 25));
     connect(ButtonReports, &QPushButton::clicked, this, &TFormControl::ButtonReportsClick);
 
     // Mend: a booking made while the window shows the tables refreshes them.
@@ -139,7 +141,7 @@ void TFormControl::build()
 void TFormControl::buildGrids()
 {
     Panel5 = panel(this, "Panel5");
-    Panel5->setGeometry(3, 3, 416, 343);
+    placeFromRight(Panel5, QRect(3, 3, 416, 343));
     auto* column = new QVBoxLayout(Panel5);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -188,7 +190,7 @@ void TFormControl::buildGrids()
 void TFormControl::buildTariffGroup()
 {
     GroupBox1 = named(new QGroupBox(tariffPerMinuteText, this), "GroupBox1");
-    GroupBox1->setGeometry(208, 363, 212, 82);
+    placeFromRight(GroupBox1, QRect(208, 363, 212, 82));
     // Right to left, the first column stands at the right: the labels, then
     // the boxes, then the change button at the left.
     auto* places = new QGridLayout(GroupBox1);

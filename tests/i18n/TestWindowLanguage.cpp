@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <optional>
 
 using namespace quendrix;
 using namespace Qt::StringLiterals;
@@ -135,6 +136,8 @@ private slots:
     void arabicWindowsAsToday();
     void dateBoxesReadInTheirLanguage_data();
     void dateBoxesReadInTheirLanguage();
+    void controlsMirrorUnderLeftToRight_data();
+    void controlsMirrorUnderLeftToRight();
 };
 
 void TestWindowLanguage::cleanup()
@@ -218,6 +221,60 @@ void TestWindowLanguage::dateBoxesReadInTheirLanguage()
         QCOMPARE(box->text(), shown);
         QCOMPARE(box->date(), QDate(2026, 12, 17));
     }
+}
+
+void TestWindowLanguage::controlsMirrorUnderLeftToRight_data()
+{
+    QTest::addColumn<QString>("window");         // its object name
+    QTest::addColumn<QString>("control");        // a control of it, by name
+    QTest::addColumn<bool>("rightHalfInArabic"); // where it stands today
+    // Controls at fixed places.
+    QTest::newRow("board, card program") << u"Form1"_s << u"BitBtn1"_s << true;
+    QTest::newRow("board, station name") << u"Form1"_s << u"Label5"_s << true;
+    QTest::newRow("control, tariff box") << u"FormControl"_s << u"GroupBox1"_s << true;
+    QTest::newRow("control, close") << u"FormControl"_s << u"BitBtn14"_s << false;
+    QTest::newRow("control, reports") << u"FormControl"_s << u"ButtonReports"_s << false;
+    // Controls a layout places, inside a fixed panel or the whole window.
+    QTest::newRow("control, recount") << u"FormControl"_s << u"BitBtn12"_s << true;
+    QTest::newRow("cards, count") << u"Form2"_s << u"Edit1"_s << true;
+    QTest::newRow("cards, create") << u"Form2"_s << u"BitBtn1"_s << true;
+    QTest::newRow("cards, close") << u"Form2"_s << u"BitBtn4"_s << false;
+}
+
+namespace {
+// Whether the centre of control stands in the right half of its window, as
+// shown in language (the window is shown so that its layouts place it).
+std::optional<bool> inRightHalf(const QString& language, const QString& window,
+                                const QString& control)
+{
+    installLanguage(*qApp, language);
+    Windows windows;
+    for (const auto& [w, followsLanguage] : windows.all()) {
+        if (!followsLanguage || w->objectName() != window)
+            continue;
+        const auto* c = w->findChild<QWidget*>(control);
+        if (!c)
+            continue;
+        w->show();
+        const int centre = c->mapTo(w, c->rect().center()).x();
+        w->hide();
+        return 2 * centre > w->width();
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void TestWindowLanguage::controlsMirrorUnderLeftToRight()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, rightHalfInArabic);
+    const std::optional<bool> arabic = inRightHalf(u"ar"_s, window, control);
+    QVERIFY2(arabic, qPrintable(window + u" has no "_s + control));
+    QCOMPARE(*arabic, rightHalfInArabic);
+    const std::optional<bool> english = inRightHalf(u"en"_s, window, control);
+    QVERIFY(english);
+    QCOMPARE(*english, !rightHalfInArabic);
 }
 
 QTEST_MAIN(TestWindowLanguage)
