@@ -156,6 +156,21 @@ inline const QString& takingsPerKindText =
 inline const QString& takingsPerStationText =
     serverText(QT_TRANSLATE_NOOP("Server", "Takings by station"));
 inline const QString& eventsLogText = serverText(QT_TRANSLATE_NOOP("Server", "Events log"));
+// The reports window's choice of cafés, when a head office is set.
+inline const QString& cafesText = serverText(QT_TRANSLATE_NOOP("Server", "Cafés:"));
+inline const QString& thisCafeText = serverText(QT_TRANSLATE_NOOP("Server", "This café"));
+inline const QString& allCafesText = serverText(QT_TRANSLATE_NOOP("Server", "All cafés"));
+inline const QString& perCafeText = serverText(QT_TRANSLATE_NOOP("Server", "By café"));
+inline const QString& takingsPerCafeText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Takings by café"));
+inline const QString& cafeHeaderText = serverText(QT_TRANSLATE_NOOP("Server", "Café"));
+inline const QString& readingHeadOfficeText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Reading head office..."));
+//: %1: why, as the database says it.
+inline const QString& headOfficeUnreadText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Head office could not be read: %1"));
+inline const QString& eventsNotAtHeadOfficeText = serverText(QT_TRANSLATE_NOOP(
+    "Server", "Head office's events are not in its reports yet: the events log shows none."));
 inline const QString& stationFilterText = serverText(QT_TRANSLATE_NOOP("Server", "Station:"));
 inline const QString& eventFilterText = serverText(QT_TRANSLATE_NOOP("Server", "Event:"));
 inline const QString& allText = serverText(QT_TRANSLATE_NOOP("Server", "All"));

@@ -293,6 +293,42 @@ Do you want to create a new installation in it?</source>
         <translation>المبالغ حسب الجهاز</translation>
     </message>
     <message>
+        <source>Cafés:</source>
+        <translation>المقاهي:</translation>
+    </message>
+    <message>
+        <source>This café</source>
+        <translation>هذا المقهى</translation>
+    </message>
+    <message>
+        <source>All cafés</source>
+        <translation>كل المقاهي</translation>
+    </message>
+    <message>
+        <source>By café</source>
+        <translation>حسب المقهى</translation>
+    </message>
+    <message>
+        <source>Takings by café</source>
+        <translation>المبالغ حسب المقهى</translation>
+    </message>
+    <message>
+        <source>Café</source>
+        <translation>المقهى</translation>
+    </message>
+    <message>
+        <source>Reading head office...</source>
+        <translation>قراءة المقر الرئيسي...</translation>
+    </message>
+    <message>
+        <source>Head office could not be read: %1</source>
+        <translation>تعذرت قراءة المقر الرئيسي: %1</translation>
+    </message>
+    <message>
+        <source>Head office&apos;s events are not in its reports yet: the events log shows none.</source>
+        <translation>أحداث المقر الرئيسي ليست في تقاريره بعد: سجل الأحداث لا يعرض شيئا.</translation>
+    </message>
+    <message>
         <source>Events log</source>
         <translation>سجل الأحداث</translation>
     </message>

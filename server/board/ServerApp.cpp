@@ -148,6 +148,7 @@ void ServerApp::startHeadOffice()
 {
     if (!m_headOffice)
         return;
+    m_control->setHeadOffice(*m_headOffice);
     const DrivePaths drive(m_settings.driveC);
     const QString ledger = Ledger::localPath(drive);
     // A tree made before cafés had ids gets its id now, once.

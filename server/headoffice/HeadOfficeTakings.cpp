@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 namespace quendrix {
@@ -56,6 +57,49 @@ headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const 
         }
     }
     return out;
+}
+
+std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& target,
+                                                        const QDate& from, const QDate& to,
+                                                        const QUuid& cafe)
+{
+    using Result = std::variant<HeadOfficeReading, QString>;
+    // A connection belongs to the thread that made it: a name per thread.
+    const QString name =
+        QStringLiteral("head-office-reports-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+    if (QString error = target.addConnection(name); !error.isEmpty())
+        return Result(std::in_place_index<1>, std::move(error));
+    Result result(std::in_place_index<1>);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.open()) {
+            result.emplace<1>(sqlErrorText(db.lastError()));
+        } else {
+            HeadOfficeReading reading;
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT cafe_id, max(cafe_name) FROM %1 GROUP BY cafe_id "
+                                       "ORDER BY 2, 1")
+                            .arg(QLatin1String(headoffice::dailyTable)))) {
+                result.emplace<1>(sqlErrorText(q.lastError()));
+            } else {
+                while (q.next())
+                    reading.cafes << HeadOfficeCafe{QUuid(q.value(0).toString()),
+                                                    q.value(1).toString()};
+                auto takings = headOfficeTakingsOf(db, from, to, cafe);
+                if (auto* t = std::get_if<HeadOfficeTakings>(&takings)) {
+                    reading.takings = std::move(*t);
+                    result.emplace<0>(std::move(reading));
+                } else {
+                    result.emplace<1>(std::get<TakingsError>(takings).text);
+                }
+            }
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 } // namespace quendrix

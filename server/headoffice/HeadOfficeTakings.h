@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadOfficeTarget.h"
 #include "TakingsReport.h"
 
 #include <QUuid>
@@ -18,5 +19,25 @@ struct HeadOfficeTakings {
 };
 std::variant<HeadOfficeTakings, TakingsError>
 headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe = {});
+
+// A café as head office knows it.
+struct HeadOfficeCafe {
+    QUuid id;
+    QString name;
+};
+
+// What the reports window shows of head office: the takings of the range
+// (of one café, or of all when cafe is null) and the cafés to choose from.
+struct HeadOfficeReading {
+    HeadOfficeTakings takings;
+    QList<HeadOfficeCafe> cafes; // by name
+};
+
+// Connects to head office on a connection of its own, reads and closes it:
+// safe on any thread, one call at a time per thread. The error text (never
+// the password) when it cannot.
+std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& target,
+                                                        const QDate& from, const QDate& to,
+                                                        const QUuid& cafe);
 
 } // namespace quendrix

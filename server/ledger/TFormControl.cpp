@@ -374,9 +374,19 @@ void TFormControl::BitBtn2Click()
 
 void TFormControl::ButtonReportsClick()
 {
-    if (!m_reports)
+    if (!m_reports) {
         m_reports = new ReportsWindow(m_ledger, m_messages, m_regional, m_clock, this);
+        if (m_headOffice)
+            m_reports->setHeadOffice(*m_headOffice);
+    }
     m_reports->showWithRange();
+}
+
+void TFormControl::setHeadOffice(const HeadOfficeTarget& target)
+{
+    m_headOffice = target;
+    if (m_reports)
+        m_reports->setHeadOffice(target);
 }
 
 void TFormControl::BitBtn14Click()

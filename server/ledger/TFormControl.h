@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadOfficeTarget.h"
 #include "IoResult.h"
 #include "LineBuffer.h"
 #include "Paths.h"
@@ -7,6 +8,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QFrame;
@@ -74,6 +76,8 @@ public:
     // Shows the reports window (made on the first press) on this month.
     void ButtonReportsClick();
     ReportsWindow* reportsWindow() const { return m_reports; }
+    // The reports window offers head office's cafés beside this one.
+    void setHeadOffice(const HeadOfficeTarget& target);
     // Runs before every closing; false keeps the window open.
     bool FormClose();
 
@@ -126,6 +130,7 @@ private:
     const Clock& m_clock;
     TariffFile m_tariffs;
     ReportsWindow* m_reports = nullptr; // a window of its own, above this one
+    std::optional<HeadOfficeTarget> m_headOffice;
     LedgerGridModel* m_days = nullptr;
     LedgerGridModel* m_details = nullptr;
     bool m_tablesOpen = false;

@@ -92,6 +92,11 @@ ReportTable takingsByStationTable(const TakingsReport& report)
     return table;
 }
 
+ReportTable takingsByCafeTable(const QMap<QString, Takings>& byCafe, const Takings& total)
+{
+    return groupTable(takingsPerCafeText, cafeHeaderText, byCafe, total);
+}
+
 ReportTable eventsTable(const QList<LedgerEvent>& events)
 {
     ReportTable table{eventsLogText,

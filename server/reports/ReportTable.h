@@ -40,6 +40,8 @@ ReportTable takingsByDayTable(const TakingsReport& report);
 // Takings per usage kind and per station, each with a total row.
 ReportTable takingsByKindTable(const TakingsReport& report);
 ReportTable takingsByStationTable(const TakingsReport& report);
+// Takings per café (by its name) with a total row: the reports over head office.
+ReportTable takingsByCafeTable(const QMap<QString, Takings>& byCafe, const Takings& total);
 // The events in their order: local time, station, slot (1 to 12), kind,
 // minutes, amount, note.
 ReportTable eventsTable(const QList<LedgerEvent>& events);

@@ -30,13 +30,14 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace quendrix {
 
 namespace {
 const char* const kFileStems[] = {"takings-per-day", "takings-per-kind", "takings-per-station",
-                                  "events"};
+                                  "events", "takings-per-cafe"};
 } // namespace
 
 ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalSettings& regional,
@@ -57,7 +58,13 @@ ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalS
     build();
 }
 
-ReportsWindow::~ReportsWindow() = default;
+ReportsWindow::~ReportsWindow()
+{
+    // A reading under way ends within the connection's time-out; its reply,
+    // posted to this window, is dropped with it.
+    if (m_reading)
+        m_reading->wait();
+}
 
 void ReportsWindow::build()
 {
@@ -89,6 +96,15 @@ void ReportsWindow::build()
     rangeBar->addWidget(new QLabel(toText, this));
     rangeBar->addWidget(DateEditTo);
     rangeBar->addWidget(ButtonShow);
+    m_cafesLabel = new QLabel(cafesText, this);
+    ComboCafes = named(new QComboBox(this), "ComboCafes");
+    ComboCafes->addItems({thisCafeText, allCafesText});
+    ComboCafes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    rangeBar->addSpacing(12);
+    rangeBar->addWidget(m_cafesLabel);
+    rangeBar->addWidget(ComboCafes);
+    m_cafesLabel->hide();
+    ComboCafes->hide();
     rangeBar->addStretch(1);
     column->addLayout(rangeBar);
 
@@ -96,6 +112,7 @@ void ReportsWindow::build()
     m_kinds = new ReportTableModel(m_regional, this);
     m_stations = new ReportTableModel(m_regional, this);
     m_eventRows = new ReportTableModel(m_regional, this);
+    m_cafes = new ReportTableModel(m_regional, this);
     Tabs = named(new QTabWidget(this), "Tabs");
     Tabs->addTab(buildDaysTab(), takingsPerDayText);
     GridKinds = grid("GridKinds", m_kinds);
@@ -103,6 +120,9 @@ void ReportsWindow::build()
     GridStations = grid("GridStations", m_stations);
     Tabs->addTab(GridStations, perStationText);
     Tabs->addTab(buildEventsTab(), eventsLogText);
+    GridCafes = grid("GridCafes", m_cafes);
+    Tabs->addTab(GridCafes, perCafeText);
+    Tabs->setTabVisible(CafesTab, false);
     column->addWidget(Tabs, 1);
 
     LabelSummary = named(new QLabel(this), "LabelSummary");
@@ -121,6 +141,7 @@ void ReportsWindow::build()
     column->addLayout(fileBar);
 
     connect(ButtonShow, &QPushButton::clicked, this, &ReportsWindow::showRange);
+    connect(ComboCafes, &QComboBox::currentIndexChanged, this, &ReportsWindow::showRange);
     connect(ButtonCsv, &QPushButton::clicked, this,
             [this] { askAndSave("csv", &ReportsWindow::exportCsv); });
     connect(ButtonPrint, &QPushButton::clicked, this, &ReportsWindow::printPreview);
@@ -222,8 +243,20 @@ void ReportsWindow::setRange(const QDate& from, const QDate& to)
     DateEditTo->setDate(to);
 }
 
+void ReportsWindow::setHeadOffice(const HeadOfficeTarget& target)
+{
+    m_headOffice = target;
+    m_cafesLabel->show();
+    ComboCafes->show();
+}
+
 void ReportsWindow::showRange()
 {
+    if (m_headOffice && ComboCafes->currentIndex() > 0) {
+        readHeadOfficeRange();
+        return;
+    }
+    Tabs->setTabVisible(CafesTab, false);
     const auto result = takingsOf(m_ledger, DateEditFrom->date(), DateEditTo->date(), m_regional);
     if (const auto* failed = std::get_if<TakingsError>(&result)) {
         if (failed->kind == TakingsError::Kind::RangeEndsBeforeStart)
@@ -234,6 +267,79 @@ void ReportsWindow::showRange()
     }
     showReport(std::get<TakingsReport>(result));
     loadEvents();
+}
+
+void ReportsWindow::readHeadOfficeRange()
+{
+    if (m_reading)
+        return; // the show button and the choice are off until it ends
+    const QDate from = DateEditFrom->date();
+    const QDate to = DateEditTo->date();
+    if (to < from) {
+        m_messages.say(this, rangeEndsBeforeStartText());
+        return;
+    }
+    // Index 1 is all cafés; a café's own entry holds its id.
+    const QUuid cafe =
+        ComboCafes->currentIndex() > 1 ? QUuid(ComboCafes->currentData().toString()) : QUuid();
+    ButtonShow->setEnabled(false);
+    ComboCafes->setEnabled(false);
+    LabelSummary->setText(readingHeadOfficeText);
+    // The network may be slow or down: the window never waits for it.
+    m_reading.reset(QThread::create([this, target = *m_headOffice, from, to, cafe] {
+        auto result = readHeadOffice(target, from, to, cafe);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result), from, to] { showHeadOffice(result, from, to); },
+            Qt::QueuedConnection);
+    }));
+    m_reading->setObjectName(QStringLiteral("head-office reports"));
+    m_reading->start();
+}
+
+void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString>& result,
+                                   const QDate& from, const QDate& to)
+{
+    // Posted as the thread's last step: it ends at once.
+    m_reading->wait();
+    m_reading.reset();
+    ButtonShow->setEnabled(true);
+    ComboCafes->setEnabled(true);
+    Tabs->setTabVisible(CafesTab, true);
+    // Head office's reports hold no events yet: none rather than this café's.
+    m_events.clear();
+    m_eventsCut = false;
+    {
+        const QSignalBlocker quiet(ComboStation);
+        ComboStation->clear();
+        ComboStation->addItem(allText);
+    }
+    m_eventRows->setTable(eventsTable({}));
+    if (const QString* error = std::get_if<QString>(&result)) {
+        TakingsReport none;
+        none.from = from;
+        none.to = to;
+        showReport(none);
+        m_cafes->setTable(takingsByCafeTable({}, {}));
+        LabelSummary->setText(headOfficeUnreadText.arg(*error));
+        emit headOfficeShown();
+        return;
+    }
+    const HeadOfficeReading& reading = std::get<HeadOfficeReading>(result);
+    showReport(reading.takings.report);
+    m_cafes->setTable(takingsByCafeTable(reading.takings.byCafe, reading.takings.report.total));
+    LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') + eventsNotAtHeadOfficeText);
+    // The cafés head office knows now; the one chosen stays chosen.
+    const QString chosen =
+        ComboCafes->currentIndex() > 1 ? ComboCafes->currentData().toString() : QString();
+    const QSignalBlocker quiet(ComboCafes);
+    while (ComboCafes->count() > 2)
+        ComboCafes->removeItem(2);
+    for (const HeadOfficeCafe& c : reading.cafes)
+        ComboCafes->addItem(c.name, c.id.toString(QUuid::WithoutBraces));
+    if (!chosen.isEmpty())
+        ComboCafes->setCurrentIndex(std::max(1, ComboCafes->findData(chosen)));
+    emit headOfficeShown();
 }
 
 void ReportsWindow::showReport(const TakingsReport& report)
@@ -303,6 +409,8 @@ const ReportTable& ReportsWindow::table(Tab tab) const
         return m_kinds->table();
     case StationsTab:
         return m_stations->table();
+    case CafesTab:
+        return m_cafes->table();
     case EventsTab:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadOfficeTakings.h"
 #include "LedgerEvent.h"
 #include "ReportTable.h"
 #include "TakingsReport.h"
@@ -7,6 +8,7 @@
 #include <QPrinter>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QChartView;
 class QComboBox;
@@ -15,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QThread;
 
 namespace quendrix {
 
@@ -29,12 +32,14 @@ class TableReport;
 // a table, per usage kind and per station, and the events log filtered by
 // station and kind. Each table exports to CSV and prints or saves as PDF.
 // Thin: the figures come from takingsOf and the ledger, the files from
-// saveCsv and saveReportPdf.
+// saveCsv and saveReportPdf. With a head office set, a choice of cafés reads
+// the same takings there instead (readHeadOffice, on a thread of its own),
+// with a table per café.
 class ReportsWindow : public QWidget {
     Q_OBJECT
 public:
     // The tabs, in order.
-    enum Tab { DaysTab, KindsTab, StationsTab, EventsTab };
+    enum Tab { DaysTab, KindsTab, StationsTab, EventsTab, CafesTab };
     // Shown at most; a longer range asks for a narrower one.
     static constexpr int maxEvents = 100000;
 
@@ -60,6 +65,12 @@ public:
     // The print preview of the current tab's table, from which it prints.
     void printPreview();
 
+    // Shows the choice of cafés: this café (the ledger, as without), all
+    // cafés or one café, read at head office.
+    void setHeadOffice(const HeadOfficeTarget& target);
+    // Whether a reading of head office is under way.
+    bool readingHeadOffice() const { return m_reading != nullptr; }
+
     const TakingsReport& report() const { return m_report; }
     // The table of a tab as it stands (the events as filtered).
     const ReportTable& table(Tab tab) const;
@@ -73,6 +84,8 @@ public:
     QTableView* GridKinds = nullptr;
     QTableView* GridStations = nullptr;
     QTableView* GridEvents = nullptr;
+    QComboBox* ComboCafes = nullptr; // hidden without a head office
+    QTableView* GridCafes = nullptr;
     QComboBox* ComboStation = nullptr;
     QComboBox* ComboKind = nullptr;
     QLabel* LabelSummary = nullptr;
@@ -81,8 +94,15 @@ public:
     QPushButton* ButtonPdf = nullptr;
     QPushButton* ButtonClose = nullptr;
 
+signals:
+    // A reading of head office is shown, or why it failed.
+    void headOfficeShown();
+
 private:
     void build();
+    void readHeadOfficeRange();
+    void showHeadOffice(const std::variant<HeadOfficeReading, QString>& result, const QDate& from,
+                        const QDate& to);
     QWidget* buildDaysTab();
     QWidget* buildEventsTab();
     QTableView* grid(const char* name, ReportTableModel* model);
@@ -104,10 +124,14 @@ private:
     QList<LedgerEvent> m_events;
     bool m_eventsCut = false;
     bool m_shownOnce = false;
+    std::optional<HeadOfficeTarget> m_headOffice;
+    std::unique_ptr<QThread> m_reading;
+    QLabel* m_cafesLabel = nullptr;
     ReportTableModel* m_days = nullptr;
     ReportTableModel* m_kinds = nullptr;
     ReportTableModel* m_stations = nullptr;
     ReportTableModel* m_eventRows = nullptr;
+    ReportTableModel* m_cafes = nullptr;
 };
 
 } // namespace quendrix

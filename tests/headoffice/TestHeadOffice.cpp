@@ -2,11 +2,18 @@
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTakings.h"
 #include "LedgerFixture.h"
+#include "Messages.h"
+#include "RegionalSettings.h"
+#include "ReportsWindow.h"
+#include "ServerTexts.h"
 #include "Shipper.h"
 #include "support/PostgresCluster.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace quendrix;
@@ -44,6 +51,16 @@ struct Counter {
                 return r.error;
         }
         return {};
+    }
+
+    // Bookings on each (count, day), then all shipped; the first error stops.
+    QString bookAndShip(std::initializer_list<std::pair<int, int>> countsAndDays)
+    {
+        for (const auto& [count, day] : countsAndDays) {
+            if (QString error = book(count, day); !error.isEmpty())
+                return error;
+        }
+        return shipAll();
     }
 
     // Rounds until nothing waits; the first error stops them.
@@ -102,6 +119,8 @@ private slots:
     void faultsLoseNothingAndDoubleNothing_data();
     void faultsLoseNothingAndDoubleNothing();
     void reportsAreTheSumOfTheLedgers();
+    void reportsWindowChoosesCafes_data();
+    void reportsWindowChoosesCafes();
     void setupToolMakesTheSchema_data();
     void setupToolMakesTheSchema();
     void addressIsCheckedBeforeAnyConnection_data();
@@ -370,6 +389,21 @@ template <typename K> void addInto(QMap<K, Takings>& into, const QMap<K, Takings
     for (auto it = from.cbegin(); it != from.cend(); ++it)
         into[it.key()] += *it;
 }
+
+// The counter's own report of the range added into sum, and its total into
+// perCafe under its name.
+void addLedger(Counter& c, const QDate& from, const QDate& to, TakingsReport& sum,
+               QMap<QString, Takings>& perCafe)
+{
+    const auto local = takingsOf(c.f.ledger, from, to, c.f.regional);
+    QCOMPARE(local.index(), 0u);
+    const TakingsReport& r = std::get<TakingsReport>(local);
+    addInto(sum.byDay, r.byDay);
+    addInto(sum.byKind, r.byKind);
+    addInto(sum.byStation, r.byStation);
+    sum.total += r.total;
+    perCafe[c.cafe.name] += r.total;
+}
 } // namespace
 
 // The owner's reports read at head office equal the counters' own reports
@@ -378,26 +412,17 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
 {
     Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
     Counter b(QStringLiteral("Café Süd"), targetFor(kCounterB, QStringLiteral("b-pw")));
-    QCOMPARE(a.book(7, 0), QString());
-    QCOMPARE(a.book(4, 2), QString());
-    QCOMPARE(b.book(5, 1), QString());
-    QCOMPARE(b.book(3, 3), QString()); // outside the range below
-    QCOMPARE(a.shipAll(), QString());
-    QCOMPARE(b.shipAll(), QString());
+    QCOMPARE(a.bookAndShip({{7, 0}, {4, 2}}), QString());
+    QCOMPARE(b.bookAndShip({{5, 1}, {3, 3}}), QString()); // day 3 outside the range below
     const QDate from(2026, 1, 15);
     const QDate to(2026, 1, 17);
 
     TakingsReport sum;
     QMap<QString, Takings> perCafe;
     for (Counter* c : {&a, &b}) {
-        const auto local = takingsOf(c->f.ledger, from, to, c->f.regional);
-        QCOMPARE(local.index(), 0u);
-        const TakingsReport& r = std::get<TakingsReport>(local);
-        addInto(sum.byDay, r.byDay);
-        addInto(sum.byKind, r.byKind);
-        addInto(sum.byStation, r.byStation);
-        sum.total += r.total;
-        perCafe[c->cafe.name] += r.total;
+        addLedger(*c, from, to, sum, perCafe);
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(sum.total.blocks, 7 + 4 + 5);
 
@@ -424,6 +449,115 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+namespace {
+// A table as the window shows it, cell by cell.
+QStringList shownRows(const ReportTable& table, const RegionalSettings& regional)
+{
+    QStringList rows;
+    for (const QVariantList& row : table.rows) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << displayText(cell, regional);
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+} // namespace
+
+void TestHeadOffice::reportsWindowChoosesCafes_data()
+{
+    QTest::addColumn<bool>("oneCafe"); // café B alone, else all cafés
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal"); // empty: the figures are shown
+    const QString ownerPw = QStringLiteral("owner-pw");
+    QTest::newRow("all cafés") << false << kOwner << ownerPw << QString();
+    QTest::newRow("one café") << true << kOwner << ownerPw << QString();
+    QTest::newRow("wrong password") << false << kOwner << QStringLiteral("not-the-pw")
+                                    << QStringLiteral("password authentication failed");
+    QTest::newRow("a counter's role")
+        << false << kCounterA << QStringLiteral("a-pw") << QStringLiteral("permission denied");
+}
+
+// The reports window of café A, set to all cafés or to café B, shows head
+// office's takings: the two ledgers' sum, or B's own, per day, kind, station
+// and café; a head office it cannot read shows why, and no figures.
+void TestHeadOffice::reportsWindowChoosesCafes()
+{
+    QFETCH(bool, oneCafe);
+    QFETCH(QString, role);
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    Counter b(QStringLiteral("Café Süd"), targetFor(kCounterB, QStringLiteral("b-pw")));
+    QCOMPARE(a.bookAndShip({{6, 0}, {3, 4}}), QString()); // day 4 outside the range below
+    QCOMPARE(b.bookAndShip({{5, 0}, {4, 1}}), QString());
+    const QDate from(2026, 1, 15);
+    const QDate to(2026, 1, 17);
+
+    TakingsReport expected;
+    expected.from = from;
+    expected.to = to;
+    QMap<QString, Takings> perCafe;
+    const bool readable = refusal.isEmpty();
+    for (Counter* c : {&a, &b}) {
+        if (!readable || (oneCafe && c == &a))
+            continue;
+        addLedger(*c, from, to, expected, perCafe);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    RecordedMessages messages;
+    ReportsWindow window(a.f.ledger, messages, a.f.regional, a.f.clock);
+    QVERIFY(!window.ComboCafes->isVisibleTo(&window));
+    window.setHeadOffice(targetFor(role, password));
+    QVERIFY(window.ComboCafes->isVisibleTo(&window));
+    window.setRange(from, to);
+    QSignalSpy shown(&window, &ReportsWindow::headOfficeShown);
+    window.ComboCafes->setCurrentIndex(1); // all cafés: read at once
+    QVERIFY(window.readingHeadOffice());
+    QVERIFY(shown.wait(30000));
+    if (oneCafe) {
+        QCOMPARE(window.ComboCafes->count(), 4);
+        const int chosen = window.ComboCafes->findText(b.cafe.name);
+        QVERIFY(chosen > 1);
+        window.ComboCafes->setCurrentIndex(chosen);
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(window.ComboCafes->currentText(), b.cafe.name);
+    }
+    QVERIFY(!window.readingHeadOffice());
+
+    const RegionalSettings& regional = a.f.regional;
+    QCOMPARE(shownRows(window.table(ReportsWindow::DaysTab), regional),
+             shownRows(takingsByDayTable(expected), regional));
+    QCOMPARE(shownRows(window.table(ReportsWindow::KindsTab), regional),
+             shownRows(takingsByKindTable(expected), regional));
+    QCOMPARE(shownRows(window.table(ReportsWindow::StationsTab), regional),
+             shownRows(takingsByStationTable(expected), regional));
+    QCOMPARE(shownRows(window.table(ReportsWindow::CafesTab), regional),
+             shownRows(takingsByCafeTable(perCafe, expected.total), regional));
+    // Not this café's events in place of head office's.
+    QVERIFY(window.table(ReportsWindow::EventsTab).rows.isEmpty());
+    QVERIFY(window.Tabs->isTabVisible(ReportsWindow::CafesTab));
+    const QString summary = window.LabelSummary->text();
+    if (readable) {
+        QVERIFY2(summary.contains(eventsNotAtHeadOfficeText), qPrintable(summary));
+    } else {
+        QVERIFY2(summary.contains(refusal), qPrintable(summary));
+        QVERIFY(!summary.contains(password));
+    }
+
+    // Back to this café: the ledger's own, as without a head office.
+    window.ComboCafes->setCurrentIndex(0);
+    QVERIFY(!window.readingHeadOffice());
+    QVERIFY(!window.Tabs->isTabVisible(ReportsWindow::CafesTab));
+    const auto own = takingsOf(a.f.ledger, from, to, regional);
+    QCOMPARE(shownRows(window.table(ReportsWindow::DaysTab), regional),
+             shownRows(takingsByDayTable(std::get<TakingsReport>(own)), regional));
+    QVERIFY(!window.table(ReportsWindow::EventsTab).rows.isEmpty());
 }
 
 void TestHeadOffice::setupToolMakesTheSchema_data()
