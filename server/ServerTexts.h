@@ -169,8 +169,6 @@ inline const QString& readingHeadOfficeText =
 //: %1: why, as the database says it.
 inline const QString& headOfficeUnreadText =
     serverText(QT_TRANSLATE_NOOP("Server", "Head office could not be read: %1"));
-inline const QString& eventsNotAtHeadOfficeText = serverText(QT_TRANSLATE_NOOP(
-    "Server", "Head office's events are not in its reports yet: the events log shows none."));
 inline const QString& stationFilterText = serverText(QT_TRANSLATE_NOOP("Server", "Station:"));
 inline const QString& eventFilterText = serverText(QT_TRANSLATE_NOOP("Server", "Event:"));
 inline const QString& allText = serverText(QT_TRANSLATE_NOOP("Server", "All"));

@@ -32,24 +32,40 @@ int main(int argc, char* argv[])
         QStringLiteral("The head-office role's password, in a file readable by its owner only "
                        "[QUENDRIX_HEAD_OFFICE_PASSWORD_FILE; default: ~/.pgpass]"),
         QStringLiteral("FILE"));
-    cli.addOption(headOffice);
-    cli.addOption(headOfficePassword);
+    const QCommandLineOption headOfficeReports(
+        QStringLiteral("head-office-reports"),
+        QStringLiteral("Offer all cafés in the reports window, read at head office with this "
+                       "address, of a role that may read there (quendrix_reports) "
+                       "[QUENDRIX_HEAD_OFFICE_REPORTS; default: none, this café only]"),
+        QStringLiteral("URL"));
+    const QCommandLineOption headOfficeReportsPassword(
+        QStringLiteral("head-office-reports-password-file"),
+        QStringLiteral("The reports role's password, in a file readable by its owner only "
+                       "[QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE; default: ~/.pgpass]"),
+        QStringLiteral("FILE"));
+    for (const auto* option :
+         {&headOffice, &headOfficePassword, &headOfficeReports, &headOfficeReportsPassword})
+        cli.addOption(*option);
     if (const auto status = cli.process(argc, argv))
         return *status;
     // An option wins over its variable; the variable carries it to a restart.
     for (const auto& [option, variable] :
          {std::pair{&headOffice, "QUENDRIX_HEAD_OFFICE"},
-          std::pair{&headOfficePassword, "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE"}}) {
+          std::pair{&headOfficePassword, "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE"},
+          std::pair{&headOfficeReports, "QUENDRIX_HEAD_OFFICE_REPORTS"},
+          std::pair{&headOfficeReportsPassword, "QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE"}}) {
         if (cli.isSet(*option))
             qputenv(variable, cli.value(*option).toLocal8Bit());
     }
-    std::optional<quendrix::HeadOfficeTarget> headOfficeTarget;
-    if (const QString uri = qEnvironmentVariable("QUENDRIX_HEAD_OFFICE"); !uri.isEmpty()) {
-        auto parsed = quendrix::HeadOfficeTarget::parse(uri);
-        if (const QString* error = std::get_if<QString>(&parsed))
+    // The counter sends with a role that may only insert; the owner's
+    // reports read with one of their own.
+    auto shipping = quendrix::HeadOfficeTarget::fromEnvironment(
+        "QUENDRIX_HEAD_OFFICE", "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE");
+    auto reports = quendrix::HeadOfficeTarget::fromEnvironment(
+        "QUENDRIX_HEAD_OFFICE_REPORTS", "QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE");
+    for (const auto* target : {&shipping, &reports}) {
+        if (const QString* error = std::get_if<QString>(target))
             return cli.refuse(*error + u'.');
-        headOfficeTarget = std::get<quendrix::HeadOfficeTarget>(parsed);
-        headOfficeTarget->passwordFile = qEnvironmentVariable("QUENDRIX_HEAD_OFFICE_PASSWORD_FILE");
     }
     // Without this check Qt aborts with a platform-plugin dump.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -82,8 +98,10 @@ int main(int argc, char* argv[])
     // each wait for a cold connection.
     quendrix::ServerApp server(settings, quendrix::makeShare(settings, quendrix::slotCount),
                                messages, launcher, workingFolder);
-    if (headOfficeTarget)
-        server.setHeadOffice(*headOfficeTarget);
+    if (const auto& target = std::get<0>(shipping))
+        server.setHeadOffice(*target);
+    if (const auto& target = std::get<0>(reports))
+        server.setHeadOfficeReports(*target);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();

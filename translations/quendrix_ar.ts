@@ -325,10 +325,6 @@ Do you want to create a new installation in it?</source>
         <translation>تعذرت قراءة المقر الرئيسي: %1</translation>
     </message>
     <message>
-        <source>Head office&apos;s events are not in its reports yet: the events log shows none.</source>
-        <translation>أحداث المقر الرئيسي ليست في تقاريره بعد: سجل الأحداث لا يعرض شيئا.</translation>
-    </message>
-    <message>
         <source>Events log</source>
         <translation>سجل الأحداث</translation>
     </message>

@@ -144,11 +144,15 @@ void ServerApp::start()
     m_form6->show();
 }
 
+void ServerApp::setHeadOfficeReports(const HeadOfficeTarget& target)
+{
+    m_control->setHeadOfficeReports(target);
+}
+
 void ServerApp::startHeadOffice()
 {
     if (!m_headOffice)
         return;
-    m_control->setHeadOffice(*m_headOffice);
     const DrivePaths drive(m_settings.driveC);
     const QString ledger = Ledger::localPath(drive);
     // A tree made before cafés had ids gets its id now, once.

@@ -54,6 +54,9 @@ public:
     // Sends the ledger's outbox to head office from start() on, and shows on
     // the board whether head office is in step.
     void setHeadOffice(const HeadOfficeTarget& target) { m_headOffice = target; }
+    // The reports window offers all cafés, read at head office as target (a
+    // role that may read; the counter's own may only insert).
+    void setHeadOfficeReports(const HeadOfficeTarget& target);
 
     // Carries on the blocks of the journal of running blocks, then shows the
     // mode chooser.

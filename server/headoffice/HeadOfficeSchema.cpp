@@ -70,6 +70,52 @@ const char* const kStatements[] = {
     " coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"
     " coalesce(sum(cost), 0) FROM quendrix.bookings WHERE local_date IS NOT NULL"
     " AND NOT EXISTS (SELECT FROM quendrix.daily) GROUP BY 1, 2, 3, 4",
+    // Each counter's login role sends the rows of one café: its first rows
+    // bind it to their café, and a café to it. A counter's role may insert
+    // only, so without this it could add rows under another café's id, or
+    // take the global ids that café has yet to send (its own would then be
+    // skipped as sent). Two counters with one café id (a copied id file)
+    // are refused the same way instead of dropping each other's rows.
+    // Administrators (superusers) send for any café.
+    "CREATE TABLE IF NOT EXISTS quendrix.counter_cafes ("
+    " role name PRIMARY KEY,"
+    " cafe_id uuid NOT NULL UNIQUE)",
+    // Binds the login role to the café it sends for, or refuses. Counters
+    // call it before each batch: a row head office already holds is skipped
+    // by the insert and never reaches a trigger, so without the call a
+    // counter with a copied café id would see its rows skipped as sent.
+    "CREATE OR REPLACE FUNCTION quendrix.claim_cafe(sent uuid) RETURNS void LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$"
+    " DECLARE bound uuid; holder name; BEGIN"
+    " IF (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN RETURN; END IF;"
+    " SELECT role INTO holder FROM quendrix.counter_cafes WHERE cafe_id = sent;"
+    " IF holder IS NOT NULL AND holder <> session_user THEN"
+    "  RAISE EXCEPTION 'cafe % is sent by role %, not by role %', sent, holder, session_user;"
+    " END IF;"
+    " INSERT INTO quendrix.counter_cafes VALUES (session_user, sent) ON CONFLICT (role) DO NOTHING;"
+    " SELECT cafe_id INTO bound FROM quendrix.counter_cafes WHERE role = session_user;"
+    " IF bound <> sent THEN"
+    "  RAISE EXCEPTION 'role % sends for cafe %, not for cafe %', session_user, bound, sent;"
+    " END IF; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.claim_cafe(uuid) FROM PUBLIC",
+    // And whatever a role inserts is checked the same way, called or not.
+    "CREATE OR REPLACE FUNCTION quendrix.check_sender() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$"
+    " DECLARE sent uuid; BEGIN"
+    " SELECT cafe_id INTO sent FROM added LIMIT 1;"
+    " IF sent IS NULL THEN RETURN NULL; END IF;"
+    " IF EXISTS (SELECT FROM added WHERE cafe_id <> sent)"
+    "  AND NOT (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN"
+    "  RAISE EXCEPTION 'role % sends the rows of several cafes at once', session_user; END IF;"
+    " PERFORM quendrix.claim_cafe(sent);"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.check_sender() FROM PUBLIC",
+    "DROP TRIGGER IF EXISTS bookings_sender ON quendrix.bookings",
+    "CREATE TRIGGER bookings_sender AFTER INSERT ON quendrix.bookings REFERENCING NEW TABLE "
+    "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.check_sender()",
+    "DROP TRIGGER IF EXISTS events_sender ON quendrix.events",
+    "CREATE TRIGGER events_sender AFTER INSERT ON quendrix.events REFERENCING NEW TABLE "
+    "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.check_sender()",
     "CREATE TABLE IF NOT EXISTS quendrix.schema_version (version integer NOT NULL)",
     "DELETE FROM quendrix.schema_version",
     // Roles are cluster-wide and have no IF NOT EXISTS.
@@ -82,8 +128,9 @@ const char* const kStatements[] = {
     "REVOKE ALL ON ALL TABLES IN SCHEMA quendrix FROM PUBLIC, quendrix_counter, quendrix_reports",
     "GRANT USAGE ON SCHEMA quendrix TO quendrix_counter, quendrix_reports",
     "GRANT INSERT ON quendrix.bookings, quendrix.events TO quendrix_counter",
+    "GRANT EXECUTE ON FUNCTION quendrix.claim_cafe(uuid) TO quendrix_counter",
     "GRANT SELECT ON quendrix.bookings, quendrix.events, quendrix.daily, "
-    "quendrix.schema_version TO quendrix_reports",
+    "quendrix.counter_cafes, quendrix.schema_version TO quendrix_reports",
 };
 } // namespace
 

@@ -15,8 +15,9 @@ namespace quendrix::headoffice {
 // Each counter logs in with a role of its own that is a member of
 // quendrix_counter; the owner's reports with one in quendrix_reports.
 // Version 2 adds quendrix.daily, the takings per café, day, kind and
-// station, kept up to date by every insert of bookings.
-constexpr int version = 2;
+// station, kept up to date by every insert of bookings. Version 3 binds
+// each counter's role to the one café it sends (quendrix.counter_cafes).
+constexpr int version = 3;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them. An error text,

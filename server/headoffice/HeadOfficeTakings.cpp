@@ -59,9 +59,81 @@ headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const 
     return out;
 }
 
+std::variant<QList<LedgerEvent>, QString> headOfficeEventsOf(QSqlDatabase& db,
+                                                             const QDateTime& from,
+                                                             const QDateTime& to, int limit,
+                                                             bool* more, const QUuid& cafe)
+{
+    *more = false;
+    // Times travel as text in UTC both ways, so neither side's time zone
+    // (nor the driver's reading of timestamptz) moves them.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT to_char(time_utc AT TIME ZONE 'UTC', "
+                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), day_key, kind, station, slot, "
+                             "minutes, cost, note, cafe_name, seq FROM %1 "
+                             "WHERE time_utc >= ?::timestamptz AND time_utc < ?::timestamptz %2"
+                             "ORDER BY time_utc, cafe_id, seq LIMIT ?")
+                  .arg(QLatin1String(headoffice::eventsTable),
+                       cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid ")));
+    q.addBindValue(eventTimeText(from));
+    q.addBindValue(eventTimeText(to));
+    if (!cafe.isNull())
+        q.addBindValue(cafe.toString(QUuid::WithoutBraces));
+    q.addBindValue(qint64(limit) + 1);
+    if (!q.exec())
+        return sqlErrorText(q.lastError());
+    QList<LedgerEvent> events;
+    while (q.next()) {
+        if (events.size() == limit) {
+            *more = true;
+            break;
+        }
+        const auto kind = eventKindFromCode(q.value(2).toString());
+        if (!kind)
+            continue;
+        LedgerEvent e;
+        e.id = q.value(9).toLongLong();
+        e.time = eventTimeFromText(q.value(0).toString());
+        e.dayKey = q.value(1).toString();
+        e.kind = *kind;
+        e.station = q.value(3).toString();
+        if (!q.value(4).isNull())
+            e.slot = q.value(4).toInt();
+        if (!q.value(5).isNull())
+            e.minutes = q.value(5).toInt();
+        if (!q.value(6).isNull())
+            e.cost = q.value(6).toDouble();
+        e.text = q.value(7).toString();
+        e.cafe = q.value(8).toString();
+        events << std::move(e);
+    }
+    return events;
+}
+
+namespace {
+// The takings and the events of the local days from to to into reading.
+std::variant<HeadOfficeReading, QString> readRange(QSqlDatabase& db, const QDate& from,
+                                                   const QDate& to, const QUuid& cafe,
+                                                   int maxEvents, HeadOfficeReading reading)
+{
+    auto takings = headOfficeTakingsOf(db, from, to, cafe);
+    if (auto* failed = std::get_if<TakingsError>(&takings))
+        return failed->text;
+    reading.takings = std::move(std::get<HeadOfficeTakings>(takings));
+    auto events =
+        headOfficeEventsOf(db, QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0)),
+                           maxEvents, &reading.eventsCut, cafe);
+    if (auto* failed = std::get_if<QString>(&events))
+        return *failed;
+    reading.events = std::move(std::get<QList<LedgerEvent>>(events));
+    return reading;
+}
+} // namespace
+
 std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& target,
                                                         const QDate& from, const QDate& to,
-                                                        const QUuid& cafe)
+                                                        const QUuid& cafe, int maxEvents)
 {
     using Result = std::variant<HeadOfficeReading, QString>;
     // A connection belongs to the thread that made it: a name per thread.
@@ -86,13 +158,7 @@ std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& 
                 while (q.next())
                     reading.cafes << HeadOfficeCafe{QUuid(q.value(0).toString()),
                                                     q.value(1).toString()};
-                auto takings = headOfficeTakingsOf(db, from, to, cafe);
-                if (auto* t = std::get_if<HeadOfficeTakings>(&takings)) {
-                    reading.takings = std::move(*t);
-                    result.emplace<0>(std::move(reading));
-                } else {
-                    result.emplace<1>(std::get<TakingsError>(takings).text);
-                }
+                result = readRange(db, from, to, cafe, maxEvents, std::move(reading));
             }
             q.finish();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeadOfficeTarget.h"
+#include "LedgerEvent.h"
 #include "TakingsReport.h"
 
 #include <QUuid>
@@ -20,24 +21,38 @@ struct HeadOfficeTakings {
 std::variant<HeadOfficeTakings, TakingsError>
 headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe = {});
 
+// The events of the instants [from, to) at head office, of one café or of
+// all (cafe null), in time order, at most limit of them; *more tells whether
+// more were left out. Each event's cafe holds its café's name; a kind this
+// release does not know is left out, as the ledger's own reading does. The
+// error text when head office cannot be read.
+std::variant<QList<LedgerEvent>, QString> headOfficeEventsOf(QSqlDatabase& db,
+                                                             const QDateTime& from,
+                                                             const QDateTime& to, int limit,
+                                                             bool* more, const QUuid& cafe = {});
+
 // A café as head office knows it.
 struct HeadOfficeCafe {
     QUuid id;
     QString name;
 };
 
-// What the reports window shows of head office: the takings of the range
-// (of one café, or of all when cafe is null) and the cafés to choose from.
+// What the reports window shows of head office: the takings and the events
+// of the range (of one café, or of all when cafe is null) and the cafés to
+// choose from.
 struct HeadOfficeReading {
     HeadOfficeTakings takings;
+    QList<LedgerEvent> events;   // at most maxEvents
+    bool eventsCut = false;      // more events than those
     QList<HeadOfficeCafe> cafes; // by name
 };
 
 // Connects to head office on a connection of its own, reads and closes it:
 // safe on any thread, one call at a time per thread. The error text (never
 // the password) when it cannot.
+// The events are those of the local days from to to.
 std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& target,
                                                         const QDate& from, const QDate& to,
-                                                        const QUuid& cafe);
+                                                        const QUuid& cafe, int maxEvents);
 
 } // namespace quendrix

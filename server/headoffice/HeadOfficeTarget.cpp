@@ -43,6 +43,20 @@ std::variant<HeadOfficeTarget, QString> HeadOfficeTarget::parse(const QString& u
     return target;
 }
 
+std::variant<std::optional<HeadOfficeTarget>, QString>
+HeadOfficeTarget::fromEnvironment(const char* addressVariable, const char* passwordFileVariable)
+{
+    const QString uri = qEnvironmentVariable(addressVariable);
+    if (uri.isEmpty())
+        return std::optional<HeadOfficeTarget>();
+    auto parsed = parse(uri);
+    if (QString* error = std::get_if<QString>(&parsed))
+        return std::move(*error);
+    HeadOfficeTarget target = std::get<HeadOfficeTarget>(std::move(parsed));
+    target.passwordFile = qEnvironmentVariable(passwordFileVariable);
+    return std::optional<HeadOfficeTarget>(std::move(target));
+}
+
 QString HeadOfficeTarget::addConnection(const QString& name) const
 {
     QString password;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <variant>
 
 class QSqlDatabase;
@@ -23,6 +24,11 @@ struct HeadOfficeTarget {
     // The address is refused with a reason that never repeats it (it may
     // hold a password).
     static std::variant<HeadOfficeTarget, QString> parse(const QString& uri);
+    // The address in the variable addressVariable (none when it is empty or
+    // unset), with the password file in passwordFileVariable; the reason when
+    // the address is refused.
+    static std::variant<std::optional<HeadOfficeTarget>, QString>
+    fromEnvironment(const char* addressVariable, const char* passwordFileVariable);
 
     // Adds a QPSQL connection under name, not yet open; the password read
     // from passwordFile when one is named. An error text when that file is

@@ -147,7 +147,11 @@ QString Shipper::send(const OutboxBatch& batch)
         q.exec(QStringLiteral("ROLLBACK"));
         return error;
     };
-    if (!q.exec(QStringLiteral("BEGIN")))
+    // Head office refuses a café that another counter's role sends for (a
+    // copied café id) before any row is skipped as already there.
+    if (!q.exec(QStringLiteral("BEGIN")) ||
+        !q.exec(QStringLiteral("SELECT quendrix.claim_cafe('%1'::uuid)")
+                    .arg(m_cafe.id.toString(QUuid::WithoutBraces))))
         return fail(q);
     // A row head office already has (sent before a kill took the mark) is
     // skipped: its global id is the tables' only key. Naming it as the

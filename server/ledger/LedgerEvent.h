@@ -45,6 +45,7 @@ struct LedgerEvent {
     std::optional<int> minutes;
     std::optional<double> cost;
     QString text;
+    QString cafe; // the café's name, in the events read at head office
 };
 
 // Text form of the time column: "2026-01-15T08:00:00.000Z", which sorts as it reads.

@@ -376,15 +376,15 @@ void TFormControl::ButtonReportsClick()
 {
     if (!m_reports) {
         m_reports = new ReportsWindow(m_ledger, m_messages, m_regional, m_clock, this);
-        if (m_headOffice)
-            m_reports->setHeadOffice(*m_headOffice);
+        if (m_headOfficeReports)
+            m_reports->setHeadOffice(*m_headOfficeReports);
     }
     m_reports->showWithRange();
 }
 
-void TFormControl::setHeadOffice(const HeadOfficeTarget& target)
+void TFormControl::setHeadOfficeReports(const HeadOfficeTarget& target)
 {
-    m_headOffice = target;
+    m_headOfficeReports = target;
     if (m_reports)
         m_reports->setHeadOffice(target);
 }

@@ -76,8 +76,9 @@ public:
     // Shows the reports window (made on the first press) on this month.
     void ButtonReportsClick();
     ReportsWindow* reportsWindow() const { return m_reports; }
-    // The reports window offers head office's cafés beside this one.
-    void setHeadOffice(const HeadOfficeTarget& target);
+    // The reports window offers head office's cafés beside this one, read
+    // as target.
+    void setHeadOfficeReports(const HeadOfficeTarget& target);
     // Runs before every closing; false keeps the window open.
     bool FormClose();
 
@@ -130,7 +131,7 @@ private:
     const Clock& m_clock;
     TariffFile m_tariffs;
     ReportsWindow* m_reports = nullptr; // a window of its own, above this one
-    std::optional<HeadOfficeTarget> m_headOffice;
+    std::optional<HeadOfficeTarget> m_headOfficeReports;
     LedgerGridModel* m_days = nullptr;
     LedgerGridModel* m_details = nullptr;
     bool m_tablesOpen = false;

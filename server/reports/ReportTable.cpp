@@ -97,22 +97,29 @@ ReportTable takingsByCafeTable(const QMap<QString, Takings>& byCafe, const Takin
     return groupTable(takingsPerCafeText, cafeHeaderText, byCafe, total);
 }
 
-ReportTable eventsTable(const QList<LedgerEvent>& events)
+ReportTable eventsTable(const QList<LedgerEvent>& events, bool withCafe)
 {
     ReportTable table{eventsLogText,
                       {timeHeaderText, computerHeaderText, slotHeaderText, eventHeaderText,
                        minutesHeaderText, amountHeaderText, noteHeaderText},
                       {},
                       {1}};
+    if (withCafe) {
+        table.headers.insert(1, cafeHeaderText);
+        table.latinColumns = {2};
+    }
     table.rows.reserve(events.size());
     for (const LedgerEvent& e : events) {
-        table.rows << QVariantList{e.time.toLocalTime(),
-                                   e.station,
-                                   e.slot ? QVariant(qint64(*e.slot + 1)) : QVariant(),
-                                   eventKindTitle(e.kind),
-                                   optionalCell(e.minutes),
-                                   e.cost ? QVariant(*e.cost) : QVariant(),
-                                   e.text};
+        QVariantList row{e.time.toLocalTime(),
+                         e.station,
+                         e.slot ? QVariant(qint64(*e.slot + 1)) : QVariant(),
+                         eventKindTitle(e.kind),
+                         optionalCell(e.minutes),
+                         e.cost ? QVariant(*e.cost) : QVariant(),
+                         e.text};
+        if (withCafe)
+            row.insert(1, e.cafe);
+        table.rows << std::move(row);
     }
     return table;
 }

@@ -43,8 +43,9 @@ ReportTable takingsByStationTable(const TakingsReport& report);
 // Takings per café (by its name) with a total row: the reports over head office.
 ReportTable takingsByCafeTable(const QMap<QString, Takings>& byCafe, const Takings& total);
 // The events in their order: local time, station, slot (1 to 12), kind,
-// minutes, amount, note.
-ReportTable eventsTable(const QList<LedgerEvent>& events);
+// minutes, amount, note; withCafe: the café's name after the time (several
+// cafés).
+ReportTable eventsTable(const QList<LedgerEvent>& events, bool withCafe = false);
 
 // The events of the station (all when empty) and of the kind (all when none).
 QList<LedgerEvent> filterEvents(const QList<LedgerEvent>& events, const QString& station,

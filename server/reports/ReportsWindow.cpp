@@ -287,7 +287,7 @@ void ReportsWindow::readHeadOfficeRange()
     LabelSummary->setText(readingHeadOfficeText);
     // The network may be slow or down: the window never waits for it.
     m_reading.reset(QThread::create([this, target = *m_headOffice, from, to, cafe] {
-        auto result = readHeadOffice(target, from, to, cafe);
+        auto result = readHeadOffice(target, from, to, cafe, maxEvents);
         QMetaObject::invokeMethod(
             this,
             [this, result = std::move(result), from, to] { showHeadOffice(result, from, to); },
@@ -306,21 +306,14 @@ void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString
     ButtonShow->setEnabled(true);
     ComboCafes->setEnabled(true);
     Tabs->setTabVisible(CafesTab, true);
-    // Head office's reports hold no events yet: none rather than this café's.
-    m_events.clear();
-    m_eventsCut = false;
-    {
-        const QSignalBlocker quiet(ComboStation);
-        ComboStation->clear();
-        ComboStation->addItem(allText);
-    }
-    m_eventRows->setTable(eventsTable({}));
     if (const QString* error = std::get_if<QString>(&result)) {
         TakingsReport none;
         none.from = from;
         none.to = to;
         showReport(none);
         m_cafes->setTable(takingsByCafeTable({}, {}));
+        // None rather than this café's.
+        showEvents({}, false, false);
         LabelSummary->setText(headOfficeUnreadText.arg(*error));
         emit headOfficeShown();
         return;
@@ -328,7 +321,8 @@ void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString
     const HeadOfficeReading& reading = std::get<HeadOfficeReading>(result);
     showReport(reading.takings.report);
     m_cafes->setTable(takingsByCafeTable(reading.takings.byCafe, reading.takings.report.total));
-    LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') + eventsNotAtHeadOfficeText);
+    // Which café an event is of matters when there are several.
+    showEvents(reading.events, reading.eventsCut, ComboCafes->currentIndex() == 1);
     // The cafés head office knows now; the one chosen stays chosen.
     const QString chosen =
         ComboCafes->currentIndex() > 1 ? ComboCafes->currentData().toString() : QString();
@@ -367,9 +361,18 @@ void ReportsWindow::loadEvents()
     const QDateTime from(m_report.from, QTime(0, 0));
     const QDateTime to(m_report.to.addDays(1), QTime(0, 0));
     QString error;
-    m_events = m_ledger.events(from, to, maxEvents, &m_eventsCut, &error);
+    bool cut = false;
+    QList<LedgerEvent> events = m_ledger.events(from, to, maxEvents, &cut, &error);
     if (!error.isEmpty())
         m_messages.error(this, error);
+    showEvents(std::move(events), cut, false);
+}
+
+void ReportsWindow::showEvents(QList<LedgerEvent> events, bool cut, bool withCafe)
+{
+    m_events = std::move(events);
+    m_eventsCut = cut;
+    m_eventsWithCafe = withCafe;
     // The stations of the range's events; the one chosen stays chosen.
     const QString chosen =
         ComboStation->currentIndex() > 0 ? ComboStation->currentText() : QString();
@@ -395,7 +398,8 @@ void ReportsWindow::filterEvents()
     std::optional<EventKind> kind;
     if (ComboKind->currentIndex() > 0)
         kind = EventKind(ComboKind->currentData().toInt());
-    m_eventRows->setTable(eventsTable(quendrix::filterEvents(m_events, station, kind)));
+    m_eventRows->setTable(
+        eventsTable(quendrix::filterEvents(m_events, station, kind), m_eventsWithCafe));
     if (m_eventsCut && !LabelSummary->text().contains(eventsCutText(maxEvents)))
         LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') + eventsCutText(maxEvents));
 }

@@ -33,8 +33,8 @@ class TableReport;
 // station and kind. Each table exports to CSV and prints or saves as PDF.
 // Thin: the figures come from takingsOf and the ledger, the files from
 // saveCsv and saveReportPdf. With a head office set, a choice of cafés reads
-// the same takings there instead (readHeadOffice, on a thread of its own),
-// with a table per café.
+// the same takings and events there instead (readHeadOffice, on a thread of
+// its own), with a table per café.
 class ReportsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -108,6 +108,8 @@ private:
     QTableView* grid(const char* name, ReportTableModel* model);
     void showReport(const TakingsReport& report);
     void loadEvents();
+    // Shows events (cut: more than those in the range) and their stations.
+    void showEvents(QList<LedgerEvent> events, bool cut, bool withCafe);
     void filterEvents();
     // Asks for a file name (tab, range and extension proposed) and saves there.
     void askAndSave(const char* extension, QString (ReportsWindow::*save)(const QString&));
@@ -123,6 +125,7 @@ private:
     TakingsReport m_report;
     QList<LedgerEvent> m_events;
     bool m_eventsCut = false;
+    bool m_eventsWithCafe = false; // of several cafés
     bool m_shownOnce = false;
     std::optional<HeadOfficeTarget> m_headOffice;
     std::unique_ptr<QThread> m_reading;

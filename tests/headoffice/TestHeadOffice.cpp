@@ -15,12 +15,15 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <tuple>
 
 using namespace quendrix;
 
 namespace {
 const QString kCounterA = QStringLiteral("counter_a");
 const QString kCounterB = QStringLiteral("counter_b");
+const QString kCounterC = QStringLiteral("counter_c"); // has sent nothing yet
 const QString kOwner = QStringLiteral("owner_reports");
 
 // One counter: its ledger, its café, and its shipper logging in as role.
@@ -230,6 +233,7 @@ void TestHeadOffice::initTestCase()
     for (const auto& [role, group, password] :
          {std::tuple{kCounterA, "quendrix_counter", "a-pw"},
           std::tuple{kCounterB, "quendrix_counter", "b-pw"},
+          std::tuple{kCounterC, "quendrix_counter", "c-pw"},
           std::tuple{kOwner, "quendrix_reports", "owner-pw"}}) {
         QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
                             .arg(role, QLatin1String(password), QLatin1String(group))),
@@ -246,7 +250,8 @@ void TestHeadOffice::cleanupTestCase()
 
 void TestHeadOffice::init()
 {
-    // Every case starts from an empty head office, on a fresh connection: a
+    // Every case starts from an empty head office (each counter's role free
+    // to send for a new café), on a fresh connection: a
     // case may have restarted the server, or failed while it was stopped.
     if (!m_cluster.running())
         QCOMPARE(m_cluster.resume(), QString());
@@ -254,7 +259,8 @@ void TestHeadOffice::init()
     db.close();
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily")));
+    QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily, "
+                                  "quendrix.counter_cafes")));
 }
 
 enum class Fault {
@@ -265,6 +271,8 @@ enum class Fault {
     CounterUpdates,
     CounterDeletes,
     CounterReads,
+    CounterSendsForAnother,
+    CopiedCafeId,
 };
 
 void TestHeadOffice::faultsLoseNothingAndDoubleNothing_data()
@@ -284,6 +292,10 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing_data()
         << Fault::CounterDeletes << QStringLiteral("permission denied");
     QTest::newRow("a counter reads another café's rows")
         << Fault::CounterReads << QStringLiteral("permission denied");
+    QTest::newRow("a counter sends rows under another café's id")
+        << Fault::CounterSendsForAnother << QStringLiteral("is sent by role counter_a");
+    QTest::newRow("a new counter with a copied café id")
+        << Fault::CopiedCafeId << QStringLiteral("is sent by role counter_a");
 }
 
 void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
@@ -301,6 +313,8 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
     case Fault::CounterUpdates:
     case Fault::CounterDeletes:
     case Fault::CounterReads:
+    case Fault::CounterSendsForAnother:
+    case Fault::CopiedCafeId:
         break;
     case Fault::HeadOfficeStopped: {
         QCOMPARE(m_cluster.stop(), QString());
@@ -368,6 +382,28 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
         QVERIFY2(error.contains(refusal), qPrintable(error));
         QCOMPARE(headOfficeTotals(a.cafe), localA);
     }
+    if (fault == Fault::CounterSendsForAnother) {
+        // A global id café A has yet to send, and a day's takings of its own.
+        const QString error = runAs(
+            kCounterB, QStringLiteral("b-pw"),
+            QStringLiteral("INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, local_date, "
+                           "cost) VALUES ('%1', 1000000, 'Café Nord', '2026-01-15', 99)")
+                .arg(a.cafe.id.toString(QUuid::WithoutBraces)));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(headOfficeTotals(a.cafe), localA);
+    }
+    if (fault == Fault::CopiedCafeId) {
+        Counter copy(QStringLiteral("Café Kopie"), targetFor(kCounterC, QStringLiteral("c-pw")));
+        copy.cafe.id = a.cafe.id;
+        copy.shipper =
+            std::make_unique<Shipper>(copy.f.path, copy.cafe, copy.target, copy.f.clock, 4);
+        QCOMPARE(copy.book(3, 0), QString());
+        const QString error = copy.shipAll();
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        // Refused, not dropped: its rows wait, and café A's are untouched.
+        QCOMPARE(copy.waiting(), 2 * 3);
+        QCOMPARE(headOfficeTotals(a.cafe), localA);
+    }
 }
 
 namespace {
@@ -403,6 +439,47 @@ void addLedger(Counter& c, const QDate& from, const QDate& to, TakingsReport& su
     addInto(sum.byStation, r.byStation);
     sum.total += r.total;
     perCafe[c.cafe.name] += r.total;
+}
+
+// The counter's own events of the local days from to to, marked with its
+// café's name, into events.
+void addEvents(Counter& c, const QDate& from, const QDate& to, QList<LedgerEvent>& events)
+{
+    QString error;
+    bool more = true;
+    const QList<LedgerEvent> own = c.f.ledger.events(
+        QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0)), 1000, &more, &error);
+    QCOMPARE(error, QString());
+    QVERIFY(!more);
+    for (LedgerEvent e : own) {
+        e.cafe = c.cafe.name;
+        events << e;
+    }
+}
+
+// Events of several cafés in head office's order: time, then café id, then
+// the café's own order.
+void sortAsHeadOffice(QList<LedgerEvent>& events, const QMap<QString, QUuid>& cafeIds)
+{
+    std::stable_sort(events.begin(), events.end(), [&](const LedgerEvent& x, const LedgerEvent& y) {
+        return std::tuple(x.time, cafeIds[x.cafe].toString(), x.id) <
+               std::tuple(y.time, cafeIds[y.cafe].toString(), y.id);
+    });
+}
+} // namespace
+
+namespace {
+// A table as the window shows it, cell by cell.
+QStringList shownRows(const ReportTable& table, const RegionalSettings& regional)
+{
+    QStringList rows;
+    for (const QVariantList& row : table.rows) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << displayText(cell, regional);
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 } // namespace
 
@@ -446,25 +523,27 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         QCOMPARE(listed(std::get<HeadOfficeTakings>(one).report.byDay),
                  listed(std::get<TakingsReport>(own).byDay));
         QCOMPARE(std::get<HeadOfficeTakings>(one).byCafe.keys(), QStringList{b.cafe.name});
+
+        // The events of the range, all and cut short: every one once, in order.
+        QList<LedgerEvent> events;
+        for (Counter* c : {&a, &b})
+            addEvents(*c, from, to, events);
+        sortAsHeadOffice(events, {{a.cafe.name, a.cafe.id}, {b.cafe.name, b.cafe.id}});
+        QVERIFY(events.size() > 3);
+        const QDateTime start(from, QTime(0, 0));
+        const QDateTime end(to.addDays(1), QTime(0, 0));
+        for (const int limit : {int(events.size()), 3}) {
+            bool more = false;
+            const auto read = headOfficeEventsOf(db, start, end, limit, &more);
+            QCOMPARE(read.index(), 0u);
+            QCOMPARE(shownRows(eventsTable(std::get<0>(read), true), a.f.regional),
+                     shownRows(eventsTable(events.mid(0, limit), true), a.f.regional));
+            QCOMPARE(more, limit < events.size());
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
 }
-
-namespace {
-// A table as the window shows it, cell by cell.
-QStringList shownRows(const ReportTable& table, const RegionalSettings& regional)
-{
-    QStringList rows;
-    for (const QVariantList& row : table.rows) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << displayText(cell, regional);
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
-} // namespace
 
 void TestHeadOffice::reportsWindowChoosesCafes_data()
 {
@@ -482,8 +561,9 @@ void TestHeadOffice::reportsWindowChoosesCafes_data()
 }
 
 // The reports window of café A, set to all cafés or to café B, shows head
-// office's takings: the two ledgers' sum, or B's own, per day, kind, station
-// and café; a head office it cannot read shows why, and no figures.
+// office's takings and events: the two ledgers' sum, or B's own, per day,
+// kind, station and café, and their events; a head office it cannot read
+// shows why, and no figures.
 void TestHeadOffice::reportsWindowChoosesCafes()
 {
     QFETCH(bool, oneCafe);
@@ -501,14 +581,17 @@ void TestHeadOffice::reportsWindowChoosesCafes()
     expected.from = from;
     expected.to = to;
     QMap<QString, Takings> perCafe;
+    QList<LedgerEvent> events;
     const bool readable = refusal.isEmpty();
     for (Counter* c : {&a, &b}) {
         if (!readable || (oneCafe && c == &a))
             continue;
         addLedger(*c, from, to, expected, perCafe);
+        addEvents(*c, from, to, events);
         if (QTest::currentTestFailed())
             return;
     }
+    sortAsHeadOffice(events, {{a.cafe.name, a.cafe.id}, {b.cafe.name, b.cafe.id}});
 
     RecordedMessages messages;
     ReportsWindow window(a.f.ledger, messages, a.f.regional, a.f.clock);
@@ -539,13 +622,14 @@ void TestHeadOffice::reportsWindowChoosesCafes()
              shownRows(takingsByStationTable(expected), regional));
     QCOMPARE(shownRows(window.table(ReportsWindow::CafesTab), regional),
              shownRows(takingsByCafeTable(perCafe, expected.total), regional));
-    // Not this café's events in place of head office's.
-    QVERIFY(window.table(ReportsWindow::EventsTab).rows.isEmpty());
+    // Head office's events, never this café's in their place; the café's
+    // name beside each when they are of several.
+    QVERIFY(!readable || !events.isEmpty());
+    QCOMPARE(shownRows(window.table(ReportsWindow::EventsTab), regional),
+             shownRows(eventsTable(events, !oneCafe), regional));
     QVERIFY(window.Tabs->isTabVisible(ReportsWindow::CafesTab));
     const QString summary = window.LabelSummary->text();
-    if (readable) {
-        QVERIFY2(summary.contains(eventsNotAtHeadOfficeText), qPrintable(summary));
-    } else {
+    if (!readable) {
         QVERIFY2(summary.contains(refusal), qPrintable(summary));
         QVERIFY(!summary.contains(password));
     }

@@ -1,12 +1,16 @@
 #include "BoardFixture.h"
+#include "HeadOfficeTarget.h"
 #include "Ledger.h"
+#include "ReportsWindow.h"
 #include "TForm1.h"
 #include "TForm6.h"
 #include "TFormControl.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -34,6 +38,7 @@ class TestControlFromBoard : public QObject {
 private slots:
     void initTestCase() { ServerApp::configureApplication(*qApp); }
     void boardButtonShowsTheWindowAndABlockRefreshesIt();
+    void reportsReadHeadOfficeWithTheirOwnAddress();
 };
 
 void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
@@ -72,6 +77,46 @@ void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
     QTest::mouseClick(control.BitBtn14, Qt::LeftButton);
     QVERIFY(!control.isVisible());
     QVERIFY(!control.tablesOpen());
+}
+
+namespace {
+HeadOfficeTarget unreachable(const QString& socketFolder)
+{
+    auto parsed =
+        HeadOfficeTarget::parse(QStringLiteral("postgresql://someone@/chain?host=") + socketFolder);
+    return std::get<HeadOfficeTarget>(parsed);
+}
+} // namespace
+
+// The counter sends with a role that may only insert; the reports window
+// offers the cafés only when it has an address of its own, and reads there.
+void TestControlFromBoard::reportsReadHeadOfficeWithTheirOwnAddress()
+{
+    for (const bool reportsAddress : {false, true}) {
+        test::BoardFixture f({QStringLiteral("PC1")});
+        auto app = f.makeApp();
+        const QString sending = f.dir.filePath(QStringLiteral("no-sending-server"));
+        const QString reading = f.dir.filePath(QStringLiteral("no-reports-server"));
+        app->setHeadOffice(unreachable(sending));
+        if (reportsAddress)
+            app->setHeadOfficeReports(unreachable(reading));
+        app->start();
+        TFormControl& control = app->formControl();
+        control.show();
+        control.ButtonReportsClick();
+        ReportsWindow* reports = control.reportsWindow();
+        QVERIFY(reports);
+        QCOMPARE(reports->ComboCafes->isVisible(), reportsAddress);
+        if (!reportsAddress)
+            continue;
+        QSignalSpy shown(reports, &ReportsWindow::headOfficeShown);
+        reports->ComboCafes->setCurrentIndex(1);
+        QVERIFY(shown.wait(20000));
+        const QString summary = reports->LabelSummary->text();
+        QVERIFY2(summary.contains(reading) && !summary.contains(sending), qPrintable(summary));
+        reports->close();
+        control.close();
+    }
 }
 
 QTEST_MAIN(TestControlFromBoard)
