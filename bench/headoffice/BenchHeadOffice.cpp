@@ -7,7 +7,8 @@
 //     its own thread, the time from each booking's return until head office
 //     holds its event (median, max);
 //   - reports: CAFES cafés x ten years of PER_CAFE bookings at head office,
-//     the takings per day, per kind, per station and per café;
+//     the takings per day, per kind, per station and per café, and the
+//     events the reports window shows with them (an event per booking);
 //   - a booking on a counter whose head office is down against one without a
 //     head office, taking turns on the same disk (medians).
 //   bench_headoffice [FOLDER] [ROWS] [CAFES] [PER_CAFE]
@@ -147,6 +148,12 @@ int main(int argc, char* argv[])
         std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri(QStringLiteral("counter"))));
     counter.passwordFile =
         cluster.writeSecret(QStringLiteral("counter.pw"), QStringLiteral("bench-pw"));
+    // Head office binds a counter's role to the one café it sends for: the
+    // lag's café has a role of its own.
+    exec(q, QStringLiteral("CREATE ROLE lag LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
+    auto lagCounter =
+        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri(QStringLiteral("lag"))));
+    lagCounter.passwordFile = counter.passwordFile;
     SystemClock clock;
 
     // Shipping.
@@ -201,7 +208,7 @@ int main(int argc, char* argv[])
         if (const LedgerResult r = ledger.open(); !r.ok())
             die(r.error);
         const CafeIdentity cafe{QUuid::createUuid(), QStringLiteral("Lag")};
-        HeadOfficeLink link(path, cafe, counter, clock);
+        HeadOfficeLink link(path, cafe, lagCounter, clock);
         link.start();
         QSqlQuery arrived(db);
         arrived.prepare(
@@ -255,7 +262,16 @@ int main(int argc, char* argv[])
                      .arg(c + 1)
                      .arg(perCafe));
         }
+        // An event per booking, as the counters send them (each booking
+        // has at least its "booked" one).
+        exec(q, QStringLiteral("TRUNCATE quendrix.events"));
+        exec(q, QStringLiteral("INSERT INTO quendrix.events (cafe_id, seq, cafe_name, time_utc, "
+                               "day_key, kind, station, slot, minutes, cost) SELECT cafe_id, "
+                               "seq + 10000000000, cafe_name, local_date + time '10:00' + "
+                               "seq % 600 * interval '1 minute', day_key, 'booked', station, "
+                               "seq % 12, minutes, cost FROM quendrix.bookings"));
         exec(q, QStringLiteral("ANALYZE quendrix.bookings"));
+        exec(q, QStringLiteral("ANALYZE quendrix.events"));
         std::printf("reports: %d cafés x %lld bookings over ten years at head office (filled in "
                     "%.0f s)\n",
                     cafes, perCafe, fill.elapsed() / 1000.0);
@@ -284,6 +300,25 @@ int main(int argc, char* argv[])
             std::printf("  %-22s per day, kind, station and café: median of 3 %.0f ms (%lld "
                         "bookings)\n",
                         title, median(ms), blocks);
+        }
+        // The events the window shows with them: the range's first 100,000.
+        for (const auto& [title, from, to, cafe] : reports) {
+            std::vector<double> ms;
+            qsizetype shown = 0;
+            bool more = false;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                const auto r =
+                    headOfficeEventsOf(db, QDateTime(from, QTime(0, 0)),
+                                       QDateTime(to.addDays(1), QTime(0, 0)), 100000, &more, cafe);
+                ms.push_back(timer.nsecsElapsed() / 1e6);
+                if (const QString* e = std::get_if<QString>(&r))
+                    die(*e);
+                shown = std::get<QList<LedgerEvent>>(r).size();
+            }
+            std::printf("  %-22s events: median of 3 %.0f ms (%lld shown%s)\n", title, median(ms),
+                        qint64(shown), more ? ", more left out" : "");
         }
     }
 
