@@ -5,7 +5,7 @@
 #include "EventNotes.h"
 #include "Language.h"
 #include "Ledger.h"
-#include "Messages.h"
+#include "BoxMessages.h"
 #include "RandomSource.h"
 #include "RegionalSettings.h"
 #include "TForm2.h"

@@ -4,7 +4,7 @@
 #include "ComputerBrowser.h"
 #include "ComputerName.h"
 #include "Language.h"
-#include "Messages.h"
+#include "BoxMessages.h"
 #include "ProgramLauncher.h"
 #include "Share.h"
 #include "StationRegistrar.h"

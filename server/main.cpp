@@ -4,7 +4,7 @@
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
-#include "Messages.h"
+#include "BoxMessages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "Share.h"

@@ -7,6 +7,9 @@ set(QUENDRIX_TS_DIR ${PROJECT_SOURCE_DIR}/translations)
 # What lupdate reads: the programs' sources, not the tests'.
 file(GLOB_RECURSE QUENDRIX_SHOWN_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/common/*.cpp ${PROJECT_SOURCE_DIR}/common/*.h
+  ${PROJECT_SOURCE_DIR}/stores/*.cpp ${PROJECT_SOURCE_DIR}/stores/*.h
+  ${PROJECT_SOURCE_DIR}/control/*.cpp ${PROJECT_SOURCE_DIR}/control/*.h
+  ${PROJECT_SOURCE_DIR}/ui/*.cpp ${PROJECT_SOURCE_DIR}/ui/*.h
   ${PROJECT_SOURCE_DIR}/server/*.cpp ${PROJECT_SOURCE_DIR}/server/*.h
   ${PROJECT_SOURCE_DIR}/card/*.cpp ${PROJECT_SOURCE_DIR}/picker/*.cpp
   ${PROJECT_SOURCE_DIR}/picker/*.h ${PROJECT_SOURCE_DIR}/station/*.cpp

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "Ledger.h"
 #include "LedgerGridModel.h"
-#include "Messages.h"
+#include "BoxMessages.h"
 #include "Named.h"
 #include "PlaceFromRight.h"
 #include "ReadingOrderDelegate.h"

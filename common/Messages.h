@@ -23,14 +23,6 @@ public:
     virtual bool ask(QWidget* parent, const QString& text) = 0;
 };
 
-// Real message boxes; they wait for OK in a nested event loop, so timers go on.
-class BoxMessages : public Messages {
-public:
-    void say(QWidget* parent, const QString& text) override;
-    void error(QWidget* parent, const QString& text) override;
-    bool ask(QWidget* parent, const QString& text) override;
-};
-
 // The boxes of one window, for logic that knows no window: the wiring binds
 // them to the window they belong to. A bare Messages gives boxes of no
 // window (tests, logic shown without one).

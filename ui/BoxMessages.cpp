@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "BoxMessages.h"
 
 #include <QApplication>
 #include <QMessageBox>
