@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quendrix::setup {
 
@@ -37,18 +39,44 @@ bool isSymbolicLink(int folder, const QByteArray& name)
            S_ISLNK(st.st_mode);
 }
 
-// Opens the folder names lead to from top, one name at a time and none
-// through a link, making the missing ones when make is set. Not open: error
-// holds why.
-Descriptor openFolderBelow(const QString& top, const QStringList& names, bool make, QString* error)
+// Whether only root (or whoever runs the set-up) could have put a link at
+// top: it is followed then. In a folder another account writes (the station
+// service's own /var/lib/quendrix-station), that account could swap drive C
+// for a link to any folder of the system, and root would change it.
+bool linkAtTopTrusted(const QString& top)
 {
+    const QString above = QFileInfo(QDir::cleanPath(top)).path();
+    struct stat st {};
+    if (::stat(QFile::encodeName(above).constData(), &st) != 0)
+        return false;
+    const bool ours = st.st_uid == 0 || st.st_uid == ::geteuid();
+    return ours && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the folder names lead to from top, one name at a time and none
+// through a link (top itself only through a trusted one), making the missing
+// ones when make is set, and calls visit on each (top included) as it goes.
+// Not open: error holds why.
+Descriptor openFolderBelow(const QString& top, const QStringList& names, bool make, QString* error,
+                           const FolderVisit& visit = {})
+{
+    const int noLink = linkAtTopTrusted(top) ? 0 : O_NOFOLLOW;
     Descriptor folder{
-        ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noLink)};
     if (!folder.isOpen()) {
-        *error = systemError(QCoreApplication::translate("Setup", "Cannot read"), top);
+        // O_DIRECTORY with O_NOFOLLOW meets a link as "not a directory".
+        const bool link = (errno == ELOOP || errno == ENOTDIR) && QFileInfo(top).isSymLink();
+        *error = link ? symbolicLinkText(top)
+                      : systemError(QCoreApplication::translate("Setup", "Cannot read"), top);
         return folder;
     }
     QString at = QDir::cleanPath(top);
+    if (visit) {
+        if (QString err = visit(folder.fd(), at); !err.isEmpty()) {
+            *error = err;
+            return Descriptor{};
+        }
+    }
     for (const QString& name : names) {
         at += u'/' + name;
         const QByteArray local = QFile::encodeName(name);
@@ -66,6 +94,12 @@ Descriptor openFolderBelow(const QString& top, const QStringList& names, bool ma
             return next;
         }
         folder = std::move(next);
+        if (visit) {
+            if (QString err = visit(folder.fd(), at); !err.isEmpty()) {
+                *error = err;
+                return Descriptor{};
+            }
+        }
     }
     return folder;
 }
@@ -94,6 +128,15 @@ QString makeFoldersBelow(const QString& top, const QString& path)
         return cannotCreateFolderText.arg(top);
     QString error;
     return openFolderBelow(top, *names, true, &error).isOpen() ? QString() : error;
+}
+
+QString visitFoldersDown(const QString& top, const QString& path, const FolderVisit& visit)
+{
+    const auto names = namesBelow(top, path);
+    if (!names)
+        return notBelowText(top, path);
+    QString error;
+    return openFolderBelow(top, *names, false, &error, visit).isOpen() ? QString() : error;
 }
 
 QString writeNewFile(const QString& top, const QString& path, const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace quendrix::setup {
 
@@ -13,11 +14,19 @@ namespace quendrix::setup {
 // is, and nothing is made where it points. Each gives back an error text,
 // empty on success.
 
+// Top itself may be a link the administrator made; one in a folder another
+// account may write is refused like any other.
+
 // Makes the folders from top down to path that are missing.
 QString makeFoldersBelow(const QString& top, const QString& path);
 
 // Makes path holding bytes if nothing is there yet; a file already there is
 // kept as it is, so a second run keeps data.
 QString writeNewFile(const QString& top, const QString& path, const QByteArray& bytes);
+
+// Calls visit on each folder from top down to path, both included, each
+// opened as above; the first error (visit's own or an open's) ends it.
+using FolderVisit = std::function<QString(int fd, const QString& path)>;
+QString visitFoldersDown(const QString& top, const QString& path, const FolderVisit& visit);
 
 } // namespace quendrix::setup

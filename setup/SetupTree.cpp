@@ -3,12 +3,16 @@
 #include "CafeIdentity.h"
 #include "CardDatabase.h"
 #include "CommandProtocol.h"
+#include "Descriptor.h"
 #include "Ledger.h"
 #include "LineBuffer.h"
 #include "NewFiles.h"
 #include "Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace quendrix::setup {
 
@@ -23,6 +27,19 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
         if (QString err = makeFoldersBelow(driveCRoot, folder); !err.isEmpty())
             return err;
     }
+    // The tables and the café's identity are the counter's alone from the
+    // start, not only once server-share has run: others may not even list them.
+    const QString data = QFileInfo(drive.toLocal(win::controlDataFolder)).path();
+    if (QString err = visitFoldersDown(
+            driveCRoot, data,
+            [&data](int fd, const QString& at) -> QString {
+                if (at != QDir::cleanPath(data) || ::fchmod(fd, 0700) == 0)
+                    return {};
+                return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"),
+                                   at);
+            });
+        !err.isEmpty())
+        return err;
     if (QString err = CardDatabase::createBoth(drive); !err.isEmpty())
         return err;
     LineBuffer registry;

@@ -1,6 +1,7 @@
 #include "TreeModes.h"
 
 #include "Descriptor.h"
+#include "NewFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,24 +133,20 @@ QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mo
 
 QString closeFoldersAbove(const QString& path, const QString& top)
 {
-    const QString end = QDir::cleanPath(top);
-    for (QString up = QFileInfo(QDir::cleanPath(path)).path();; up = QFileInfo(up).path()) {
-        // The mode is read and set on one open folder, whatever its name
-        // comes to mean in between.
-        const int fd = ::open(QFile::encodeName(up).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return systemError(QCoreApplication::translate("Setup", "Cannot read"), up);
-        const Descriptor folder{fd};
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            return systemError(QCoreApplication::translate("Setup", "Cannot read"), up);
-        const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
-        if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-            return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"), up);
-        if (up == end || up == QLatin1String("/"))
+    // Walked down from top through open folders, never up through names: a
+    // link another account swaps in on the way can never carry the change
+    // to a folder of the system.
+    return visitFoldersDown(
+        top, QFileInfo(QDir::cleanPath(path)).path(), [](int fd, const QString& at) -> QString {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                return systemError(QCoreApplication::translate("Setup", "Cannot read"), at);
+            const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
+            if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0)
+                return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"),
+                                   at);
             return {};
-    }
+        });
 }
 
 } // namespace quendrix::setup

@@ -21,6 +21,8 @@ namespace {
 // Starting a process and loading the SMB libraries is local work; it gets its
 // own, generous bound so a busy machine does not look like a dead station.
 constexpr int startBoundMs = 10000;
+// How long an end waits for a killed worker to leave.
+constexpr int endBoundMs = 2000;
 } // namespace
 
 SmbWorkerProcess::SmbWorkerProcess(Config config, std::shared_ptr<WorkerSpawner> spawner)
@@ -50,8 +52,10 @@ void SmbWorkerProcess::end()
         // process under a reused pid; the spawner reaps it once it has ended.
         // Debian 12's <sys/pidfd.h> declares its functions without C linkage.
         ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0);
+        // A worker the kernel holds (a hung mount) is left to the spawner,
+        // which reaps it whenever it goes; nobody waits for it past the bound.
         pollfd p{m_pidfd, POLLIN, 0};
-        while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+        while (::poll(&p, 1, endBoundMs) < 0 && errno == EINTR) {
         }
         ::close(m_pidfd);
         m_pidfd = -1;
@@ -60,8 +64,7 @@ void SmbWorkerProcess::end()
         m_pid = -1;
     } else if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reapWithin(m_pid, std::chrono::milliseconds(endBoundMs));
         m_pid = -1;
     }
 }

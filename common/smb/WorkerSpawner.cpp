@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,17 +21,53 @@ namespace {
 // Starting the spawner loads the SMB libraries: local work with a bound of
 // its own, as a worker's start has.
 constexpr int startBoundMs = 10000;
+// A killed process leaves at once unless the kernel holds it (a hung
+// mount): the caller never waits longer than this for it.
+constexpr int reapBoundMs = 2000;
 
 } // namespace
+
+void reapWithin(pid_t pid, std::chrono::milliseconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        if (Clock::now() >= deadline)
+            break;
+        ::usleep(5000);
+    }
+    // Still held: a thread of its own reaps it whenever it goes, so it never
+    // stays a zombie and nobody waits for it.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
 
 std::optional<pid_t> spawnProgram(const QString& program, const QString& homeDir, int fd,
                                   const char* argument, QString& detail)
 {
     // The child's end becomes its stdin and stdout; dup2 clears close-on-exec.
+    // Nothing else of ours goes along: a descriptor some library opened
+    // without close-on-exec (a ledger, a socket) would stay open in every
+    // worker, and the workers fork from the spawner, which passes on the
+    // same; nor the calling thread's blocked signals, which would keep
+    // SIGTERM from ending a worker.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, 0);
     posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    sigfillset(&mask);
+    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     // The environment passes on, with HOME pointing at the private client
     // configuration. Nothing secret is in it.
@@ -49,8 +86,9 @@ std::optional<pid_t> spawnProgram(const QString& program, const QString& homeDir
     char* argv[] = {path.data(), argument ? arg.data() : nullptr, nullptr};
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         detail = QStringLiteral("cannot start %1: %2")
                      .arg(program, QString::fromLocal8Bit(std::strerror(rc)));
@@ -80,8 +118,7 @@ void WorkerSpawner::stop()
     }
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        reapWithin(m_pid, std::chrono::milliseconds(reapBoundMs));
         m_pid = -1;
     }
 }

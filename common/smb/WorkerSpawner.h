@@ -3,6 +3,7 @@
 #include "SmbFrames.h"
 
 #include <QString>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
@@ -14,6 +15,10 @@ namespace quendrix {
 // nullopt and why.
 std::optional<pid_t> spawnProgram(const QString& program, const QString& homeDir, int fd,
                                   const char* argument, QString& detail);
+
+// Reaps pid, a child of ours already killed, waiting at most bound; one the
+// kernel still holds then is reaped in the background.
+void reapWithin(pid_t pid, std::chrono::milliseconds bound);
 
 // One quendrix-smb-worker started with --spawner, which has loaded the SMB
 // libraries once and forks a new worker for each station: a worker then
@@ -36,8 +41,8 @@ public:
     // A new worker whose stdin and stdout are fd, by deadline; nullopt and
     // why when the spawner cannot make one (the caller then starts one itself).
     std::optional<Child> spawn(int fd, smbframes::Clock::time_point deadline, QString& detail);
-    // Waits until the child, already ended or killed, is gone from the
-    // process table.
+    // Has the spawner reap the child, ended or killed: at once, or whenever
+    // it leaves; the answer never waits for it.
     void reap(pid_t pid);
 
 private:

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -438,7 +439,15 @@ int spawner()
 {
     if (!sendPacket(1, 'k', 0, -1))
         return 1;
+    std::vector<pid_t> unreaped;
+    const auto reapEnded = [&unreaped] {
+        std::erase_if(unreaped, [](pid_t pid) {
+            const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+            return done == pid || (done < 0 && errno != EINTR);
+        });
+    };
     for (;;) {
+        reapEnded();
         char op = 0;
         std::int32_t value = 0;
         int fd = -1;
@@ -469,8 +478,11 @@ int spawner()
         } else if (op == 'r') {
             if (fd >= 0)
                 ::close(fd);
-            while (::waitpid(value, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            // A worker asked for may not have left yet (the kernel holds it on
+            // a hung mount): it waits in the list, and the answer goes at once,
+            // so one stuck worker never stops the spawner serving the others.
+            unreaped.push_back(value);
+            reapEnded();
             if (!sendPacket(1, 'r', 0, -1))
                 return 0;
         } else if (fd >= 0) {

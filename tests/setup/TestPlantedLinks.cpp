@@ -11,6 +11,7 @@
 
 #include <QtTest>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quendrix;
@@ -21,6 +22,8 @@ private slots:
     void init();
     void nothingMadeThroughALink_data();
     void nothingMadeThroughALink();
+    void driveCItselfALink_data();
+    void driveCItselfALink();
 
 private:
     QString apply(const QString& which) const
@@ -96,6 +99,52 @@ void TestPlantedLinks::nothingMadeThroughALink()
     QVERIFY2(got.contains(QStringLiteral("\"%1\" is a symbolic link").arg(link)), qPrintable(got));
     QCOMPARE(linkTarget(link), target);
     QVERIFY(QDir(m_tree.filePath(QStringLiteral("elsewhere"))).isEmpty());
+}
+
+void TestPlantedLinks::driveCItselfALink_data()
+{
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<uint>("aboveOwner");
+    QTest::addColumn<bool>("followed");
+    // The station's drive C lives in the service account's own folder, which
+    // that account may write: it could swap C for a link to /tmp or /root.
+    QTest::newRow("station: in a folder another account owns") << "station" << 65534u << false;
+    QTest::newRow("server: in a folder another account owns") << "server" << 65534u << false;
+    // A link the administrator made, in a folder only root writes: followed.
+    QTest::newRow("station: in root's own folder") << "station" << 0u << true;
+}
+
+void TestPlantedLinks::driveCItselfALink()
+{
+    if (::geteuid() != 0)
+        QSKIP("gives folders to other users: needs root (as CI runs)");
+    QFETCH(QString, share);
+    QFETCH(uint, aboveOwner);
+    QFETCH(bool, followed);
+    // A folder of the system's, as open as /tmp.
+    const QString system = m_tree.filePath(QStringLiteral("system"));
+    QVERIFY(QDir().mkpath(system));
+    QVERIFY(::chmod(QFile::encodeName(system).constData(), 01777) == 0);
+    QCOMPARE(::symlink(QFile::encodeName(system).constData(),
+                       QFile::encodeName(m_tree.drive()).constData()),
+             0);
+    const QByteArray above = QFile::encodeName(m_tree.path());
+    QVERIFY(::chown(above.constData(), aboveOwner, aboveOwner) == 0);
+    QVERIFY(::chmod(above.constData(), 0755) == 0);
+
+    const QString got = apply(share);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(system).constData(), &st) == 0);
+    if (followed) {
+        QCOMPARE(got, QString());
+        QVERIFY(!QDir(system).isEmpty());
+    } else {
+        QVERIFY2(got.contains(QStringLiteral("\"%1\" is a symbolic link").arg(m_tree.drive())),
+                 qPrintable(got));
+        QCOMPARE(st.st_mode & 07777, mode_t(01777));
+        QVERIFY(QDir(system).isEmpty());
+    }
+    QVERIFY(::chown(above.constData(), 0, 0) == 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlantedLinks)
