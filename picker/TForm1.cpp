@@ -7,6 +7,7 @@
 #include "StationRegistrar.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -97,10 +98,12 @@ void TForm1::finishRegister(bool ok)
 {
     setBusy(false);
     if (!ok) {
-        // Refused by the server: who was refused where, under the usual sentence.
-        m_messages.say(this, m_registrar.lastDenied()
-                                 ? registerFailedText + u'\n' + m_registrar.lastError()
-                                 : registerFailedText);
+        // The usual sentence, and under it what failed: who was refused
+        // where, a registry lock that never came, a share that did not
+        // answer. The log keeps it for whoever sets the station up later.
+        const QString why = m_registrar.lastError();
+        qWarning().noquote() << "ServerPicker: registering failed:" << why;
+        m_messages.say(this, why.isEmpty() ? registerFailedText : registerFailedText + u'\n' + why);
         emit registerFinished(false);
         return;
     }

@@ -14,4 +14,15 @@ inline QString usageKindText(UsageKind kind)
     return kind == UsageKind::Games ? storedGamesWord : storedInternetWord;
 }
 
+// A stored kind as a person reads it, in the window's language; a word this
+// release does not know is shown as stored.
+inline QString shownKindText(const QString& stored)
+{
+    if (stored == storedGamesWord)
+        return gamesText;
+    if (stored == storedInternetWord)
+        return internetText;
+    return stored;
+}
+
 } // namespace quendrix

@@ -29,6 +29,7 @@
 #include "TimeBlocks.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QPushButton>
 
@@ -137,8 +138,12 @@ void ServerApp::configureApplication(QApplication& app)
 void ServerApp::start()
 {
     // A ledger of an older version is brought up to date now, not in the
-    // middle of the first booking; a failure is told by the booking.
-    m_ledger->open();
+    // middle of the first booking. One that cannot open is said now, with
+    // its reason, and again by each booking until it opens.
+    if (const LedgerResult opened = m_ledger->open(); !opened.ok()) {
+        qWarning().noquote() << "QuendrixServer: the ledger:" << opened.error;
+        m_messages->error(nullptr, opened.error);
+    }
     startHeadOffice();
     resumeRunningBlocks();
     m_form6->show();

@@ -2,6 +2,7 @@
 
 #include "BidiText.h"
 #include "ServerTexts.h"
+#include "UsageKind.h"
 
 #include <QColor>
 #include <QStringList>
@@ -32,6 +33,10 @@ QVariant CardGridModel::data(const QModelIndex& index, int role) const
     // The date of use, as the program that redeems cards writes it.
     if (role == OwnReadingOrderRole)
         return index.column() == UseFirstTimeColumn;
+    // The stored kind stays Arabic in the table; it is read in the window's
+    // language.
+    if (role == Qt::DisplayRole && index.column() == KindColumn)
+        return shownKindText(QIdentityProxyModel::data(index, role).toString());
     if (role == Qt::TextAlignmentRole && index.column() == NumColumn)
         return int((Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter).toInt());
     return QIdentityProxyModel::data(index, role);

@@ -3,6 +3,7 @@
 #include "BidiText.h"
 #include "RegionalSettings.h"
 #include "ServerTexts.h"
+#include "UsageKind.h"
 
 namespace quendrix {
 
@@ -116,6 +117,10 @@ QVariant LedgerGridModel::data(const QModelIndex& index, int role) const
             return numberText(v.toDouble(), m_regional);
         if (isNumber(v))
             return QString::number(v.toLongLong());
+        // The stored kind stays Arabic in the table; it is read in the
+        // window's language.
+        if (m_columns[index.column()].field == QLatin1String("KandOperation"))
+            return shownKindText(v.toString());
         return v.toString();
     case OwnReadingOrderRole:
         return m_columns[index.column()].ownReadingOrder;

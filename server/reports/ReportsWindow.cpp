@@ -85,10 +85,11 @@ void ReportsWindow::build()
         // ("17 Dec 2026" read "2026 Dec 17"); the text orders itself. Set
         // before the format, which the box reads in its direction of then.
         edit->setLayoutDirection(Qt::LeftToRight);
-        // Shown in the language of the window; the day keys keep the
-        // regional format.
-        edit->setLocale(uiLocale());
-        edit->setDisplayFormat(uiLocale().dateFormat(QLocale::ShortFormat));
+        // The counter's one date form in every language: the regional short
+        // date, as the day keys (stored text, shown as stored), the tables
+        // and the chart write dates.
+        edit->setLocale(m_regional.locale());
+        edit->setDisplayFormat(m_regional.shortDateFormat());
     }
     ButtonShow = named(new QPushButton(showText, this), "ButtonShow");
     rangeBar->addWidget(new QLabel(fromText, this));

@@ -16,17 +16,19 @@ namespace {
 // Labels under the bars at most, so each has the room of its text.
 constexpr qsizetype kMostLabels = 8;
 
-QString barLabel(const QDate& start, TakingsBars::Step step, const QLocale& locale)
+// In the counter's one date form, as the day keys, the tables and the date
+// boxes write dates.
+QString barLabel(const QDate& start, TakingsBars::Step step, const RegionalSettings& regional)
 {
     switch (step) {
     case TakingsBars::Step::Day:
-        return locale.toString(start, QStringLiteral("d/M"));
+        return regional.dayAndMonth(start);
     case TakingsBars::Step::Month:
-        return locale.toString(start, QStringLiteral("M/yyyy"));
+        return regional.monthAndYear(start);
     case TakingsBars::Step::Year:
         break;
     }
-    return locale.toString(start, QStringLiteral("yyyy"));
+    return regional.locale().toString(start, QStringLiteral("yyyy"));
 }
 } // namespace
 
@@ -65,7 +67,7 @@ QChart* makeTakingsChart(const TakingsReport& report, const RegionalSettings& re
     days->setRange(-0.5, std::max<qsizetype>(count, 1) - 0.5);
     days->setStartValue(-0.5);
     for (qsizetype i = 0; i < count; i += every)
-        days->append(barLabel(bars.starts[i], bars.step, locale), double(i));
+        days->append(barLabel(bars.starts[i], bars.step, regional), double(i));
     days->setGridLineVisible(false);
     chart->addAxis(days, Qt::AlignBottom);
     series->attachAxis(days);

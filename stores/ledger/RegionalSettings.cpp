@@ -26,6 +26,46 @@ QString withoutZone(const QString& format)
     }
     return out.trimmed();
 }
+
+// The format without the fields of one letter ('y' the year, 'd' the day)
+// and the separator that joined each to the rest: "dd/MM/yyyy" without 'y'
+// is "dd/MM", "d MMM yyyy" without 'd' is "MMM yyyy".
+QString withoutField(const QString& format, QChar letter)
+{
+    // Split into fields (runs of one letter) and literals (the rest, quotes
+    // kept as they are).
+    struct Piece {
+        QString text;
+        bool field = false;
+    };
+    QList<Piece> pieces;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        const bool field = !quoted && c.isLetter() && c != QLatin1Char('\'');
+        if (!pieces.isEmpty() && pieces.back().field == field &&
+            (!field || pieces.back().text.back() == c))
+            pieces.back().text += c;
+        else
+            pieces.append({QString(c), field});
+    }
+    for (qsizetype i = 0; i < pieces.size();) {
+        if (!pieces[i].field || pieces[i].text.front() != letter) {
+            ++i;
+            continue;
+        }
+        pieces.removeAt(i);
+        if (i < pieces.size() && !pieces[i].field)
+            pieces.removeAt(i); // the separator after the field
+        else if (i > 0 && !pieces[i - 1].field)
+            pieces.removeAt(--i); // or, for the last field, the one before
+    }
+    QString out;
+    for (const Piece& p : pieces)
+        out += p.text;
+    return out.trimmed();
+}
 } // namespace
 
 RegionalSettings::RegionalSettings(QLocale locale)
@@ -52,6 +92,16 @@ QString RegionalSettings::longTimeFormat() const
 QString RegionalSettings::shortDate(const QDate& date) const
 {
     return locale().toString(date, shortDateFormat());
+}
+
+QString RegionalSettings::dayAndMonth(const QDate& date) const
+{
+    return locale().toString(date, withoutField(shortDateFormat(), QLatin1Char('y')));
+}
+
+QString RegionalSettings::monthAndYear(const QDate& date) const
+{
+    return locale().toString(date, withoutField(shortDateFormat(), QLatin1Char('d')));
 }
 
 QString RegionalSettings::longTime(const QTime& time) const

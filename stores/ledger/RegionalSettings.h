@@ -25,6 +25,11 @@ public:
     QString shortDate(const QDate& date) const;
     QString longTime(const QTime& time) const;
 
+    // A chart's labels: the short date without its year, or without its
+    // day, so they read as the day keys, the tables and the date boxes do.
+    QString dayAndMonth(const QDate& date) const;
+    QString monthAndYear(const QDate& date) const;
+
     // A decimal text with the regional decimal separator (no thousands
     // separators), read in extended precision; empty for anything that is not
     // a finite number, the empty text included.

@@ -2,6 +2,7 @@
 
 #include "RegionalSettings.h"
 #include "ServerTexts.h"
+#include "UsageKind.h"
 
 namespace quendrix {
 
@@ -81,7 +82,10 @@ ReportTable takingsByDayTable(const TakingsReport& report)
 
 ReportTable takingsByKindTable(const TakingsReport& report)
 {
-    return groupTable(takingsPerKindText, kindText, report.byKind, report.total);
+    ReportTable table = groupTable(takingsPerKindText, kindText, report.byKind, report.total);
+    for (QVariantList& row : table.rows)
+        row[0] = shownKindText(row[0].toString());
+    return table;
 }
 
 ReportTable takingsByStationTable(const TakingsReport& report)

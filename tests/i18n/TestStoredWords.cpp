@@ -1,6 +1,7 @@
 #include "EventLog.h"
 #include "EventNotes.h"
 #include "Language.h"
+#include "LedgerGridModel.h"
 #include "Messages.h"
 #include "ReportTable.h"
 #include "ReportsWindow.h"
@@ -104,6 +105,26 @@ void TestStoredWords::ledgerWrittenInEnglishReadsAsInArabic()
     QCOMPARE(kinds.value(0).value(0).toString(), u"ألعاب"_s);
     QCOMPARE(kinds.value(1).value(0).toString(), u"أنترنيت"_s);
     QCOMPARE(kinds, arabic.kindsShown());
+
+    // Read under the English windows, the same stored words are English ones:
+    // the reports' kinds and the central control window's Kind column.
+    installLanguage(*QCoreApplication::instance(), u"en"_s);
+    const QList<QVariantList> inEnglish = arabic.kindsShown();
+    QCOMPARE(inEnglish.value(0).value(0).toString(), u"Games"_s);
+    QCOMPARE(inEnglish.value(1).value(0).toString(), u"Internet"_s);
+    LedgerGridModel details(LedgerGridModel::detailColumns(), arabic.regional);
+    details.setDetails(arabic.ledger.details(arabic.regional.shortDate(arabic.clock.now().date())));
+    int kindColumn = -1;
+    for (int c = 0; c < LedgerGridModel::detailColumns().size(); ++c) {
+        if (LedgerGridModel::detailColumns()[c].field == u"KandOperation"_s)
+            kindColumn = c;
+    }
+    QCOMPARE(details.rowCount(), 2);
+    QStringList shownKinds;
+    for (int r = 0; r < details.rowCount(); ++r)
+        shownKinds << details.data(details.index(r, kindColumn)).toString();
+    shownKinds.sort();
+    QCOMPARE(shownKinds, (QStringList{u"Games"_s, u"Internet"_s}));
 }
 
 QTEST_MAIN(TestStoredWords)

@@ -134,8 +134,8 @@ private slots:
     void englishWindowsHaveNoArabic();
     void arabicWindowsAsToday_data();
     void arabicWindowsAsToday();
-    void dateBoxesReadInTheirLanguage_data();
-    void dateBoxesReadInTheirLanguage();
+    void dateBoxesReadAsTheTablesDo_data();
+    void dateBoxesReadAsTheTablesDo();
     void controlsMirrorUnderLeftToRight_data();
     void controlsMirrorUnderLeftToRight();
 };
@@ -198,16 +198,17 @@ void TestWindowLanguage::arabicWindowsAsToday()
     QVERIFY2(found, qPrintable(window + u" does not show "_s + shows));
 }
 
-void TestWindowLanguage::dateBoxesReadInTheirLanguage_data()
+void TestWindowLanguage::dateBoxesReadAsTheTablesDo_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("shown"); // 17 December 2026
-    QTest::newRow("en") << u"en"_s << u"12/17/26"_s;
-    // Arabic digits, the day first; the marks keep the order right to left.
-    QTest::newRow("ar") << u"ar"_s << u"١٧\u200F/١٢\u200F/٢٠٢٦"_s;
+    // The regional short date in both languages, as the day keys, the tables
+    // and the chart write it (the tests' regional settings: the C locale).
+    QTest::newRow("en") << u"en"_s << u"17 Dec 2026"_s;
+    QTest::newRow("ar") << u"ar"_s << u"17 Dec 2026"_s;
 }
 
-void TestWindowLanguage::dateBoxesReadInTheirLanguage()
+void TestWindowLanguage::dateBoxesReadAsTheTablesDo()
 {
     QFETCH(QString, language);
     QFETCH(QString, shown);

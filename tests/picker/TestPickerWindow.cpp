@@ -55,6 +55,7 @@ private slots:
     void windowAsDesigned();
     void cancelledBrowseKeepsTheEarlierChoice();
     void registerClosesAndStartsTheClient();
+    void failedRegisterKeepsTheWindowOpen_data();
     void failedRegisterKeepsTheWindowOpen();
     void browserListsTheNetworksComputers();
     void browserRefusesNamesThatDoNotFit_data();
@@ -164,13 +165,32 @@ void TestPickerWindow::registerClosesAndStartsTheClient()
              QByteArray("\\\\PC0\r\n"));
 }
 
+void TestPickerWindow::failedRegisterKeepsTheWindowOpen_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("why"); // said under the usual sentence
+    QTest::newRow("no server chosen") << QString() << "No server chosen";
+    // Not a refusal: the share does not answer at all. Its reason is shown
+    // as a refusal's is.
+    QTest::newRow("a server that is not there") << "\\\\PC9"
+                                                << "PC9";
+}
+
 void TestPickerWindow::failedRegisterKeepsTheWindowOpen()
 {
-    // No server chosen.
+    QFETCH(QString, server);
+    QFETCH(QString, why);
+    if (!server.isEmpty()) {
+        m_chooser.m_answers = {server};
+        QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    }
     QVERIFY(!clickRegister());
-    QCOMPARE(m_messages.said(),
-             QStringList{
-                 QStringLiteral("الرجاء التأكد من اختيار المخدم وتنصيب البرنامج الخاص بالمخدم")});
+    QCOMPARE(m_messages.said().size(), 1);
+    const QStringList lines = m_messages.said().first().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(),
+             QStringLiteral("الرجاء التأكد من اختيار المخدم وتنصيب البرنامج الخاص بالمخدم"));
+    QVERIFY2(lines.last().contains(why), qPrintable(lines.last()));
     QVERIFY(m_form->isVisible());
     QVERIFY(m_form->Button1->isEnabled());
     QVERIFY(m_launcher.m_started.isEmpty());
