@@ -1,9 +1,9 @@
 #include "TFormControl.h"
 
+#include "BoxMessages.h"
 #include "Clock.h"
 #include "Ledger.h"
 #include "LedgerGridModel.h"
-#include "BoxMessages.h"
 #include "Named.h"
 #include "PlaceFromRight.h"
 #include "ReadingOrderDelegate.h"
@@ -39,6 +39,9 @@ QFrame* panel(QWidget* parent, const char* name)
     return frame;
 }
 
+// What a cell takes around its text, both sides together.
+constexpr int kCellMargins = 10;
+
 // Read-only, no border, a row per record; widths and hidden fields come
 // from the model's columns and are put back after every reload, which
 // resets the header.
@@ -64,8 +67,17 @@ QTableView* grid(QWidget* parent, const char* name, LedgerGridModel* model)
     view->horizontalHeader()->setHighlightSections(false);
     const auto applyColumns = [view, model] {
         for (int c = 0; c < model->columns().size(); ++c) {
-            view->setColumnWidth(c, model->columns()[c].width);
-            view->setColumnHidden(c, !model->columns()[c].visible);
+            const GridColumn& column = model->columns()[c];
+            int width = column.width;
+            // The kinds read in the window's language: never narrower than
+            // its longer word ("Internet" is wider than the stored word).
+            if (column.field == QLatin1String("KandOperation")) {
+                const QFontMetrics metrics = view->fontMetrics();
+                width = std::max({width, metrics.horizontalAdvance(gamesText) + kCellMargins,
+                                  metrics.horizontalAdvance(internetText) + kCellMargins});
+            }
+            view->setColumnWidth(c, width);
+            view->setColumnHidden(c, !column.visible);
         }
     };
     applyColumns();
