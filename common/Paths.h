@@ -22,12 +22,16 @@ inline const QString commandFile = commandFolder + QStringLiteral("\\command.inf
 inline const QString markerFile = commandFolder + QStringLiteral("\\conect.inf");
 // Relative to the server's working folder.
 inline const QString registryRelative = QStringLiteral("commandServer\\ComputersConect.inf");
-// Tails joined to "\\" + a computer name: the station's files as its share
-// "C" shows them ("C:" becomes "\\C").
-inline const QString commandFileTail = QStringLiteral("\\C") + commandFile.sliced(2);
-inline const QString markerFileTail = QStringLiteral("\\C") + markerFile.sliced(2);
-inline const QString serverRegistryTail = QStringLiteral(
-    "\\C\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\ComputersConect.inf");
+inline const QString registryFile = serverFolder + QStringLiteral("\\") + registryRelative;
+// A path of drive C as the computer's share "C" shows it: "C:\\X" is "\\C\\X".
+// Joined to "\\" + a computer name, it names the file on that computer.
+inline QString shareTail(const QString& windowsPath)
+{
+    return QStringLiteral("\\C") + windowsPath.sliced(2);
+}
+inline const QString commandFileTail = shareTail(commandFile);
+inline const QString markerFileTail = shareTail(markerFile);
+inline const QString serverRegistryTail = shareTail(registryFile);
 } // namespace win
 
 // "\\" + name + tail, nothing trimmed or changed in case.

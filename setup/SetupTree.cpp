@@ -45,9 +45,7 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
     LineBuffer registry;
     for (const QString& name : stationNames)
         registry.add(name);
-    if (QString err =
-            writeNewFile(driveCRoot, server + QStringLiteral("/commandServer/ComputersConect.inf"),
-                         registry.bytes());
+    if (QString err = writeNewFile(driveCRoot, drive.toLocal(win::registryFile), registry.bytes());
         !err.isEmpty())
         return err;
     if (QString err = writeNewFile(driveCRoot, drive.toLocal(win::tariffFile),
@@ -66,8 +64,8 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
 QString stationLocalPath(const QString& netRoot, const QString& stationName,
                          const QString& windowsPath)
 {
-    const QString tail = QStringLiteral("/C") + windowsPath.sliced(2);
-    return netRoot + QLatin1Char('/') + stationName + QString(tail).replace(u'\\', u'/');
+    return netRoot + QLatin1Char('/') + stationName +
+           win::shareTail(windowsPath).replace(u'\\', u'/');
 }
 
 QString stationClientFolder(const QString& netRoot, const QString& stationName)

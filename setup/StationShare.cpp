@@ -66,8 +66,11 @@ QString StationShare::section() const
                        "quendrix-setup station-share sets: the command folder, and in it the\n"
                        "command file, rewritten in place; nothing else. Put \"map to guest =\n"
                        "never\" in [global] too.\n");
-    return ShareSection{
-        about, QStringLiteral("Quendrix station"), driveC, account, {QStringLiteral("s4.inf")}}
+    return ShareSection{about,
+                        QStringLiteral("Quendrix station"),
+                        driveC,
+                        account,
+                        {win::serverChoiceFile.section(u'\\', -1)}}
         .text();
 }
 
@@ -101,7 +104,7 @@ QString StationShare::apply() const
         bool optional;
     } entries[] = {
         {client, id->user, id->userGroup, 0751, false},
-        {client + QStringLiteral("/s4.inf"), id->user, id->userGroup, 0640, true},
+        {drive.toLocal(win::serverChoiceFile), id->user, id->userGroup, 0640, true},
         {command, id->user, id->group, 02750, false},
         {commandFile, id->user, id->group, 0660, false},
         {drive.toLocal(win::markerFile), id->user, id->group, 0640, true},
