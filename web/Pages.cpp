@@ -12,7 +12,6 @@
 namespace quendrix::web {
 
 namespace {
-#define WEB_TEXT(source) QT_TRANSLATE_NOOP("Web", source)
 
 QString head(const PageLanguage& l, const QString& title)
 {
@@ -47,8 +46,8 @@ QString header(const PageFrame& f)
     const PageLanguage& l = f.language;
     QString out =
         QStringLiteral("<header><nav><a href=\"/?%1\">%2</a> <a href=\"/events?%1\">%3</a>")
-            .arg(html(f.query), html(l.text(WEB_TEXT("Takings"))),
-                 html(l.text(WEB_TEXT("Events"))));
+            .arg(html(f.query), html(l.text(QT_TRANSLATE_NOOP("Web", "Takings"))),
+                 html(l.text(QT_TRANSLATE_NOOP("Web", "Events"))));
     for (const QString& code : f.languages) {
         if (code == l.code())
             continue;
@@ -60,7 +59,7 @@ QString header(const PageFrame& f)
     out += QStringLiteral(
                "</nav><form method=\"post\" action=\"/logout\"><span class=\"owner\">%1</span> "
                "<button type=\"submit\">%2</button></form></header><main>")
-               .arg(html(f.owner), html(l.text(WEB_TEXT("Log out"))));
+               .arg(html(f.owner), html(l.text(QT_TRANSLATE_NOOP("Web", "Log out"))));
     return out;
 }
 
@@ -82,30 +81,32 @@ QString filters(const PageFrame& f, const PageRequest& r, const QList<HeadOffice
     for (const HeadOfficeCafe& c : cafes)
         out += option(c.id.toString(QUuid::WithoutBraces), c.name, c.id == r.cafe);
     out += QStringLiteral("</select></label><label>%1 <select name=\"period\">")
-               .arg(html(l.text(WEB_TEXT("Period"))));
+               .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "Period"))));
     using P = PageRequest::Period;
     for (const auto& [period, source] :
-         {std::pair{P::Today, WEB_TEXT("Today")}, std::pair{P::Week, WEB_TEXT("This week")},
-          std::pair{P::Month, WEB_TEXT("This month")}, std::pair{P::Range, WEB_TEXT("From – to")}})
+         {std::pair{P::Today, QT_TRANSLATE_NOOP("Web", "Today")},
+          std::pair{P::Week, QT_TRANSLATE_NOOP("Web", "This week")},
+          std::pair{P::Month, QT_TRANSLATE_NOOP("Web", "This month")},
+          std::pair{P::Range, QT_TRANSLATE_NOOP("Web", "From – to")}})
         out += option(periodWord(period), l.text(source), r.period == period);
     out += QStringLiteral("</select></label><label>%1 <input type=\"date\" name=\"from\" "
                           "value=\"%2\"></label><label>%3 <input type=\"date\" name=\"to\" "
                           "value=\"%4\"></label>")
-               .arg(html(l.text(WEB_TEXT("From"))), r.from.toString(Qt::ISODate),
-                    html(l.text(WEB_TEXT("To"))), r.to.toString(Qt::ISODate));
+               .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "From"))), r.from.toString(Qt::ISODate),
+                    html(l.text(QT_TRANSLATE_NOOP("Web", "To"))), r.to.toString(Qt::ISODate));
     if (events) {
         out += QStringLiteral("<label>%1 <input type=\"text\" name=\"station\" maxlength=\"%2\" "
                               "value=\"%3\"></label><label>%4 <select name=\"kind\">")
                    .arg(html(l.shown(computerHeaderText)))
                    .arg(maxValueLength)
                    .arg(html(r.station), html(l.shown(eventHeaderText)));
-        out += option(QString(), l.text(WEB_TEXT("All")), !r.kind);
+        out += option(QString(), l.text(QT_TRANSLATE_NOOP("Web", "All")), !r.kind);
         for (const EventKind k : allEventKinds())
             out += option(eventKindCode(k), l.shown(eventKindTitle(k)), r.kind == k);
         out += QLatin1String("</select></label>");
     }
     out += QStringLiteral("<button type=\"submit\">%1</button></form>")
-               .arg(html(l.text(WEB_TEXT("Show"))));
+               .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "Show"))));
     return out;
 }
 
@@ -144,7 +145,7 @@ QString tableHtml(const PageFrame& f, const ReportTable& t, int shownColumn = -1
 
 QString rangeTitle(const PageFrame& f, const PageRequest& r)
 {
-    return f.language.text(WEB_TEXT("From %1 to %2"))
+    return f.language.text(QT_TRANSLATE_NOOP("Web", "From %1 to %2"))
         .arg(f.regional.shortDate(r.from), f.regional.shortDate(r.to));
 }
 
@@ -152,15 +153,15 @@ QString runningHtml(const PageFrame& f, const QList<RunningStation>& running)
 {
     const PageLanguage& l = f.language;
     QString out = QStringLiteral("<section id=\"running\"><h2>%1</h2>")
-                      .arg(html(l.text(WEB_TEXT("Stations running now"))));
+                      .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "Stations running now"))));
     if (running.isEmpty())
         return out + QStringLiteral("<p>%1</p></section>")
-                         .arg(html(l.text(WEB_TEXT("No station is running."))));
+                         .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "No station is running."))));
     out += QStringLiteral("<div class=\"scroll\"><table><thead><tr><th>%1</th><th>%2</th>"
                           "<th>%3</th><th>%4</th><th>%5</th></tr></thead><tbody>")
                .arg(html(l.shown(cafeHeaderText)), html(l.shown(computerHeaderText)),
-                    html(l.shown(slotHeaderText)), html(l.text(WEB_TEXT("Since"))),
-                    html(l.text(WEB_TEXT("Until"))));
+                    html(l.shown(slotHeaderText)), html(l.text(QT_TRANSLATE_NOOP("Web", "Since"))),
+                    html(l.text(QT_TRANSLATE_NOOP("Web", "Until"))));
     for (const RunningStation& s : running) {
         out += QStringLiteral("<tr><td>%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
                               "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
@@ -176,7 +177,7 @@ QString takingsPageHtml(const PageFrame& f, const TakingsPage& page)
 {
     const PageLanguage& l = f.language;
     const TakingsReport& report = page.takings.report;
-    QString out = head(l, l.text(WEB_TEXT("Takings"))) + header(f);
+    QString out = head(l, l.text(QT_TRANSLATE_NOOP("Web", "Takings"))) + header(f);
     out += filters(f, page.request, page.cafes, false);
     out += QStringLiteral("<section class=\"summary\"><h1>%1</h1><p class=\"amount\">%2</p>"
                           "<p>%3: %4 · %5: %6</p></section>")
@@ -184,7 +185,8 @@ QString takingsPageHtml(const PageFrame& f, const TakingsPage& page)
                     html(f.regional.numberText(report.total.amount)),
                     html(l.shown(blocksHeaderText)), QString::number(report.total.blocks),
                     html(l.shown(minutesHeaderText)), QString::number(report.total.minutes));
-    out += takingsChartSvg(report, f.regional, l.rightToLeft(), l.text(WEB_TEXT("Takings")));
+    out += takingsChartSvg(report, f.regional, l.rightToLeft(),
+                           l.text(QT_TRANSLATE_NOOP("Web", "Takings")));
     out += runningHtml(f, page.running);
     out += tableHtml(f, takingsByCafeTable(page.takings.byCafe, report.total));
     out += tableHtml(f, takingsByKindTable(report), -1, true);
@@ -196,13 +198,14 @@ QString takingsPageHtml(const PageFrame& f, const TakingsPage& page)
 QString eventsPageHtml(const PageFrame& f, const EventsPage& page)
 {
     const PageLanguage& l = f.language;
-    QString out = head(l, l.text(WEB_TEXT("Events"))) + header(f);
+    QString out = head(l, l.text(QT_TRANSLATE_NOOP("Web", "Events"))) + header(f);
     out += filters(f, page.request, page.cafes, true);
     out += QStringLiteral("<h1>%1</h1>").arg(html(rangeTitle(f, page.request)));
     if (page.cut)
         out += QStringLiteral("<p class=\"cut\">%1</p>")
-                   .arg(html(l.text(WEB_TEXT("Only the first events are shown: choose a shorter "
-                                             "range or a café."))));
+                   .arg(html(l.text(
+                       QT_TRANSLATE_NOOP("Web", "Only the first events are shown: choose a shorter "
+                                                "range or a café."))));
     const bool withCafe = page.request.cafe.isNull();
     out += tableHtml(f, eventsTable(page.events, withCafe), withCafe ? 4 : 3);
     out += QLatin1String("</main></body></html>\n");
@@ -211,7 +214,7 @@ QString eventsPageHtml(const PageFrame& f, const EventsPage& page)
 
 QString loginPageHtml(const PageLanguage& l, const QString& message)
 {
-    QString out = head(l, l.text(WEB_TEXT("Log in")));
+    QString out = head(l, l.text(QT_TRANSLATE_NOOP("Web", "Log in")));
     out += QStringLiteral("<main class=\"login\"><h1>Quendrix</h1>");
     if (!message.isEmpty())
         out += QStringLiteral("<p class=\"error\" role=\"alert\">%1</p>").arg(html(message));
@@ -221,8 +224,9 @@ QString loginPageHtml(const PageLanguage& l, const QString& message)
                           "<input name=\"password\" type=\"password\" "
                           "autocomplete=\"current-password\" required></label><button "
                           "type=\"submit\">%4</button></form></main></body></html>\n")
-               .arg(html(l.code()), html(l.text(WEB_TEXT("Name"))),
-                    html(l.text(WEB_TEXT("Password"))), html(l.text(WEB_TEXT("Log in"))));
+               .arg(html(l.code()), html(l.text(QT_TRANSLATE_NOOP("Web", "Name"))),
+                    html(l.text(QT_TRANSLATE_NOOP("Web", "Password"))),
+                    html(l.text(QT_TRANSLATE_NOOP("Web", "Log in"))));
     return out;
 }
 
@@ -231,7 +235,7 @@ QString messagePageHtml(const PageLanguage& l, const QString& message)
     return head(l, message) +
            QStringLiteral("<main class=\"login\"><p class=\"error\">%1</p><p><a href=\"/\">%2</a>"
                           "</p></main></body></html>\n")
-               .arg(html(message), html(l.text(WEB_TEXT("Back"))));
+               .arg(html(message), html(l.text(QT_TRANSLATE_NOOP("Web", "Back"))));
 }
 
 QByteArray styleSheet()

@@ -12,7 +12,6 @@
 namespace quendrix::web {
 
 namespace {
-#define WEB_TEXT(source) QT_TRANSLATE_NOOP("Web", source)
 
 constexpr const char* languageCookie = "quendrix_lang";
 constexpr const char* htmlType = "text/html; charset=utf-8";
@@ -176,12 +175,15 @@ WebResponse WebApp::handle(const WebRequest& request)
     WebResponse response;
     const QByteArray allowed = allowedMethods(request.path);
     if (allowed.isEmpty()) {
-        response = message(language, 404, language.text(WEB_TEXT("There is no such page.")));
+        response = message(language, 404,
+                           language.text(QT_TRANSLATE_NOOP("Web", "There is no such page.")));
     } else if (!isAllowed(allowed, request.method)) {
-        response = message(language, 405, language.text(WEB_TEXT("Not allowed here.")));
+        response =
+            message(language, 405, language.text(QT_TRANSLATE_NOOP("Web", "Not allowed here.")));
         response.headers << qMakePair(QByteArrayLiteral("Allow"), allowed);
     } else if (request.body.size() > maxBody) {
-        response = message(language, 413, language.text(WEB_TEXT("The request was refused.")));
+        response = message(language, 413,
+                           language.text(QT_TRANSLATE_NOOP("Web", "The request was refused.")));
     } else if (request.path == QLatin1String("/style.css")) {
         response = WebResponse{200, "text/css; charset=utf-8", styleSheet(), {}};
     } else if (request.path == QLatin1String("/login")) {
@@ -222,15 +224,16 @@ WebResponse WebApp::login(const WebRequest& request, const PageLanguage& languag
     const QString name = form.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     const QByteArray password =
         form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded).toUtf8();
-    const QString wrong = language.text(WEB_TEXT("Wrong name or password."));
+    const QString wrong = language.text(QT_TRANSLATE_NOOP("Web", "Wrong name or password."));
     if (!OwnerStore::isValidName(name))
         return htmlResponse(401, loginPageHtml(language, wrong));
     const QString address = peer(request);
     if (!m_guard.allows(address, name)) {
         WebResponse r = htmlResponse(
-            429, loginPageHtml(language, language.text(WEB_TEXT("Too many failed logins. Try "
-                                                                "again in a quarter of an "
-                                                                "hour."))));
+            429, loginPageHtml(language,
+                               language.text(QT_TRANSLATE_NOOP("Web", "Too many failed logins. Try "
+                                                                      "again in a quarter of an "
+                                                                      "hour."))));
         r.headers << qMakePair(QByteArrayLiteral("Retry-After"),
                                QByteArray::number(LoginGuard::windowSecs));
         return r;
@@ -239,8 +242,9 @@ WebResponse WebApp::login(const WebRequest& request, const PageLanguage& languag
     if (!m_owners.verify(name, password, &error)) {
         if (!error.isEmpty()) {
             qWarning("quendrix-web: %s", qPrintable(error));
-            return message(language, 503,
-                           language.text(WEB_TEXT("Logging in is not possible now.")));
+            return message(
+                language, 503,
+                language.text(QT_TRANSLATE_NOOP("Web", "Logging in is not possible now.")));
         }
         m_guard.failed(address, name);
         return htmlResponse(401, loginPageHtml(language, wrong));
@@ -277,8 +281,8 @@ WebResponse WebApp::page(const WebRequest& request, const PageLanguage& language
     const bool events = request.path == QLatin1String("/events");
     const PageFrame frame{
         language, m_regional, owner, m_languages.codes(), request.path, canonicalQuery(r, events)};
-    const WebResponse unreadable =
-        message(language, 503, language.text(WEB_TEXT("Head office cannot be read now.")));
+    const WebResponse unreadable = message(
+        language, 503, language.text(QT_TRANSLATE_NOOP("Web", "Head office cannot be read now.")));
 
     QSqlDatabase* db = headOffice();
     if (!db)

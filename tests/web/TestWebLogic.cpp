@@ -8,10 +8,15 @@
 #include "TakingsChart.h"
 #include "support/ManualClock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <sys/stat.h>
 
 using namespace quendrix;
 using namespace quendrix::web;
@@ -37,6 +42,8 @@ private slots:
     void languageFollowsChoiceThenBrowser_data();
     void languageFollowsChoiceThenBrowser();
     void chartMirrorsRightToLeft();
+    void setupToolAddsOwners_data();
+    void setupToolAddsOwners();
 };
 
 void TestWebLogic::escapesEveryMarkupCharacter_data()
@@ -319,6 +326,72 @@ void TestWebLogic::chartMirrorsRightToLeft()
     };
     bars(false);
     bars(true);
+}
+
+void TestWebLogic::setupToolAddsOwners_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after "web-owner"
+    QTest::addColumn<QByteArray>("password");   // in the password file
+    QTest::addColumn<bool>("fileForOthers");    // the password file readable by others
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("owner"); // who may log in after it, when any
+    const QStringList named{QStringLiteral("--name"), QStringLiteral("amina")};
+    QTest::newRow("added") << named << QByteArray("amina-secret\n") << false << 0
+                           << QStringLiteral("amina");
+    QTest::newRow("no name") << QStringList() << QByteArray("amina-secret\n") << false << 2
+                             << QString();
+    QTest::newRow("a name that would break the file")
+        << QStringList{QStringLiteral("--name"), QStringLiteral("am:ina\tx")}
+        << QByteArray("amina-secret\n") << false << 1 << QString();
+    QTest::newRow("password too short")
+        << named << QByteArray("short\n") << false << 1 << QString();
+    QTest::newRow("password file readable by others")
+        << named << QByteArray("amina-secret\n") << true << 1 << QString();
+}
+
+// quendrix-setup web-owner writes the owners file the service reads; made by
+// root, the file belongs to the service's state folder's owner.
+void TestWebLogic::setupToolAddsOwners()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, fileForOthers);
+    QFETCH(int, status);
+    QFETCH(QString, owner);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("state"));
+    QVERIFY(QDir().mkpath(state));
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool root = ::geteuid() == 0;
+    if (root && nobody)
+        QCOMPARE(::chown(QFile::encodeName(state).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const QString passwordFile = dir.filePath(QStringLiteral("pw"));
+    {
+        QFile f(passwordFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(password);
+    }
+    QFile::setPermissions(passwordFile,
+                          fileForOthers ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                        : QFile::ReadOwner | QFile::WriteOwner);
+    const QString owners = state + QStringLiteral("/owners");
+    QProcess setup;
+    setup.start(qEnvironmentVariable("QUENDRIX_TEST_TOOLS_DIR") + QStringLiteral("/quendrix-setup"),
+                QStringList{QStringLiteral("web-owner")} + arguments +
+                    QStringList{QStringLiteral("--password-file"), passwordFile,
+                                QStringLiteral("--owners"), owners});
+    QVERIFY(setup.waitForFinished(120000));
+    const QByteArray said = setup.readAllStandardOutput() + setup.readAllStandardError();
+    QVERIFY2(setup.exitCode() == status, said.constData());
+    QVERIFY(!said.contains(password.trimmed()));
+    QCOMPARE(QFile::exists(owners), !owner.isEmpty());
+    if (owner.isEmpty())
+        return;
+    QString error;
+    QVERIFY(OwnerStore(owners).verify(owner, password.trimmed(), &error));
+    QVERIFY(!OwnerStore(owners).verify(owner, password.trimmed() + 'x', &error));
+    if (root && nobody)
+        QCOMPARE(QFileInfo(owners).ownerId(), nobody->pw_uid);
 }
 
 QTEST_GUILESS_MAIN(TestWebLogic)
