@@ -7,7 +7,7 @@ namespace quendrix::web {
 namespace {
 QString refused()
 {
-    return QCoreApplication::translate("Web", "The request was refused.");
+    return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "The request was refused."));
 }
 
 std::optional<QDate> isoDate(const QString& text)
@@ -100,7 +100,7 @@ std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const
         if (!f || !t || *t < *f)
             return refused();
         if (f->daysTo(*t) >= maxRangeDays)
-            return QCoreApplication::translate("Web", "A range is at most ten years.");
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "A range is at most ten years."));
         r.from = *f;
         r.to = *t;
     } else {

@@ -29,8 +29,9 @@ struct PageRequest {
 inline constexpr int maxValueLength = 64;
 inline constexpr int maxRangeDays = 3660; // ten years and their leap days
 
-// The request for today's date, or why it is refused (a text for the
-// owner: never the value itself). firstDayOfWeek: where "this week" starts.
+// The request for today's date, or why it is refused: the English source of
+// a text of context "Web" that the page translates, never the value itself. firstDayOfWeek: where
+// "this week" starts.
 std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const QDate& today,
                                                    Qt::DayOfWeek firstDayOfWeek);
 
