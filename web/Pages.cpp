@@ -36,8 +36,9 @@ QString kindShown(const PageLanguage& l, const QString& stored)
 QString languageName(const QString& code)
 {
     // Each language by its own name, so the owner finds theirs.
-    const QLocale locale(code);
-    QString name = locale.nativeLanguageName();
+    if (code == QLatin1String("en"))
+        return QStringLiteral("English");
+    const QString name = QLocale(code).nativeLanguageName();
     return name.isEmpty() ? code : name;
 }
 
@@ -132,10 +133,12 @@ QString tableHtml(const PageFrame& f, const ReportTable& t, int shownColumn = -1
                 text = l.shown(text);
             else if (kinds && c == 0)
                 text = kindShown(l, text);
-            const bool ownOrder = keepsOwnReadingOrder(t, int(c), row[c]);
-            out += QStringLiteral("<td%1%2>%3</td>")
-                       .arg(isNumberCell(row[c]) ? QStringLiteral(" class=\"n\"") : QString(),
-                            ownOrder ? QStringLiteral(" dir=\"auto\"") : QString(), html(text));
+            // Names may be Latin or Arabic: each text cell takes the
+            // direction of its own text, so "<b> & Co" keeps its order in
+            // an Arabic page; numbers stand at the far end.
+            out += isNumberCell(row[c])
+                       ? QStringLiteral("<td class=\"n\">%1</td>").arg(html(text))
+                       : QStringLiteral("<td dir=\"auto\">%1</td>").arg(html(text));
         }
         out += QLatin1String("</tr>");
     }
@@ -163,8 +166,9 @@ QString runningHtml(const PageFrame& f, const QList<RunningStation>& running)
                     html(l.shown(slotHeaderText)), html(l.text(QT_TRANSLATE_NOOP("Web", "Since"))),
                     html(l.text(QT_TRANSLATE_NOOP("Web", "Until"))));
     for (const RunningStation& s : running) {
-        out += QStringLiteral("<tr><td>%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
-                              "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
+        out += QStringLiteral(
+                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
+                   "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
                    .arg(html(s.cafe), html(s.station), QString::number(s.slot + 1),
                         html(displayText(s.since, f.regional)),
                         html(displayText(s.until, f.regional)));
@@ -259,13 +263,13 @@ QByteArray styleSheet()
         "button{background:#1f6feb;color:#fff;border:0;border-radius:.3rem;padding:.35rem .9rem}"
         ".summary{background:#fff;border-radius:.4rem;padding:.6rem .75rem}"
         ".amount{font-size:2rem;font-weight:700;margin:.1rem 0}"
-        ".chart{width:100%;height:auto;background:#fff;border-radius:.4rem;margin-top:.75rem}"
+        ".chart{width:100%;height:auto;max-height:16rem;background:#fff;border-radius:.4rem;"
+        "margin-top:.75rem;direction:ltr}"
         ".chart rect{fill:#1f6feb}.chart .axis{stroke:#999}.chart text{font-size:13px;fill:#444}"
         ".scroll{overflow-x:auto;background:#fff;border-radius:.4rem}"
         "table{border-collapse:collapse;width:100%}"
-        "th,td{padding:.35rem .5rem;border-bottom:1px solid #e3e5e8;text-align:start;"
-        "white-space:nowrap}"
-        "td.n{text-align:end;font-variant-numeric:tabular-nums}"
+        "th,td{padding:.35rem .5rem;border-bottom:1px solid #e3e5e8;text-align:start}"
+        "td.n{text-align:end;font-variant-numeric:tabular-nums;white-space:nowrap}"
         "tr.total td{font-weight:700}"
         ".login{max-width:22rem}.login form{display:flex;flex-direction:column;gap:.75rem}"
         ".login label{display:flex;flex-direction:column}"

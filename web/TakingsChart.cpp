@@ -38,9 +38,10 @@ QString takingsChartSvg(const TakingsReport& report, const RegionalSettings& reg
     const TakingsBars bars = takingsBars(report);
     const qsizetype n = bars.starts.size();
     const double highest = n ? *std::max_element(bars.amounts.cbegin(), bars.amounts.cend()) : 0.0;
-    QString svg = QStringLiteral("<svg class=\"chart\" viewBox=\"0 0 600 %1\" role=\"img\" "
-                                 "aria-label=\"%2\" xmlns=\"http://www.w3.org/2000/svg\">")
-                      .arg(number(height + top + bottom), html(title));
+    QString svg =
+        QStringLiteral("<svg class=\"chart\" viewBox=\"0 0 600 %1\" direction=\"ltr\" role=\"img\" "
+                       "aria-label=\"%2\" xmlns=\"http://www.w3.org/2000/svg\">")
+            .arg(number(height + top + bottom), html(title));
     svg += QStringLiteral("<line x1=\"0\" y1=\"%1\" x2=\"600\" y2=\"%1\" class=\"axis\"/>")
                .arg(number(top + height));
     const double slot = n ? width / double(n) : width;

@@ -5,6 +5,11 @@
 #include "WebFixture.h"
 #include "support/ManualClock.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <tuple>
 
@@ -45,6 +50,7 @@ private slots:
     void runningStationsAreThoseTheCountersLeftRunning();
     void failedLoginsAreBoundedPerName();
     void headOfficeDownShowsNoDetail();
+    void browserSeesTheLedgers();
 
 private:
     HeadOfficeTarget targetFor(const QString& role, const QString& password);
@@ -222,7 +228,7 @@ void TestWebService::requestTable_data()
     row("cookie after logging out", "GET", "/", none, "ended", 303, "Location: /login");
     row("logged in", "GET", "/", none, "valid", 200, "Stations running now");
     row("a café name with markup", "GET", "/?period=month", none, "valid", 200,
-        "<td>&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co</td>", "<script");
+        "<td dir=\"auto\">&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co</td>", "<script");
     row("sql-looking café", "GET", "/?cafe=%27%20OR%201%3D1--", none, "valid", 400,
         "The request was refused.", "OR 1=1");
     row("sql-looking station is only a name", "GET",
@@ -323,8 +329,9 @@ void TestWebService::takingsEqualTheCountersLedgers()
     QCOMPARE(r.status, 200);
     const QString page = QString::fromUtf8(r.body);
     const auto cells = [&](const QString& first, const Takings& t) {
-        return QStringLiteral("<td>%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
-                              "<td class=\"n\">%4</td>")
+        return QStringLiteral(
+                   "<td dir=\"auto\">%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
+                   "<td class=\"n\">%4</td>")
             .arg(html(first))
             .arg(t.blocks)
             .arg(t.minutes)
@@ -342,7 +349,8 @@ void TestWebService::takingsEqualTheCountersLedgers()
                 QVERIFY2(page.contains(cells(c->cafe.name, t)), qPrintable(cells(c->cafe.name, t)));
         }
         if (!isShown)
-            QVERIFY(!page.contains(QStringLiteral("<td>") + html(c->cafe.name) + u'<'));
+            QVERIFY(
+                !page.contains(QStringLiteral("<td dir=\"auto\">") + html(c->cafe.name) + u'<'));
     }
     QVERIFY(all.blocks > 0);
     QVERIFY2(
@@ -364,9 +372,10 @@ void TestWebService::runningStationsAreThoseTheCountersLeftRunning()
     const QString running = page.mid(at, page.indexOf(QLatin1String("</section>"), at) - at);
     const auto row = [&](const QString& cafe, const QString& station, int slot, const QTime& since,
                          const QTime& until) {
-        return QStringLiteral("<tr><td>%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
-                              "<td dir=\"auto\">16/01/2026 %4</td><td dir=\"auto\">16/01/2026 "
-                              "%5</td></tr>")
+        return QStringLiteral(
+                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
+                   "<td dir=\"auto\">16/01/2026 %4</td><td dir=\"auto\">16/01/2026 "
+                   "%5</td></tr>")
             .arg(html(cafe), station)
             .arg(slot)
             .arg(since.toString(QStringLiteral("hh:mm:ss")),
@@ -423,6 +432,61 @@ void TestWebService::headOfficeDownShowsNoDetail()
     // Back up: the next page connects again.
     QCOMPARE(m_cluster.resume(), QString());
     QCOMPARE(get("/", session).status, 200);
+}
+
+// Headless Chromium logs in on a phone-sized window and reads what the
+// counters' ledgers hold (browser_check.py); its screenshots go to
+// QUENDRIX_WEB_SCREENSHOTS when set.
+void TestWebService::browserSeesTheLedgers()
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    for (const QString& needed :
+         {QStringLiteral("/usr/bin/chromium"), QStringLiteral("/usr/bin/chromedriver"), python}) {
+        if (!QFile::exists(needed))
+            QSKIP(qPrintable(needed + QStringLiteral(" is missing: tools/install-deps.sh")));
+    }
+    Takings all;
+    QJsonObject cafes;
+    for (test::WebCounter* c : {m_a.get(), m_b.get()}) {
+        const auto own = takingsOf(c->f.ledger, kFirstDay, kToday, c->f.regional);
+        QCOMPARE(own.index(), 0u);
+        const Takings t = std::get<TakingsReport>(own).total;
+        cafes[c->cafe.name] = m_regional.numberText(t.amount);
+        all += t;
+    }
+    cafes[QStringLiteral("Total")] = m_regional.numberText(all.amount);
+    const QJsonObject expected{
+        {QStringLiteral("query"), QStringLiteral("/?period=range&from=2026-01-15&to=2026-01-16")},
+        {QStringLiteral("total"), m_regional.numberText(all.amount)},
+        {QStringLiteral("cafes"), cafes},
+        {QStringLiteral("running"),
+         QJsonArray{QStringLiteral("PC-RUN-A"), QStringLiteral("PC-RUN-B")}}};
+    QTemporaryDir work;
+    const QString expectedFile = work.filePath(QStringLiteral("expected.json"));
+    {
+        QFile f(expectedFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(expected).toJson());
+    }
+    QString shots = qEnvironmentVariable("QUENDRIX_WEB_SCREENSHOTS");
+    if (shots.isEmpty())
+        shots = work.path();
+    QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WEB_OWNER"), QStringLiteral("owner"));
+    env.insert(QStringLiteral("WEB_PASSWORD"), QString::fromLatin1(kOwnerPassword));
+    browser.setProcessEnvironment(env);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy finished(&browser, &QProcess::finished);
+    browser.start(python, {QStringLiteral(BROWSER_CHECK),
+                           QStringLiteral("http://127.0.0.1:%1").arg(m_port), expectedFile, shots});
+    // The service answers on this thread while the browser runs.
+    QVERIFY(finished.wait(240000));
+    const QByteArray said = browser.readAll();
+    QVERIFY2(browser.exitStatus() == QProcess::NormalExit && browser.exitCode() == 0,
+             said.constData());
+    for (const char* shot : {"web-phone-en.png", "web-phone-ar.png", "web-desktop-en.png"})
+        QVERIFY(QFileInfo(shots + u'/' + QLatin1String(shot)).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestWebService)
