@@ -166,7 +166,8 @@ WebResponse WebApp::message(const PageLanguage& language, int status, const QStr
 
 WebResponse WebApp::handle(const WebRequest& request)
 {
-    const QString asked = request.method == "POST" && request.path == QLatin1String("/login")
+    const QString asked = request.method == "POST" && request.path == QLatin1String("/login") &&
+                                  request.body.size() <= maxBody
                               ? formFields(request.body).queryItemValue(QStringLiteral("lang"))
                               : request.query.queryItemValue(QStringLiteral("lang"));
     const PageLanguage& language = m_languages.choose(asked, request.cookie(languageCookie),

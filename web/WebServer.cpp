@@ -46,22 +46,24 @@ WebServer::WebServer(WebApp& app)
     : m_app(app)
 {
     // No routes: the app tells pages, 404 and 405 apart itself.
-    m_server.setMissingHandler(
-        [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            WebRequest r;
-            r.method = methodName(request.method());
-            r.path = request.url().path();
-            r.query = request.query();
-            r.headers = request.headers();
-            r.body = request.body();
-            r.address = request.remoteAddress().toString();
-            const WebResponse answer = m_app.handle(r);
-            QHttpServerResponse response(answer.contentType, answer.body,
-                                         QHttpServerResponse::StatusCode(answer.status));
-            for (const auto& [name, value] : answer.headers)
-                response.addHeader(name, value);
-            response.write(std::move(responder));
-        });
+    m_server.setMissingHandler([this](const QHttpServerRequest& request,
+                                      QHttpServerResponder&& responder) {
+        WebRequest r;
+        r.method = methodName(request.method());
+        r.path = request.url().path();
+        // A form sent by GET writes a space as "+" (a plus is "%2B").
+        r.query =
+            QUrlQuery(request.url().query(QUrl::FullyEncoded).replace(u'+', QLatin1String("%20")));
+        r.headers = request.headers();
+        r.body = request.body();
+        r.address = request.remoteAddress().toString();
+        const WebResponse answer = m_app.handle(r);
+        QHttpServerResponse response(answer.contentType, answer.body,
+                                     QHttpServerResponse::StatusCode(answer.status));
+        for (const auto& [name, value] : answer.headers)
+            response.addHeader(name, value);
+        response.write(std::move(responder));
+    });
 }
 
 QString WebServer::useTls(const QString& certificateFile, const QString& keyFile)

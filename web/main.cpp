@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         QStringLiteral("behind-tls-proxy"),
         QStringLiteral("A reverse proxy on this computer serves HTTPS: cookies are sent only "
                        "over HTTPS, and the bound on failed logins counts the address the "
-                       "proxy names in X-Forwarded-For"));
+                       "proxy names in X-Forwarded-For [QUENDRIX_WEB_BEHIND_TLS_PROXY=1]"));
     for (const auto* option :
          {&listen, &reports, &reportsPassword, &owners, &certificate, &key, &behindTls})
         cli.addOption(*option);
@@ -91,8 +91,10 @@ int main(int argc, char* argv[])
     options.ownersFile =
         valueOf(owners, "QUENDRIX_WEB_OWNERS", QStringLiteral("/var/lib/quendrix-web/owners"));
     options.headOffice = *std::get<0>(target);
-    options.secureCookies = !certFile.isEmpty() || cli.isSet(behindTls);
-    options.trustForwardedFor = cli.isSet(behindTls);
+    const bool proxied =
+        cli.isSet(behindTls) || env.value(QStringLiteral("QUENDRIX_WEB_BEHIND_TLS_PROXY")) == u'1';
+    options.secureCookies = !certFile.isEmpty() || proxied;
+    options.trustForwardedFor = proxied;
     quendrix::SystemClock clock;
     WebApp web(clock, options);
     quendrix::web::WebServer server(web);

@@ -6,6 +6,7 @@
 #include "RegionalSettings.h"
 #include "Sessions.h"
 #include "TakingsChart.h"
+#include "WebApp.h"
 #include "support/ManualClock.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@ private slots:
     void chartMirrorsRightToLeft();
     void setupToolAddsOwners_data();
     void setupToolAddsOwners();
+    void behindTheProxyCountsTheForwardedAddress_data();
+    void behindTheProxyCountsTheForwardedAddress();
 };
 
 void TestWebLogic::escapesEveryMarkupCharacter_data()
@@ -392,6 +395,58 @@ void TestWebLogic::setupToolAddsOwners()
     QVERIFY(!OwnerStore(owners).verify(owner, password.trimmed() + 'x', &error));
     if (root && nobody)
         QCOMPARE(QFileInfo(owners).ownerId(), nobody->pw_uid);
+}
+
+void TestWebLogic::behindTheProxyCountsTheForwardedAddress_data()
+{
+    QTest::addColumn<bool>("behindProxy");
+    QTest::addColumn<bool>("ownerGetsIn"); // after the failures from other addresses
+    // Not behind a proxy, X-Forwarded-For is anyone's to write: the peer counts.
+    QTest::newRow("no proxy: the peer's address is bounded") << false << false;
+    QTest::newRow("behind the proxy: each forwarded address apart") << true << true;
+}
+
+// The bound per address counts the address the proxy saw only when the
+// service is told it stands behind one; its cookies are then Secure.
+void TestWebLogic::behindTheProxyCountsTheForwardedAddress()
+{
+    QFETCH(bool, behindProxy);
+    QFETCH(bool, ownerGetsIn);
+    QTemporaryDir dir;
+    WebApp::Options options;
+    options.ownersFile = dir.filePath(QStringLiteral("owners"));
+    options.secureCookies = behindProxy;
+    options.trustForwardedFor = behindProxy;
+    QCOMPARE(OwnerStore(options.ownersFile).setOwner(QStringLiteral("amina"), "amina-secret"),
+             QString());
+    test::ManualClock clock;
+    WebApp app(clock, options);
+    const auto login = [&](const QByteArray& name, const QByteArray& password,
+                           const QByteArray& forwarded) {
+        WebRequest r;
+        r.method = "POST";
+        r.path = QStringLiteral("/login");
+        r.address = QStringLiteral("127.0.0.1");
+        r.headers = {{"X-Forwarded-For", forwarded}};
+        r.body = "name=" + name + "&password=" + password;
+        return app.handle(r);
+    };
+    for (int i = 0; i < LoginGuard::maxFailuresPerAddress; ++i)
+        QCOMPARE(login("guess" + QByteArray::number(i), "wrong-password",
+                       "198.51.100.7, 203.0.113." + QByteArray::number(i))
+                     .status,
+                 401);
+    const WebResponse owner = login("amina", "amina-secret", "192.0.2.50");
+    QCOMPARE(owner.status, ownerGetsIn ? 303 : 429);
+    if (!ownerGetsIn)
+        return;
+    QByteArray cookie;
+    for (const auto& [name, value] : owner.headers) {
+        if (name == "Set-Cookie")
+            cookie = value;
+    }
+    QVERIFY(cookie.startsWith("quendrix_session="));
+    QVERIFY(cookie.endsWith("; HttpOnly; SameSite=Strict; Secure"));
 }
 
 QTEST_GUILESS_MAIN(TestWebLogic)

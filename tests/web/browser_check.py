@@ -15,12 +15,24 @@ import sys
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 url, expected_path, shots = sys.argv[1], sys.argv[2], sys.argv[3]
 with open(expected_path, encoding="utf-8") as f:
     expected = json.load(f)
 problems = []
+
+
+def arrive(wanted):
+    """The page the last click leads to: a click does not wait for the
+    navigation it starts, so wait for it, within a bound."""
+    try:
+        WebDriverWait(driver, 60).until(lambda d: d.current_url == wanted)
+    except TimeoutException:
+        pass
+    return driver.current_url
 
 
 def check(what, seen, wanted):
@@ -44,7 +56,7 @@ try:
     driver.find_element(By.NAME, "name").send_keys(os.environ["WEB_OWNER"])
     driver.find_element(By.NAME, "password").send_keys(os.environ["WEB_PASSWORD"])
     driver.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
-    check("after logging in, the page", driver.current_url, url + "/")
+    check("after logging in, the page", arrive(url + "/"), url + "/")
     cookie = driver.get_cookie("quendrix_session") or {}
     check("the session cookie is HttpOnly", cookie.get("httpOnly"), True)
     check("the session cookie is SameSite=Strict", cookie.get("sameSite"), "Strict")
@@ -74,6 +86,8 @@ try:
 
     # Arabic by the page's own link: right to left, the same figures.
     driver.find_element(By.CSS_SELECTOR, "header a[hreflang=ar]").click()
+    WebDriverWait(driver, 60).until(
+        lambda d: d.find_element(By.TAG_NAME, "html").get_attribute("dir") == "rtl")
     check("the Arabic page's direction",
           driver.find_element(By.TAG_NAME, "html").get_attribute("dir"), "rtl")
     amount, cafes, running = read_takings()
@@ -88,6 +102,7 @@ try:
 
     # Logging out by the button ends the session.
     driver.find_element(By.CSS_SELECTOR, "header form button").click()
+    arrive(url + "/login")
     driver.get(url + "/")
     check("after logging out, the page", driver.current_url, url + "/login")
 finally:
