@@ -271,6 +271,20 @@ WebResponse WebApp::logout(const WebRequest& request)
     return r;
 }
 
+std::variant<QList<HeadOfficeCafe>, QString> WebApp::cafes(QSqlDatabase& db)
+{
+    constexpr qint64 lifetimeMs = 60 * 1000;
+    const qint64 now = m_clock.steadyMs();
+    if (!m_cafes || now - m_cafesReadMs >= lifetimeMs) {
+        auto read = headOfficeCafesOf(db);
+        if (const QString* error = std::get_if<QString>(&read))
+            return *error;
+        m_cafes = std::move(std::get<QList<HeadOfficeCafe>>(read));
+        m_cafesReadMs = now;
+    }
+    return *m_cafes;
+}
+
 WebResponse WebApp::page(const WebRequest& request, const PageLanguage& language,
                          const QString& owner)
 {
@@ -294,7 +308,7 @@ WebResponse WebApp::page(const WebRequest& request, const PageLanguage& language
         dropHeadOffice();
         return unreadable;
     };
-    auto cafes = headOfficeCafesOf(*db);
+    auto cafes = this->cafes(*db);
     if (const QString* error = std::get_if<QString>(&cafes))
         return failed(*error);
     if (events) {
@@ -312,7 +326,13 @@ WebResponse WebApp::page(const WebRequest& request, const PageLanguage& language
     if (const TakingsError* error = std::get_if<TakingsError>(&takings))
         return failed(error->text);
     p.takings = std::move(std::get<HeadOfficeTakings>(takings));
-    auto running = headOfficeRunningStations(*db, m_clock.now().toUTC(), r.cafe);
+    QList<QUuid> shown;
+    if (!r.cafe.isNull())
+        shown << r.cafe;
+    else
+        for (const HeadOfficeCafe& c : p.cafes)
+            shown << c.id;
+    auto running = headOfficeRunningStations(*db, m_clock.now().toUTC(), shown);
     if (const QString* error = std::get_if<QString>(&running))
         return failed(*error);
     p.running = std::move(std::get<QList<RunningStation>>(running));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "HeadOfficeTakings.h"
 #include "HeadOfficeTarget.h"
 #include "LoginGuard.h"
 #include "OwnerStore.h"
@@ -72,6 +73,9 @@ private:
     // The head-office connection, opened when needed; null when it cannot be.
     QSqlDatabase* headOffice();
     void dropHeadOffice();
+    // The cafés to choose from, read again at most once a minute: reading
+    // them walks the whole daily rollup.
+    std::variant<QList<HeadOfficeCafe>, QString> cafes(QSqlDatabase& db);
 
     const Clock& m_clock;
     Options m_options;
@@ -82,6 +86,8 @@ private:
     PageLanguages m_languages;
     QString m_connection;
     QSqlDatabase m_db;
+    std::optional<QList<HeadOfficeCafe>> m_cafes;
+    qint64 m_cafesReadMs = 0;
 };
 
 } // namespace quendrix::web

@@ -14,6 +14,8 @@ namespace {
 // The longest block a counter opens: 32767 minutes. Older events cannot
 // belong to a block still running.
 constexpr qint64 longestBlockSecs = 32767LL * 60;
+// The slots of a counter's board.
+constexpr int boardSlots = 12;
 
 // The kinds that start or end a slot's block.
 const QList<EventKind>& slotKinds()
@@ -28,28 +30,36 @@ const QList<EventKind>& slotKinds()
 } // namespace
 
 std::variant<QList<RunningStation>, QString>
-headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QUuid& cafe)
+headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QList<QUuid>& cafes)
 {
-    // The last of those events of each café's slot.
+    if (cafes.isEmpty())
+        return QList<RunningStation>();
+    // The last of those events of each café's slot, one index probe each
+    // (events_by_slot).
     QString kinds;
     for (qsizetype i = 0; i < slotKinds().size(); ++i)
         kinds += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    QStringList ids;
+    for (const QUuid& cafe : cafes)
+        ids << cafe.toString(QUuid::WithoutBraces);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT DISTINCT ON (cafe_id, slot) cafe_id, cafe_name, slot, "
-                             "station, kind, to_char(time_utc AT TIME ZONE 'UTC', "
-                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), minutes FROM %1 "
-                             "WHERE time_utc >= ?::timestamptz AND time_utc <= ?::timestamptz "
-                             "AND slot IS NOT NULL AND kind IN (%2) %3"
-                             "ORDER BY cafe_id, slot, time_utc DESC, seq DESC")
-                  .arg(QLatin1String(headoffice::eventsTable), kinds,
-                       cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid ")));
+    q.prepare(
+        QStringLiteral("SELECT c.id, e.cafe_name, s.slot, e.station, e.kind, "
+                       "to_char(e.time_utc AT TIME ZONE 'UTC', "
+                       "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), e.minutes "
+                       "FROM unnest(?::uuid[]) AS c(id) "
+                       "CROSS JOIN generate_series(0, %1) AS s(slot) "
+                       "CROSS JOIN LATERAL (SELECT cafe_name, station, kind, time_utc, "
+                       "minutes FROM %2 WHERE cafe_id = c.id AND slot = s.slot "
+                       "AND time_utc >= ?::timestamptz AND time_utc <= ?::timestamptz "
+                       "AND kind IN (%3) ORDER BY time_utc DESC, seq DESC LIMIT 1) AS e")
+            .arg(QString::number(boardSlots - 1), QLatin1String(headoffice::eventsTable), kinds));
+    q.addBindValue(QLatin1Char('{') + ids.join(u',') + QLatin1Char('}'));
     q.addBindValue(eventTimeText(now.addSecs(-longestBlockSecs)));
     q.addBindValue(eventTimeText(now));
     for (const EventKind kind : slotKinds())
         q.addBindValue(eventKindCode(kind));
-    if (!cafe.isNull())
-        q.addBindValue(cafe.toString(QUuid::WithoutBraces));
     if (!q.exec())
         return sqlErrorText(q.lastError());
     QList<RunningStation> running;

@@ -24,9 +24,9 @@ struct RunningStation {
     QDateTime until; // when its minutes run out, UTC
 };
 
-// The stations running at now, of one café or of all (cafe null), by café
-// name and slot. The error text when head office cannot be read.
+// The stations of the cafés running at now, by café name and slot. The
+// error text when head office cannot be read.
 std::variant<QList<RunningStation>, QString>
-headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QUuid& cafe = {});
+headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QList<QUuid>& cafes);
 
 } // namespace quendrix
