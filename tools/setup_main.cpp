@@ -6,12 +6,14 @@
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
 //                 [--group GROUP] [--write FILE]
 //   quendrix-setup head-office --url URL [--password-file FILE]
+//   quendrix-setup web-owner --name NAME [--password-file FILE] [--owners FILE]
 #include "CommandLine.h"
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
 #include "LocalFiles.h"
+#include "OwnerStore.h"
 #include "ServerShare.h"
 #include "SetupTree.h"
 #include "SmbCredentials.h"
@@ -21,6 +23,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 // The options of the two share modes.
@@ -59,8 +63,17 @@ struct ShareOptions {
     QCommandLineOption passwordFile{QStringLiteral("password-file"),
                                     QStringLiteral("head-office: the role's password, in a file "
                                                    "readable by its owner only [default: "
-                                                   "~/.pgpass]"),
+                                                   "~/.pgpass]; web-owner: the owner's password, "
+                                                   "the same way [default: asked on the "
+                                                   "terminal]"),
                                     QStringLiteral("FILE")};
+    QCommandLineOption ownerName{QStringLiteral("name"),
+                                 QStringLiteral("web-owner: the owner's login name"),
+                                 QStringLiteral("NAME")};
+    QCommandLineOption owners{QStringLiteral("owners"),
+                              QStringLiteral("web-owner: the owners file of quendrix-web "
+                                             "[default: /var/lib/quendrix-web/owners]"),
+                              QStringLiteral("FILE")};
     QCommandLineOption write{QStringLiteral("write"),
                              QStringLiteral("station-share, server-share: write the smb.conf "
                                             "section to FILE instead of printing it"),
@@ -68,7 +81,8 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser, serverUser, account, group, cafeName, url, passwordFile, write};
+        return {stationUser, serverUser,   account,   group,  cafeName,
+                url,         passwordFile, ownerName, owners, write};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -80,8 +94,12 @@ struct ShareOptions {
             return QStringLiteral("'server-share'");
         if (name == QLatin1String("cafe-name"))
             return QStringLiteral("'server'");
-        if (name == QLatin1String("url") || name == QLatin1String("password-file"))
+        if (name == QLatin1String("url"))
             return QStringLiteral("'head-office'");
+        if (name == QLatin1String("password-file"))
+            return QStringLiteral("'head-office' and 'web-owner'");
+        if (name == QLatin1String("name") || name == QLatin1String("owners"))
+            return QStringLiteral("'web-owner'");
         return QStringLiteral("'station-share' and 'server-share'");
     }
 };
@@ -183,6 +201,66 @@ int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
                         << '\n';
     return 0;
 }
+// A line typed on the terminal without showing it; nothing when there is
+// no terminal.
+std::optional<QByteArray> askHidden(const QString& prompt)
+{
+    termios before{};
+    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &before) != 0)
+        return std::nullopt;
+    QTextStream(stderr) << prompt << Qt::flush;
+    termios hidden = before;
+    hidden.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    QByteArray line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line += c;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    QTextStream(stderr) << '\n';
+    return line;
+}
+
+// Adds an owner of the web page, or gives one a new password.
+int webOwner(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    if (!cli.isSet(o.ownerName))
+        return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' needs --name NAME."));
+    QByteArray password;
+    if (cli.isSet(o.passwordFile)) {
+        auto read = quendrix::readOwnerOnlyPassword(cli.value(o.passwordFile));
+        if (read.index() == 1) {
+            QTextStream(stderr) << std::get<1>(read) << '\n';
+            return 1;
+        }
+        password = std::get<0>(read).toUtf8();
+    } else {
+        const auto first = askHidden(QCoreApplication::translate("Setup", "Password: "));
+        if (!first)
+            return cli.refuse(QCoreApplication::translate(
+                "Setup", "No terminal to ask the password on: give --password-file FILE."));
+        const auto again = askHidden(QCoreApplication::translate("Setup", "Once more: "));
+        if (!again || *again != *first) {
+            QTextStream(stderr) << QCoreApplication::translate("Setup", "The passwords differ.")
+                                << '\n';
+            return 1;
+        }
+        password = *first;
+    }
+    const QString path =
+        cli.isSet(o.owners) ? cli.value(o.owners) : QStringLiteral("/var/lib/quendrix-web/owners");
+    const QString name = cli.value(o.ownerName);
+    if (const QString error = quendrix::web::OwnerStore(path).setOwner(name, password);
+        !error.isEmpty()) {
+        QTextStream(stderr) << error << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QCoreApplication::translate("Setup", "Owner %1 may log in to the web "
+                                                                "page (%2).")
+                               .arg(name, path)
+                        << '\n';
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -200,12 +278,14 @@ int main(int argc, char* argv[])
                        "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
                        "for 'station-share' (/var/lib/quendrix-station/C). 'head-office' makes "
                        "or brings up to date the schema of a chain's head office in PostgreSQL "
-                       "and its roles for the counters and the owner's reports (needs --url)."));
+                       "and its roles for the counters and the owner's reports (needs --url). "
+                       "'web-owner' adds an owner who may log in to quendrix-web, or gives one "
+                       "a new password (needs --name)."));
     cli.addPositionalArgument(
         QStringLiteral("mode"),
-        QStringLiteral("server, station, station-share, server-share or "
-                       "head-office."),
-        QStringLiteral("server|station|station-share|server-share|head-office"));
+        QStringLiteral("server, station, station-share, server-share, head-office or "
+                       "web-owner."),
+        QStringLiteral("server|station|station-share|server-share|head-office|web-owner"));
     cli.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Station names."),
                               QStringLiteral("[NAME...]"));
     const ShareOptions share;
@@ -260,11 +340,16 @@ int main(int argc, char* argv[])
         if (!names.isEmpty())
             return cli.refuse(QCoreApplication::translate("Setup", "'head-office' takes no NAME."));
         return headOffice(cli, share);
+    } else if (mode == QLatin1String("web-owner")) {
+        if (!names.isEmpty())
+            return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' takes no NAME."));
+        return webOwner(cli, share);
     } else {
         return cli.refuse(
             mode.isEmpty()
                 ? QCoreApplication::translate("Setup", "Say 'server', 'station', 'station-share', "
-                                                       "'server-share' or 'head-office'.")
+                                                       "'server-share', 'head-office' or "
+                                                       "'web-owner'.")
                 : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
     }
     if (!error.isEmpty()) {

@@ -322,6 +322,7 @@ Do you want to create a new installation in it?</source>
     </message>
     <message>
         <source>Head office could not be read: %1</source>
+        <extracomment>%1: why, as the database says it.</extracomment>
         <translation>تعذرت قراءة المقر الرئيسي: %1</translation>
     </message>
     <message>
@@ -682,10 +683,6 @@ Do you want to create a new installation in it?</source>
         <translation>&apos;server-share&apos; takes no NAME.</translation>
     </message>
     <message>
-        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</source>
-        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</translation>
-    </message>
-    <message>
         <source>&apos;head-office&apos; takes no NAME.</source>
         <translation>&apos;head-office&apos; takes no NAME.</translation>
     </message>
@@ -704,6 +701,38 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>Unknown mode &apos;%1&apos;.</source>
         <translation>Unknown mode &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;web-owner&apos; needs --name NAME.</source>
+        <translation>&apos;web-owner&apos; needs --name NAME.</translation>
+    </message>
+    <message>
+        <source>Password: </source>
+        <translation>Password: </translation>
+    </message>
+    <message>
+        <source>No terminal to ask the password on: give --password-file FILE.</source>
+        <translation>No terminal to ask the password on: give --password-file FILE.</translation>
+    </message>
+    <message>
+        <source>Once more: </source>
+        <translation>Once more: </translation>
+    </message>
+    <message>
+        <source>The passwords differ.</source>
+        <translation>The passwords differ.</translation>
+    </message>
+    <message>
+        <source>Owner %1 may log in to the web page (%2).</source>
+        <translation>Owner %1 may log in to the web page (%2).</translation>
+    </message>
+    <message>
+        <source>&apos;web-owner&apos; takes no NAME.</source>
+        <translation>&apos;web-owner&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;web-owner&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;web-owner&apos;.</translation>
     </message>
 </context>
 <context>
@@ -739,6 +768,181 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>The server&apos;s order could not be carried out: the command file cannot be written</source>
         <translation>تعذر تنفيذ أمر المخدم: لا يمكن الكتابة في ملف الأوامر</translation>
+    </message>
+</context>
+<context>
+    <name>Web</name>
+    <message>
+        <source>Cannot read the owners file %1: %2</source>
+        <translation>تعذرت قراءة ملف المالكين %1: %2</translation>
+    </message>
+    <message>
+        <source>The owners file %1 may be read by others; make it 0600.</source>
+        <translation>ملف المالكين %1 يقرؤه غير صاحبه؛ اجعل أذوناته 0600.</translation>
+    </message>
+    <message>
+        <source>The owners file %1 is too long.</source>
+        <translation>ملف المالكين %1 طويل جدا.</translation>
+    </message>
+    <message>
+        <source>An owner&apos;s name is 1 to 64 letters, digits or . _ - @.</source>
+        <translation>اسم المالك من 1 إلى 64 حرفا أو رقما أو . _ - @.</translation>
+    </message>
+    <message>
+        <source>A password is 8 to 1024 bytes long.</source>
+        <translation>كلمة المرور من 8 إلى 1024 بايت.</translation>
+    </message>
+    <message>
+        <source>libsodium could not start.</source>
+        <translation>تعذر تشغيل libsodium.</translation>
+    </message>
+    <message>
+        <source>Not enough memory to hash the password.</source>
+        <translation>لا تكفي الذاكرة لتجزئة كلمة المرور.</translation>
+    </message>
+    <message>
+        <source>Cannot write the owners file %1: %2</source>
+        <translation>تعذرت كتابة ملف المالكين %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot give the owners file %1 to its folder&apos;s owner.</source>
+        <translation>تعذر جعل ملف المالكين %1 ملكا لصاحب مجلده.</translation>
+    </message>
+    <message>
+        <source>The request was refused.</source>
+        <translation>رُفض الطلب.</translation>
+    </message>
+    <message>
+        <source>A range is at most ten years.</source>
+        <translation>الفترة عشر سنوات على الأكثر.</translation>
+    </message>
+    <message>
+        <source>Cannot read the certificate %1: %2</source>
+        <translation>تعذرت قراءة الشهادة %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read the key %1: %2</source>
+        <translation>تعذرت قراءة المفتاح %1: %2</translation>
+    </message>
+    <message>
+        <source>No PEM certificate in %1.</source>
+        <translation>لا شهادة PEM في %1.</translation>
+    </message>
+    <message>
+        <source>No PEM key (EC or RSA) in %1.</source>
+        <translation>لا مفتاح PEM (EC أو RSA) في %1.</translation>
+    </message>
+    <message>
+        <source>Takings</source>
+        <translation>المداخيل</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>الأحداث</translation>
+    </message>
+    <message>
+        <source>Log out</source>
+        <translation>خروج</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>الفترة</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>اليوم</translation>
+    </message>
+    <message>
+        <source>This week</source>
+        <translation>هذا الأسبوع</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>هذا الشهر</translation>
+    </message>
+    <message>
+        <source>From – to</source>
+        <translation>من – إلى</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>من</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>إلى</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>الكل</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>عرض</translation>
+    </message>
+    <message>
+        <source>From %1 to %2</source>
+        <translation>من %1 إلى %2</translation>
+    </message>
+    <message>
+        <source>Stations running now</source>
+        <translation>الأجهزة العاملة الآن</translation>
+    </message>
+    <message>
+        <source>No station is running.</source>
+        <translation>لا يعمل أي جهاز.</translation>
+    </message>
+    <message>
+        <source>Since</source>
+        <translation>منذ</translation>
+    </message>
+    <message>
+        <source>Until</source>
+        <translation>حتى</translation>
+    </message>
+    <message>
+        <source>Only the first events are shown: choose a shorter range or a café.</source>
+        <translation>تُعرض الأحداث الأولى فقط: اختر فترة أقصر أو مقهى واحدا.</translation>
+    </message>
+    <message>
+        <source>Log in</source>
+        <translation>دخول</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>كلمة المرور</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>رجوع</translation>
+    </message>
+    <message>
+        <source>There is no such page.</source>
+        <translation>لا توجد هذه الصفحة.</translation>
+    </message>
+    <message>
+        <source>Not allowed here.</source>
+        <translation>غير مسموح هنا.</translation>
+    </message>
+    <message>
+        <source>Wrong name or password.</source>
+        <translation>الاسم أو كلمة المرور غير صحيحة.</translation>
+    </message>
+    <message>
+        <source>Too many failed logins. Try again in a quarter of an hour.</source>
+        <translation>محاولات دخول فاشلة كثيرة. أعد المحاولة بعد ربع ساعة.</translation>
+    </message>
+    <message>
+        <source>Logging in is not possible now.</source>
+        <translation>الدخول غير ممكن الآن.</translation>
+    </message>
+    <message>
+        <source>Head office cannot be read now.</source>
+        <translation>تتعذر قراءة المقر الرئيسي الآن.</translation>
     </message>
 </context>
 </TS>

@@ -37,6 +37,9 @@ const char* const kStatements[] = {
     " note text,"
     " PRIMARY KEY (cafe_id, seq))",
     "CREATE INDEX IF NOT EXISTS events_by_time ON quendrix.events (time_utc)",
+    // A slot's last events: which stations are running now, read for every
+    // café's twelve slots without walking weeks of events.
+    "CREATE INDEX IF NOT EXISTS events_by_slot ON quendrix.events (cafe_id, slot, time_utc, seq)",
     // The takings per café, day, kind and station, kept by the bookings'
     // own inserts, so a report over ten years of many cafés reads thousands
     // of rows, not millions. The trigger sees only the rows an insert really
@@ -65,6 +68,8 @@ const char* const kStatements[] = {
     "DROP TRIGGER IF EXISTS bookings_into_daily ON quendrix.bookings",
     "CREATE TRIGGER bookings_into_daily AFTER INSERT ON quendrix.bookings REFERENCING NEW TABLE "
     "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_daily()",
+    // The owner's web page reads a few days of every café (today, this week).
+    "CREATE INDEX IF NOT EXISTS daily_by_date ON quendrix.daily (local_date)",
     // A head office made before the rollup gets it from the rows it holds.
     "INSERT INTO quendrix.daily SELECT cafe_id, local_date, coalesce(kind, ''),"
     " coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"

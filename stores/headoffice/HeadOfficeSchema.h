@@ -17,7 +17,9 @@ namespace quendrix::headoffice {
 // Version 2 adds quendrix.daily, the takings per café, day, kind and
 // station, kept up to date by every insert of bookings. Version 3 binds
 // each counter's role to the one café it sends (quendrix.counter_cafes).
-constexpr int version = 3;
+// Version 4 indexes the events by café and slot (the stations running now)
+// and the rollup by day (a few days of every café), for the web page.
+constexpr int version = 4;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them. An error text,

@@ -111,6 +111,20 @@ std::variant<QList<LedgerEvent>, QString> headOfficeEventsOf(QSqlDatabase& db,
     return events;
 }
 
+std::variant<QList<HeadOfficeCafe>, QString> headOfficeCafesOf(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT cafe_id, max(cafe_name) FROM %1 GROUP BY cafe_id "
+                               "ORDER BY 2, 1")
+                    .arg(QLatin1String(headoffice::dailyTable))))
+        return sqlErrorText(q.lastError());
+    QList<HeadOfficeCafe> cafes;
+    while (q.next())
+        cafes << HeadOfficeCafe{QUuid(q.value(0).toString()), q.value(1).toString()};
+    return cafes;
+}
+
 namespace {
 // The takings and the events of the local days from to to into reading.
 std::variant<HeadOfficeReading, QString> readRange(QSqlDatabase& db, const QDate& from,
@@ -147,20 +161,14 @@ std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& 
         if (!db.open()) {
             result.emplace<1>(sqlErrorText(db.lastError()));
         } else {
-            HeadOfficeReading reading;
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT cafe_id, max(cafe_name) FROM %1 GROUP BY cafe_id "
-                                       "ORDER BY 2, 1")
-                            .arg(QLatin1String(headoffice::dailyTable)))) {
-                result.emplace<1>(sqlErrorText(q.lastError()));
+            auto cafes = headOfficeCafesOf(db);
+            if (QString* error = std::get_if<QString>(&cafes)) {
+                result.emplace<1>(std::move(*error));
             } else {
-                while (q.next())
-                    reading.cafes << HeadOfficeCafe{QUuid(q.value(0).toString()),
-                                                    q.value(1).toString()};
+                HeadOfficeReading reading;
+                reading.cafes = std::move(std::get<QList<HeadOfficeCafe>>(cafes));
                 result = readRange(db, from, to, cafe, maxEvents, std::move(reading));
             }
-            q.finish();
         }
         db.close();
     }

@@ -37,6 +37,10 @@ struct HeadOfficeCafe {
     QString name;
 };
 
+// The cafés head office holds takings of, by name. The error text when it
+// cannot be read.
+std::variant<QList<HeadOfficeCafe>, QString> headOfficeCafesOf(QSqlDatabase& db);
+
 // What the reports window shows of head office: the takings and the events
 // of the range (of one café, or of all when cafe is null) and the cafés to
 // choose from.

@@ -1,0 +1,112 @@
+#include "PageRequest.h"
+
+#include <QCoreApplication>
+
+namespace quendrix::web {
+
+namespace {
+QString refused()
+{
+    return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "The request was refused."));
+}
+
+std::optional<QDate> isoDate(const QString& text)
+{
+    // yyyy-MM-dd exactly: no times, no other forms.
+    if (text.size() != 10)
+        return std::nullopt;
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+bool isStationName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString periodWord(PageRequest::Period period)
+{
+    switch (period) {
+    case PageRequest::Period::Today:
+        return QStringLiteral("today");
+    case PageRequest::Period::Week:
+        return QStringLiteral("week");
+    case PageRequest::Period::Month:
+        return QStringLiteral("month");
+    case PageRequest::Period::Range:
+        return QStringLiteral("range");
+    }
+    return {};
+}
+
+std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const QDate& today,
+                                                   Qt::DayOfWeek firstDayOfWeek)
+{
+    PageRequest r;
+    const auto items = query.queryItems(QUrl::FullyDecoded);
+    QString period, from, to, cafe, kind;
+    bool stationGiven = false;
+    for (const auto& [key, value] : items) {
+        if (value.size() > maxValueLength)
+            return refused();
+        if (key == QLatin1String("period"))
+            period = value;
+        else if (key == QLatin1String("from"))
+            from = value;
+        else if (key == QLatin1String("to"))
+            to = value;
+        else if (key == QLatin1String("cafe"))
+            cafe = value;
+        else if (key == QLatin1String("station")) {
+            r.station = value;
+            stationGiven = true;
+        } else if (key == QLatin1String("kind"))
+            kind = value;
+    }
+    if (stationGiven && !isStationName(r.station))
+        return refused();
+    if (!cafe.isEmpty()) {
+        r.cafe = QUuid::fromString(cafe);
+        if (r.cafe.isNull() || cafe.size() != 36)
+            return refused();
+    }
+    if (!kind.isEmpty()) {
+        r.kind = eventKindFromCode(kind);
+        if (!r.kind)
+            return refused();
+    }
+    if (period.isEmpty() || period == QLatin1String("today")) {
+        r.period = PageRequest::Period::Today;
+        r.from = r.to = today;
+    } else if (period == QLatin1String("week")) {
+        r.period = PageRequest::Period::Week;
+        r.from = today.addDays(-((today.dayOfWeek() - int(firstDayOfWeek) + 7) % 7));
+        r.to = today;
+    } else if (period == QLatin1String("month")) {
+        r.period = PageRequest::Period::Month;
+        r.from = QDate(today.year(), today.month(), 1);
+        r.to = today;
+    } else if (period == QLatin1String("range")) {
+        r.period = PageRequest::Period::Range;
+        const auto f = isoDate(from);
+        const auto t = isoDate(to);
+        if (!f || !t || *t < *f)
+            return refused();
+        if (f->daysTo(*t) >= maxRangeDays)
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "A range is at most ten years."));
+        r.from = *f;
+        r.to = *t;
+    } else {
+        return refused();
+    }
+    return r;
+}
+
+} // namespace quendrix::web
