@@ -25,6 +25,7 @@ set(layers
   server/board      10
   server            11
   card              11
+  web               11
   tools             12
   tools/simulator   12
   tools/standin     12
@@ -47,9 +48,15 @@ foreach(i RANGE 0 ${last} 2)
 endforeach()
 
 # Every source of the programs, by folder; a header's name tells where it lives.
-set(tops common stores setup control ui server picker station card tools)
+# Every top folder counts but those of the tests, benchmarks, fuzzing and the
+# build's own, so a new program's folder cannot stay out of the check.
+file(GLOB tops RELATIVE ${ROOT} ${ROOT}/*)
+set(notPrograms tests bench fuzz cmake doc translations packaging packages demo)
 set(sources)
 foreach(top ${tops})
+  if(NOT IS_DIRECTORY ${ROOT}/${top} OR top IN_LIST notPrograms OR top MATCHES "^(\\.|build)")
+    continue()
+  endif()
   file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.c)
   list(APPEND sources ${found})
 endforeach()
