@@ -17,15 +17,15 @@ set -euo pipefail
 # the tests' own, initdb and pg_ctl); ./run does not need a database server.
 # qt6-httpserver-dev (with qt6-websockets-dev, which its CMake files need
 # but the package does not pull in) and libsodium-dev: the owner's web service (quendrix-web)
-# and its Argon2id password hashes; chromium, chromium-driver and
-# python3-selenium: the web test that logs in from a real browser.
-# bench/web/run.sh passes wrk as an extra.
+# and its Argon2id password hashes. ./test adds chromium, chromium-driver and
+# python3-selenium (the web test that logs in from a real browser); ./run
+# does not need them. bench/web/run.sh passes wrk as an extra.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev libqt6sql6-psql fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils procps
-          qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium chromium-driver python3-selenium "$@")
+          qt6-httpserver-dev qt6-websockets-dev libsodium-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
