@@ -26,5 +26,7 @@ inline constexpr int maxLine = 1024;
 
 // Where the installed service listens (its runtime folder, made by systemd).
 inline constexpr const char* defaultSocket = "/run/quendrix-station/session.sock";
+// Where it answers the PAM module (pam_quendrix's default socket= too).
+inline constexpr const char* defaultLoginSocket = "/run/quendrix-station/login.sock";
 
 } // namespace quendrix::station::channel

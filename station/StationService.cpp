@@ -15,6 +15,12 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
     , m_rule(0)
 {
     m_clock.start();
+    if (!options.loginSocketPath.isEmpty()) {
+        m_login = std::make_unique<LoginChannel>(options.loginSocketPath, options.loginAskerUid,
+                                                 [this] { return customerMayLogIn(); });
+        connect(m_login.get(), &LoginChannel::logLine, this,
+                [this](const QString& line) { m_log(line); });
+    }
     connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_channel, &LockChannel::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_station, &Station::lockChanged, this, [this](bool locked) {
@@ -59,6 +65,13 @@ QString StationService::start()
     if (QString err = m_channel.listen(); !err.isEmpty())
         return err;
     m_station.start();
+    // Once the file was read, so no question finds it unread. A socket that
+    // cannot be offered leaves the module unanswered, which refuses the
+    // customer's login: closed, so the service goes on enforcing the rest.
+    if (m_login) {
+        if (QString err = m_login->listen(); !err.isEmpty())
+            m_log(err + QStringLiteral(": the customers' account cannot log in"));
+    }
     m_rule.stationLocked(m_station.locked(), now());
     m_watcher.start();
     m_check.start();
@@ -68,6 +81,11 @@ QString StationService::start()
 void StationService::finish()
 {
     m_station.finish();
+}
+
+bool StationService::customerMayLogIn() const
+{
+    return !m_station.locked();
 }
 
 QByteArray StationService::stateLine() const

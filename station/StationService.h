@@ -4,6 +4,7 @@
 #include "KioskSessions.h"
 #include "LockChannel.h"
 #include "LockRule.h"
+#include "LoginChannel.h"
 #include "Paths.h"
 #include "Station.h"
 
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace quendrix::station {
 
@@ -29,6 +31,9 @@ public:
         uid_t kioskUid = 0;
         qint64 startGraceMs = 10000;
         CommandWatcher::Mode watch = CommandWatcher::Mode::WatchAndPoll;
+        // The PAM module's questions: none when empty. Only root may ask.
+        QString loginSocketPath;
+        uid_t loginAskerUid = 0;
     };
     using Log = std::function<void(const QString& line)>;
 
@@ -36,6 +41,8 @@ public:
 
     // The error text when the channel cannot be offered, else empty.
     QString start();
+    // Whether the customers' account may log in now.
+    bool customerMayLogIn() const;
     // A clean stop: the connection marker goes.
     void finish();
 
@@ -52,6 +59,7 @@ private:
     CommandWatcher m_watcher;
     LockChannel m_channel;
     LockRule m_rule;
+    std::unique_ptr<LoginChannel> m_login;
     QTimer m_check;
     bool m_ending = false;
     bool m_lockShown = false;

@@ -32,7 +32,14 @@ int main(int argc, char* argv[])
         QStringLiteral("How long a new kiosk session has to start its session program "
                        "[default: 10000]"),
         QStringLiteral("MS"), QStringLiteral("10000"));
+    const QCommandLineOption loginSocket(
+        QStringLiteral("login-socket"),
+        QStringLiteral("Where the PAM module asks whether the customers' account may log in; "
+                       "only root is answered [default: %1]")
+            .arg(QString::fromLatin1(station::channel::defaultLoginSocket)),
+        QStringLiteral("PATH"), QString::fromLatin1(station::channel::defaultLoginSocket));
     cli.addOption(kioskUser);
+    cli.addOption(loginSocket);
     cli.addOption(socket);
     cli.addOption(startGrace);
     if (const auto status = cli.process(argc, argv))
@@ -50,7 +57,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     auto log = [&out](const QString& line) { out << "quendrix-stationd: " << line << Qt::endl; };
     station::StationService service(
-        {DrivePaths(cli.settings().driveC), cli.value(socket), kiosk->pw_uid, grace},
+        {DrivePaths(cli.settings().driveC), cli.value(socket), kiosk->pw_uid, grace,
+         station::CommandWatcher::Mode::WatchAndPoll, cli.value(loginSocket)},
         QDBusConnection::systemBus(), log);
     station::QuitOnSignals signals_;
     QObject::connect(&signals_, &station::QuitOnSignals::quitRequested, &app,

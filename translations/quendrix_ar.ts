@@ -717,6 +717,10 @@ Do you want to create a new installation in it?</source>
         <translation>الرجاء مراجعة المحاسب لفتح الجهاز</translation>
     </message>
     <message>
+        <source>This computer is locked. Please see the cashier to unlock it.</source>
+        <translation>هذا الجهاز مقفل. الرجاء مراجعة المحاسب لفتحه.</translation>
+    </message>
+    <message>
         <source>Time left</source>
         <translation>الوقت المتبقي</translation>
     </message>

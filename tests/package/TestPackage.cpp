@@ -159,7 +159,9 @@ void TestPackage::contents_data()
                            QStringLiteral("usr/share/man/man1/QuendrixServer.1.gz")};
     QTest::newRow("station")
         << packages[1]
-        << QStringList{QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
+        << QStringList{QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
+                           QStringLiteral("/security/pam_quendrix.so"),
+                       QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
                        QStringLiteral("usr/lib/tmpfiles.d/quendrix-station.conf"),
@@ -170,6 +172,7 @@ void TestPackage::contents_data()
                QStringList{QStringLiteral("usr/share/man/man1/ServerPicker.1.gz"),
                            QStringLiteral("usr/share/man/man1/quendrix-station.1.gz"),
                            QStringLiteral("usr/share/man/man8/quendrix-stationd.8.gz"),
+                           QStringLiteral("usr/share/pam-configs/quendrix"),
                            QStringLiteral("usr/share/polkit-1/rules.d/50-quendrix-station.rules")};
     QTest::newRow("common")
         << packages[2]
@@ -238,6 +241,8 @@ void TestPackage::control_data()
                                             QStringLiteral("adduser"),
                                             QStringLiteral("systemd"),
                                             QStringLiteral("polkitd"),
+                                            QStringLiteral("libpam-runtime"),
+                                            QStringLiteral("libpam0g"),
                                             QStringLiteral("libc6")}
                              << true;
     QTest::newRow("common") << packages[2]
