@@ -54,6 +54,16 @@ void KioskSessions::logOff(Done done)
     });
 }
 
+void KioskSessions::endAccount(Done done)
+{
+    call(QStringLiteral("TerminateUser"), {uint(m_kiosk)},
+         [this, done = std::move(done)](const QDBusMessage&, const QString& error) {
+             if (error.isEmpty() && sessionsEnded)
+                 sessionsEnded();
+             done(error);
+         });
+}
+
 void KioskSessions::endSessions(bool onlyStarted, Ended ended)
 {
     call(QStringLiteral("ListSessions"), {},

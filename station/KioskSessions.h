@@ -42,6 +42,10 @@ public:
     void logOff(Done done) override;
     // Ends the kiosk's sessions; with onlyStarted, those past their grace.
     void endSessions(bool onlyStarted, Ended ended);
+    // Ends the kiosk account whole (logind's TerminateUser): every session,
+    // the user manager and what it runs (systemd-run --user units), so
+    // nothing of the customer's outlives the paid time.
+    void endAccount(Done done);
     // Told whenever logind ended one or more sessions, whatever asked it (the
     // log-off order or the lock rule).
     std::function<void()> sessionsEnded;

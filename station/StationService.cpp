@@ -8,6 +8,8 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
                                QObject* parent)
     : QObject(parent)
     , m_log(std::move(log))
+    , m_steadyMs(options.steadyMs)
+    , m_paid(options.counterSilenceMs)
     , m_sessions(std::move(bus), options.kioskUid, options.startGraceMs, [this] { return now(); })
     , m_station(options.drive, m_sessions)
     , m_watcher(m_station.commandPath(), options.watch)
@@ -24,10 +26,15 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
     connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_channel, &LockChannel::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_station, &Station::lockChanged, this, [this](bool locked) {
-        m_rule.stationLocked(locked, now());
+        m_paid.opened(!locked, now());
+        m_rule.stationLocked(this->locked(), now());
         m_channel.sendAll(stateLine());
     });
-    connect(&m_station, &Station::timeChanged, this, [this] { m_channel.sendAll(stateLine()); });
+    connect(&m_station, &Station::timeChanged, this, [this](std::optional<int> seconds) {
+        m_paid.timeWritten(seconds, now());
+        followPaidTime(now());
+        m_channel.sendAll(stateLine());
+    });
     connect(&m_station, &Station::failed, this, [this](const QString& text) {
         m_channel.sendAll(channel::failed + ' ' + text.toUtf8());
     });
@@ -58,6 +65,12 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
     connect(&m_check, &QTimer::timeout, this, &StationService::enforce);
 }
 
+void StationService::checkNow()
+{
+    m_station.check();
+    enforce();
+}
+
 QString StationService::start()
 {
     m_log(QStringLiteral("command file %1, channel %2")
@@ -72,7 +85,7 @@ QString StationService::start()
         if (QString err = m_login->listen(); !err.isEmpty())
             m_log(err + QStringLiteral(": the customers' account cannot log in"));
     }
-    m_rule.stationLocked(m_station.locked(), now());
+    m_rule.stationLocked(locked(), now());
     m_watcher.start();
     m_check.start();
     return {};
@@ -85,12 +98,54 @@ void StationService::finish()
 
 bool StationService::customerMayLogIn() const
 {
-    return !m_station.locked();
+    return !m_station.locked() && m_paid.state(now()) == PaidTime::State::Running;
+}
+
+void StationService::followPaidTime(qint64 nowMs)
+{
+    const PaidTime::State paid = m_paid.state(nowMs);
+    const bool held = paid == PaidTime::State::TimeUp || paid == PaidTime::State::CounterSilent;
+    if (held == m_heldLocked)
+        return;
+    m_heldLocked = held;
+    m_rule.stationLocked(locked(), nowMs);
+    m_channel.sendAll(stateLine());
+    if (!held) {
+        m_accountToEnd = false;
+        m_log(QStringLiteral("open again: the counter wrote a new time"));
+        return;
+    }
+    m_log(paid == PaidTime::State::TimeUp
+              ? QStringLiteral("locked: the time the counter wrote last ran out")
+              : QStringLiteral("locked: the counter wrote nothing for %1 s")
+                    .arg(m_paid.silenceMs() / 1000.0));
+    m_accountToEnd = true;
+    endAccount();
+}
+
+// Tried again at each check until logind says done: a customer whose time
+// ran out never keeps the desktop because one call failed.
+void StationService::endAccount()
+{
+    if (!m_accountToEnd || m_endingAccount)
+        return;
+    m_endingAccount = true;
+    m_sessions.endAccount([this](const QString& error) {
+        m_endingAccount = false;
+        if (error.isEmpty()) {
+            m_accountToEnd = false;
+            m_lastAccountError.clear();
+            m_log(QStringLiteral("kiosk account ended"));
+        } else if (error != m_lastAccountError) {
+            m_lastAccountError = error;
+            m_log(QStringLiteral("kiosk account not ended: ") + error);
+        }
+    });
 }
 
 QByteArray StationService::stateLine() const
 {
-    if (m_station.locked())
+    if (locked())
         return channel::locked;
     const auto seconds = m_station.secondsLeft();
     return channel::open + ' ' + (seconds ? QByteArray::number(*seconds) : channel::unknownTime);
@@ -111,6 +166,8 @@ void StationService::onConnected(int id, qint64 pid)
 void StationService::enforce()
 {
     const qint64 t = now();
+    followPaidTime(t);
+    endAccount();
     const LockRule::Verdict verdict = m_rule.verdict(t);
     const QString why = m_rule.why(t);
     if (verdict == LockRule::Verdict::Keep) {

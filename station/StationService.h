@@ -5,6 +5,7 @@
 #include "LockChannel.h"
 #include "LockRule.h"
 #include "LoginChannel.h"
+#include "PaidTime.h"
 #include "Paths.h"
 #include "Station.h"
 
@@ -34,6 +35,10 @@ public:
         // The PAM module's questions: none when empty. Only root may ask.
         QString loginSocketPath;
         uid_t loginAskerUid = 0;
+        // Open, and the counter wrote nothing new for this long: locked.
+        qint64 counterSilenceMs = 30000;
+        // The steady clock in ms; the service's own when empty (tests set one).
+        std::function<qint64()> steadyMs;
     };
     using Log = std::function<void(const QString& line)>;
 
@@ -43,6 +48,9 @@ public:
     QString start();
     // Whether the customers' account may log in now.
     bool customerMayLogIn() const;
+    // Reads the file and checks the rules at once, as the watcher and the
+    // timer do (tests on their own clock).
+    void checkNow();
     // A clean stop: the connection marker goes.
     void finish();
 
@@ -50,10 +58,20 @@ private:
     QByteArray stateLine() const;
     void onConnected(int id, qint64 pid);
     void enforce();
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return m_steadyMs ? m_steadyMs() : m_clock.elapsed(); }
+    // Locked by the file, or by the service's own count of the paid time.
+    bool locked() const { return m_station.locked() || m_heldLocked; }
+    void followPaidTime(qint64 nowMs);
+    void endAccount();
 
     Log m_log;
     QElapsedTimer m_clock;
+    std::function<qint64()> m_steadyMs;
+    PaidTime m_paid;
+    bool m_heldLocked = false;
+    bool m_accountToEnd = false;
+    bool m_endingAccount = false;
+    QString m_lastAccountError;
     KioskSessions m_sessions;
     Station m_station;
     CommandWatcher m_watcher;

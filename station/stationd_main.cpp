@@ -38,7 +38,13 @@ int main(int argc, char* argv[])
                        "only root is answered [default: %1]")
             .arg(QString::fromLatin1(station::channel::defaultLoginSocket)),
         QStringLiteral("PATH"), QString::fromLatin1(station::channel::defaultLoginSocket));
+    const QCommandLineOption counterSilence(
+        QStringLiteral("counter-silence-ms"),
+        QStringLiteral("While open, how long the counter may write nothing new before the "
+                       "station locks and the customers' account ends [default: 30000]"),
+        QStringLiteral("MS"), QStringLiteral("30000"));
     cli.addOption(kioskUser);
+    cli.addOption(counterSilence);
     cli.addOption(loginSocket);
     cli.addOption(socket);
     cli.addOption(startGrace);
@@ -52,14 +58,24 @@ int main(int argc, char* argv[])
     const qint64 grace = cli.value(startGrace).toLongLong(&graceOk);
     if (!graceOk || grace < 0)
         return cli.refuse(QStringLiteral("--start-grace-ms takes a number of milliseconds"));
+    bool silenceOk = false;
+    const qint64 silence = cli.value(counterSilence).toLongLong(&silenceOk);
+    // Under the counter's one-second tick a working counter would look silent.
+    if (!silenceOk || silence < 2000)
+        return cli.refuse(
+            QStringLiteral("--counter-silence-ms takes a number of milliseconds, 2000 or more"));
 
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     auto log = [&out](const QString& line) { out << "quendrix-stationd: " << line << Qt::endl; };
-    station::StationService service(
-        {DrivePaths(cli.settings().driveC), cli.value(socket), kiosk->pw_uid, grace,
-         station::CommandWatcher::Mode::WatchAndPoll, cli.value(loginSocket)},
-        QDBusConnection::systemBus(), log);
+    station::StationService::Options options;
+    options.drive = DrivePaths(cli.settings().driveC);
+    options.socketPath = cli.value(socket);
+    options.kioskUid = kiosk->pw_uid;
+    options.startGraceMs = grace;
+    options.loginSocketPath = cli.value(loginSocket);
+    options.counterSilenceMs = silence;
+    station::StationService service(options, QDBusConnection::systemBus(), log);
     station::QuitOnSignals signals_;
     QObject::connect(&signals_, &station::QuitOnSignals::quitRequested, &app,
                      [] { QCoreApplication::exit(0); });

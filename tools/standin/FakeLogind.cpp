@@ -100,6 +100,11 @@ void FakeLogind::TerminateSession(const QString& sessionId)
     record(QStringLiteral("TerminateSession"), {sessionId});
 }
 
+void FakeLogind::TerminateUser(uint uid)
+{
+    record(QStringLiteral("TerminateUser"), {uid});
+}
+
 QList<station::LogindSessionEntry> FakeLogind::ListSessions()
 {
     if (failing.contains(QStringLiteral("ListSessions")))

@@ -37,7 +37,8 @@ int main(int argc, char* argv[])
         for (const QVariant& a : call.args)
             args << a.toString();
         out << "logind stand-in: " << call.method << ' ' << args.join(u' ') << Qt::endl;
-        if (call.method == QLatin1String("TerminateSession"))
+        if (call.method == QLatin1String("TerminateSession") ||
+            call.method == QLatin1String("TerminateUser"))
             newSession();
     };
     out << bus.address() << Qt::endl;
