@@ -2,7 +2,7 @@
 
 #include <QLocalSocket>
 #include <QTimer>
-#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quendrix::station {
 
@@ -12,46 +12,49 @@ LoginChannel::LoginChannel(QString socketPath, uid_t allowedUid, IsOpen isOpen, 
     , m_allowed(allowedUid)
     , m_isOpen(std::move(isOpen))
 {
-    connect(&m_server, &QLocalServer::newConnection, this, &LoginChannel::accept);
+    connect(&m_listener, &UnixListener::accepted, this,
+            [this](int fd, uid_t uid, pid_t) { accept(fd, uid); });
+    connect(&m_listener, &UnixListener::acceptFailed, this, [this](const QString& error) {
+        emit logLine(QStringLiteral("login channel: accept failed, trying again: ") + error);
+    });
 }
 
 LoginChannel::~LoginChannel()
 {
-    for (auto it = m_sockets.keyBegin(); it != m_sockets.keyEnd(); ++it)
+    for (auto it = m_sockets.keyBegin(); it != m_sockets.keyEnd(); ++it) {
         (*it)->disconnect(this);
+        delete *it;
+    }
 }
 
 QString LoginChannel::listen()
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_path);
-    if (!m_server.listen(m_path))
-        return QStringLiteral("cannot listen at %1: %2").arg(m_path, m_server.errorString());
-    return {};
+    // The service's account alone; root, who asks, passes file modes.
+    return m_listener.listen(m_path, 0600);
 }
 
-void LoginChannel::accept()
+void LoginChannel::accept(int fd, uid_t uid)
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        const bool known = ::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                                        &peer, &size) == 0;
-        if (!known || peer.uid != m_allowed || m_sockets.size() >= maxConnections) {
-            emit logLine(m_sockets.size() >= maxConnections
-                             ? QStringLiteral("login question refused: too many at once")
-                             : QStringLiteral("login question refused: uid %1 may not ask")
-                                   .arg(qlonglong(peer.uid)));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_sockets.insert(socket, true);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
-        QTimer::singleShot(questionTimeoutMs, socket, [this, socket] { drop(socket); });
-        answer(socket);
+    if (uid != m_allowed || m_sockets.size() >= maxConnections) {
+        ::close(fd);
+        emit logLine(
+            uid != m_allowed
+                ? QStringLiteral("login question refused: uid %1 may not ask").arg(qlonglong(uid))
+                : QStringLiteral("login question refused: too many at once"));
+        return;
     }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    socket->setReadBufferSize(maxQuestion + 1);
+    m_sockets.insert(socket, true);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+    QTimer::singleShot(questionTimeoutMs, socket, [this, socket] { drop(socket); });
+    answer(socket);
 }
 
 void LoginChannel::answer(QLocalSocket* socket)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UnixListener.h"
+
 #include <QHash>
-#include <QLocalServer>
 #include <QObject>
 #include <functional>
 #include <sys/types.h>
@@ -38,14 +39,14 @@ signals:
     void logLine(const QString& line);
 
 private:
-    void accept();
+    void accept(int fd, uid_t uid);
     void answer(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
 
     QString m_path;
     uid_t m_allowed;
     IsOpen m_isOpen;
-    QLocalServer m_server;
+    UnixListener m_listener;
     QHash<QLocalSocket*, bool> m_sockets;
 };
 

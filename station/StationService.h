@@ -3,7 +3,6 @@
 #include "CommandWatcher.h"
 #include "KioskSessions.h"
 #include "LockChannel.h"
-#include "LockRule.h"
 #include "LoginChannel.h"
 #include "PaidTime.h"
 #include "Paths.h"
@@ -18,19 +17,21 @@
 namespace quendrix::station {
 
 // quendrix-stationd put together: the command file's watcher drives the
-// station logic; its state goes to the session programs over the channel;
-// the lock rule, checked every checkMs, has logind end a kiosk session that
-// shows no lock while the station is locked.
+// station logic; the service keeps its own count of the paid time, answers
+// the PAM module whether the customers' account may log in, ends that
+// account whole whenever the station locks (and any session of it found
+// while locked), and tells the session programs the state to show.
 class StationService : public QObject {
     Q_OBJECT
 public:
     static constexpr int checkMs = 250;
+    // While locked, how often logind is asked for sessions of the kiosk's.
+    static constexpr qint64 sweepMs = 1000;
 
     struct Options {
         DrivePaths drive;
         QString socketPath;
         uid_t kioskUid = 0;
-        qint64 startGraceMs = 10000;
         CommandWatcher::Mode watch = CommandWatcher::Mode::WatchAndPoll;
         // The PAM module's questions: none when empty. Only root may ask.
         QString loginSocketPath;
@@ -56,13 +57,13 @@ public:
 
 private:
     QByteArray stateLine() const;
-    void onConnected(int id, qint64 pid);
     void enforce();
     qint64 now() const { return m_steadyMs ? m_steadyMs() : m_clock.elapsed(); }
     // Locked by the file, or by the service's own count of the paid time.
     bool locked() const { return m_station.locked() || m_heldLocked; }
-    void followPaidTime(qint64 nowMs);
+    void followLock(qint64 nowMs);
     void endAccount();
+    void sweep(qint64 nowMs);
 
     Log m_log;
     QElapsedTimer m_clock;
@@ -76,12 +77,12 @@ private:
     Station m_station;
     CommandWatcher m_watcher;
     LockChannel m_channel;
-    LockRule m_rule;
     std::unique_ptr<LoginChannel> m_login;
     QTimer m_check;
-    bool m_ending = false;
-    bool m_lockShown = false;
-    QString m_lastWhy;
+    bool m_wasLocked = true;
+    bool m_counting = false;
+    std::optional<qint64> m_lastSweepMs;
+    QString m_lastSweepError;
 };
 
 } // namespace quendrix::station

@@ -15,9 +15,8 @@ int main(int argc, char* argv[])
     CommandLine cli(QStringLiteral("quendrix-stationd"),
                     QStringLiteral("The station's system service: reads the command file under "
                                    "drive C, carries out the counter's orders through logind, "
-                                   "tells the kiosk session's program whether to lock, and ends "
-                                   "the kiosk session when the station is locked and the session "
-                                   "shows no lock."),
+                                   "answers the PAM module whether the customers' account may log "
+                                   "in, and ends that account whole whenever the station locks."),
                     CommandLine::Kind::Console, CommandLine::Side::Station);
     const QCommandLineOption kioskUser(QStringLiteral("kiosk-user"),
                                        QStringLiteral("The customers' account [default: kiosk]"),
@@ -27,11 +26,6 @@ int main(int argc, char* argv[])
         QStringLiteral("Where the session program connects [default: %1]")
             .arg(QString::fromLatin1(station::channel::defaultSocket)),
         QStringLiteral("PATH"), QString::fromLatin1(station::channel::defaultSocket));
-    const QCommandLineOption startGrace(
-        QStringLiteral("start-grace-ms"),
-        QStringLiteral("How long a new kiosk session has to start its session program "
-                       "[default: 10000]"),
-        QStringLiteral("MS"), QStringLiteral("10000"));
     const QCommandLineOption loginSocket(
         QStringLiteral("login-socket"),
         QStringLiteral("Where the PAM module asks whether the customers' account may log in; "
@@ -47,17 +41,12 @@ int main(int argc, char* argv[])
     cli.addOption(counterSilence);
     cli.addOption(loginSocket);
     cli.addOption(socket);
-    cli.addOption(startGrace);
     if (const auto status = cli.process(argc, argv))
         return *status;
     const passwd* kiosk = ::getpwnam(cli.value(kioskUser).toLocal8Bit().constData());
     if (!kiosk)
         return cli.refuse(QStringLiteral("No user \"%1\" on this computer (--kiosk-user)")
                               .arg(cli.value(kioskUser)));
-    bool graceOk = false;
-    const qint64 grace = cli.value(startGrace).toLongLong(&graceOk);
-    if (!graceOk || grace < 0)
-        return cli.refuse(QStringLiteral("--start-grace-ms takes a number of milliseconds"));
     bool silenceOk = false;
     const qint64 silence = cli.value(counterSilence).toLongLong(&silenceOk);
     // Under the counter's one-second tick a working counter would look silent.
@@ -72,7 +61,6 @@ int main(int argc, char* argv[])
     options.drive = DrivePaths(cli.settings().driveC);
     options.socketPath = cli.value(socket);
     options.kioskUid = kiosk->pw_uid;
-    options.startGraceMs = grace;
     options.loginSocketPath = cli.value(loginSocket);
     options.counterSilenceMs = silence;
     station::StationService service(options, QDBusConnection::systemBus(), log);

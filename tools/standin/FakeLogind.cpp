@@ -102,6 +102,8 @@ void FakeLogind::TerminateSession(const QString& sessionId)
 
 void FakeLogind::TerminateUser(uint uid)
 {
+    // As logind does: the account's sessions are gone.
+    sessions.removeIf([uid](const station::LogindSessionEntry& s) { return s.uid == uid; });
     record(QStringLiteral("TerminateUser"), {uid});
 }
 
