@@ -4,10 +4,18 @@
 #include "QuitOnSignals.h"
 #include "ServiceProtocol.h"
 #include "StationService.h"
+#include "SystemdNotify.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+#include <memory>
 #include <pwd.h>
+
+namespace {
+// How often a missing customers' account is looked for again.
+constexpr int accountPollMs = 2000;
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -43,10 +51,6 @@ int main(int argc, char* argv[])
     cli.addOption(socket);
     if (const auto status = cli.process(argc, argv))
         return *status;
-    const passwd* kiosk = ::getpwnam(cli.value(kioskUser).toLocal8Bit().constData());
-    if (!kiosk)
-        return cli.refuse(QStringLiteral("No user \"%1\" on this computer (--kiosk-user)")
-                              .arg(cli.value(kioskUser)));
     bool silenceOk = false;
     const qint64 silence = cli.value(counterSilence).toLongLong(&silenceOk);
     // Under the counter's one-second tick a working counter would look silent.
@@ -57,23 +61,54 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     auto log = [&out](const QString& line) { out << "quendrix-stationd: " << line << Qt::endl; };
+    station::SystemdNotify systemd;
     station::StationService::Options options;
     options.drive = DrivePaths(cli.settings().driveC);
     options.socketPath = cli.value(socket);
-    options.kioskUid = kiosk->pw_uid;
     options.loginSocketPath = cli.value(loginSocket);
     options.counterSilenceMs = silence;
-    station::StationService service(options, QDBusConnection::systemBus(), log);
+    std::unique_ptr<station::StationService> service;
+    const QByteArray kioskName = cli.value(kioskUser).toLocal8Bit();
+
+    // The package starts the service before set-up made the customers'
+    // account: it waits for it instead of failing again and again. Without
+    // the service the PAM module refuses every login of that account.
+    auto startOnceTheAccountIsThere = [&]() -> bool {
+        const passwd* kiosk = ::getpwnam(kioskName.constData());
+        if (!kiosk)
+            return false;
+        options.kioskUid = kiosk->pw_uid;
+        service =
+            std::make_unique<station::StationService>(options, QDBusConnection::systemBus(), log);
+        if (const QString err = service->start(); !err.isEmpty()) {
+            log(err);
+            QCoreApplication::exit(1);
+            return true;
+        }
+        systemd.ready(QStringLiteral("serving the account %1").arg(cli.value(kioskUser)));
+        return true;
+    };
+    QTimer waiting;
+    if (!startOnceTheAccountIsThere()) {
+        const QString why =
+            QStringLiteral("no user \"%1\" on this computer yet: waiting for it (--kiosk-user)")
+                .arg(cli.value(kioskUser));
+        log(why);
+        systemd.ready(why);
+        waiting.setInterval(accountPollMs);
+        QObject::connect(&waiting, &QTimer::timeout, &app, [&] {
+            if (startOnceTheAccountIsThere())
+                waiting.stop();
+        });
+        waiting.start();
+    }
     station::QuitOnSignals signals_;
     QObject::connect(&signals_, &station::QuitOnSignals::quitRequested, &app,
                      [] { QCoreApplication::exit(0); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, [&] {
-        service.finish();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&] {
+        if (service)
+            service->finish();
         log(QStringLiteral("stopped"));
     });
-    if (const QString err = service.start(); !err.isEmpty()) {
-        log(err);
-        return 1;
-    }
     return app.exec();
 }

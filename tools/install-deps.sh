@@ -14,13 +14,15 @@ set -euo pipefail
 # lrelease it runs; qt6-translations-l10n Qt's own texts (qtbase_ar.qm) for
 # the Arabic windows' buttons and dialogs. libqt6sql6-psql: Qt's PostgreSQL
 # driver, the link to head office. libpam0g-dev: the station's PAM module and
-# its test (pam_start_confdir loads it from a private PAM folder). ./test adds postgresql (a real cluster of
-# the tests' own, initdb and pg_ctl); ./run does not need a database server.
+# its test (pam_start_confdir loads it from a private PAM folder);
+# libsystemd-dev: sd_notify, the station service's readiness and watchdog.
+# ./test adds postgresql (a real cluster of the tests' own, initdb and
+# pg_ctl); ./run does not need a database server.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev libqt6sql6-psql fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
-          dpkg-dev file desktop-file-utils procps libpam0g-dev "$@")
+          dpkg-dev file desktop-file-utils procps libpam0g-dev libsystemd-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -161,6 +161,7 @@ void TestPackage::contents_data()
         << packages[1]
         << QStringList{QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
                            QStringLiteral("/security/pam_quendrix.so"),
+                       QStringLiteral("lib/systemd/system/quendrix-station-failed.service"),
                        QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
@@ -243,6 +244,7 @@ void TestPackage::control_data()
                                             QStringLiteral("polkitd"),
                                             QStringLiteral("libpam-runtime"),
                                             QStringLiteral("libpam0g"),
+                                            QStringLiteral("libsystemd0"),
                                             QStringLiteral("libc6")}
                              << true;
     QTest::newRow("common") << packages[2]
