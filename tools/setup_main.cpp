@@ -6,10 +6,12 @@
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
 //                 [--group GROUP] [--write FILE]
 //   quendrix-setup head-office --url URL [--password-file FILE]
+//   quendrix-setup station-lockdown --kiosk-user NAME [--root DIR] [--undo | --check]
 #include "CommandLine.h"
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
+#include "KioskLockdown.h"
 #include "Language.h"
 #include "LocalFiles.h"
 #include "ServerShare.h"
@@ -61,6 +63,19 @@ struct ShareOptions {
                                                    "readable by its owner only [default: "
                                                    "~/.pgpass]"),
                                     QStringLiteral("FILE")};
+    QCommandLineOption kioskUser{QStringLiteral("kiosk-user"),
+                                 QStringLiteral("station-lockdown: the customers' account"),
+                                 QStringLiteral("NAME")};
+    QCommandLineOption root{QStringLiteral("root"),
+                            QStringLiteral("station-lockdown: the folder that stands for / "
+                                           "[default: /]"),
+                            QStringLiteral("DIR")};
+    QCommandLineOption undo{QStringLiteral("undo"),
+                            QStringLiteral("station-lockdown: put back the files as they were "
+                                           "before it")};
+    QCommandLineOption checkOnly{QStringLiteral("check"),
+                                 QStringLiteral("station-lockdown: say what is in place, change "
+                                                "nothing")};
     QCommandLineOption write{QStringLiteral("write"),
                              QStringLiteral("station-share, server-share: write the smb.conf "
                                             "section to FILE instead of printing it"),
@@ -68,7 +83,8 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser, serverUser, account, group, cafeName, url, passwordFile, write};
+        return {stationUser,  serverUser, account, group, cafeName,  url,
+                passwordFile, kioskUser,  root,    undo,  checkOnly, write};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -82,6 +98,9 @@ struct ShareOptions {
             return QStringLiteral("'server'");
         if (name == QLatin1String("url") || name == QLatin1String("password-file"))
             return QStringLiteral("'head-office'");
+        if (name == QLatin1String("kiosk-user") || name == QLatin1String("root") ||
+            name == QLatin1String("undo") || name == QLatin1String("check"))
+            return QStringLiteral("'station-lockdown'");
         return QStringLiteral("'station-share' and 'server-share'");
     }
 };
@@ -183,6 +202,63 @@ int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
                         << '\n';
     return 0;
 }
+// Cron and at refused to the customers' account; or undone; or checked.
+int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    quendrix::setup::KioskLockdown lockdown;
+    lockdown.kioskUser = cli.value(o.kioskUser);
+    if (cli.isSet(o.root))
+        lockdown.root = cli.value(o.root);
+    if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
+        return cli.refuse(
+            QCoreApplication::translate("Setup", "--undo and --check do not go together."));
+    if (cli.isSet(o.undo)) {
+        if (const QString error = lockdown.undo(); !error.isEmpty()) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (const QString error = lockdown.check(); !error.isEmpty())
+        return cli.refuse(error + u'.');
+    if (!cli.isSet(o.checkOnly)) {
+        if (const QString error = lockdown.apply(); !error.isEmpty()) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+    }
+    using Item = quendrix::setup::KioskLockdown::Item;
+    QTextStream out(stdout);
+    bool allOk = true;
+    for (const auto& state : lockdown.states()) {
+        QString what;
+        QString todo;
+        switch (state.item) {
+        case Item::CronDenied:
+        case Item::AtDenied:
+            what = QCoreApplication::translate("Setup", "%1 names %2")
+                       .arg(state.file, lockdown.kioskUser);
+            todo = QCoreApplication::translate("Setup", "run quendrix-setup station-lockdown");
+            break;
+        case Item::CronNotAllowed:
+        case Item::AtNotAllowed:
+            what = QCoreApplication::translate("Setup", "%1 does not name %2")
+                       .arg(state.file, lockdown.kioskUser);
+            todo = QCoreApplication::translate("Setup", "remove the line %1 from it")
+                       .arg(lockdown.kioskUser);
+            break;
+        case Item::PamModule:
+            what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so").arg(state.file);
+            todo = QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
+            break;
+        }
+        allOk = allOk && state.ok;
+        out << (state.ok ? QCoreApplication::translate("Setup", "ok") + QStringLiteral("      ")
+                         : QCoreApplication::translate("Setup", "not ok") + QStringLiteral("  "))
+            << what << (state.ok ? QString() : QStringLiteral(": ") + todo) << '\n';
+    }
+    return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -200,12 +276,16 @@ int main(int argc, char* argv[])
                        "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
                        "for 'station-share' (/var/lib/quendrix-station/C). 'head-office' makes "
                        "or brings up to date the schema of a chain's head office in PostgreSQL "
-                       "and its roles for the counters and the owner's reports (needs --url)."));
+                       "and its roles for the counters and the owner's reports (needs --url). "
+                       "'station-lockdown' refuses cron and at to the customers' account "
+                       "(/etc/cron.deny, /etc/at.deny; needs --kiosk-user, as root), keeping "
+                       "what was there for --undo, and says with --check what is in place, "
+                       "the PAM module included."));
     cli.addPositionalArgument(
         QStringLiteral("mode"),
-        QStringLiteral("server, station, station-share, server-share or "
-                       "head-office."),
-        QStringLiteral("server|station|station-share|server-share|head-office"));
+        QStringLiteral("server, station, station-share, server-share, head-office or "
+                       "station-lockdown."),
+        QStringLiteral("server|station|station-share|server-share|head-office|station-lockdown"));
     cli.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Station names."),
                               QStringLiteral("[NAME...]"));
     const ShareOptions share;
@@ -260,11 +340,20 @@ int main(int argc, char* argv[])
         if (!names.isEmpty())
             return cli.refuse(QCoreApplication::translate("Setup", "'head-office' takes no NAME."));
         return headOffice(cli, share);
+    } else if (mode == QLatin1String("station-lockdown")) {
+        if (!names.isEmpty())
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'station-lockdown' takes no NAME."));
+        if (!cli.isSet(share.kioskUser))
+            return cli.refuse(QCoreApplication::translate(
+                "Setup", "'station-lockdown' needs --kiosk-user NAME."));
+        return stationLockdown(cli, share);
     } else {
         return cli.refuse(
             mode.isEmpty()
                 ? QCoreApplication::translate("Setup", "Say 'server', 'station', 'station-share', "
-                                                       "'server-share' or 'head-office'.")
+                                                       "'server-share', 'head-office' or "
+                                                       "'station-lockdown'.")
                 : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
     }
     if (!error.isEmpty()) {

@@ -322,6 +322,7 @@ Do you want to create a new installation in it?</source>
     </message>
     <message>
         <source>Head office could not be read: %1</source>
+        <extracomment>%1: why, as the database says it.</extracomment>
         <translation>تعذرت قراءة المقر الرئيسي: %1</translation>
     </message>
     <message>
@@ -682,10 +683,6 @@ Do you want to create a new installation in it?</source>
         <translation>&apos;server-share&apos; takes no NAME.</translation>
     </message>
     <message>
-        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</source>
-        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos; or &apos;head-office&apos;.</translation>
-    </message>
-    <message>
         <source>&apos;head-office&apos; takes no NAME.</source>
         <translation>&apos;head-office&apos; takes no NAME.</translation>
     </message>
@@ -704,6 +701,54 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>Unknown mode &apos;%1&apos;.</source>
         <translation>Unknown mode &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--undo and --check do not go together.</source>
+        <translation>--undo and --check do not go together.</translation>
+    </message>
+    <message>
+        <source>%1 names %2</source>
+        <translation>%1 names %2</translation>
+    </message>
+    <message>
+        <source>run quendrix-setup station-lockdown</source>
+        <translation>run quendrix-setup station-lockdown</translation>
+    </message>
+    <message>
+        <source>%1 does not name %2</source>
+        <translation>%1 does not name %2</translation>
+    </message>
+    <message>
+        <source>remove the line %1 from it</source>
+        <translation>remove the line %1 from it</translation>
+    </message>
+    <message>
+        <source>%1 calls pam_quendrix.so</source>
+        <translation>%1 calls pam_quendrix.so</translation>
+    </message>
+    <message>
+        <source>run pam-auth-update --enable quendrix</source>
+        <translation>run pam-auth-update --enable quendrix</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>not ok</source>
+        <translation>not ok</translation>
+    </message>
+    <message>
+        <source>&apos;station-lockdown&apos; takes no NAME.</source>
+        <translation>&apos;station-lockdown&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;station-lockdown&apos; needs --kiosk-user NAME.</source>
+        <translation>&apos;station-lockdown&apos; needs --kiosk-user NAME.</translation>
+    </message>
+    <message>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;station-lockdown&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;station-lockdown&apos;.</translation>
     </message>
 </context>
 <context>
