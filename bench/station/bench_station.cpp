@@ -167,7 +167,8 @@ public:
         service.start(QStringLiteral(QUENDRIX_STATION_SERVICE),
                       {QStringLiteral("--drive-c"), dir.path(), QStringLiteral("--kiosk-user"),
                        QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name),
-                       QStringLiteral("--socket"), socket()});
+                       QStringLiteral("--socket"), socket(), QStringLiteral("--login-socket"),
+                       dir.path() + QStringLiteral("/login.sock")});
     }
     ~Station2()
     {

@@ -420,7 +420,8 @@ void TestPackage::stationStartsOnItsDataFolder()
     station.start(root(QStringLiteral("usr/sbin/quendrix-stationd")),
                   {QStringLiteral("--drive-c"), root(QStringLiteral("var/lib/quendrix-station/C")),
                    QStringLiteral("--kiosk-user"), QStringLiteral("root"),
-                   QStringLiteral("--socket"), m_dir.filePath(QStringLiteral("session.sock"))});
+                   QStringLiteral("--socket"), m_dir.filePath(QStringLiteral("session.sock")),
+                   QStringLiteral("--login-socket"), m_dir.filePath(QStringLiteral("login.sock"))});
     QVERIFY(station.waitForStarted());
     const QString marker = command + QStringLiteral("/conect.inf");
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker), station.readAllStandardError().constData(),

@@ -106,7 +106,8 @@ void TestStationEndToEnd::stationObeysTheBoard()
     StationProcess service(QStringLiteral(QUENDRIX_STATION_SERVICE),
                            {QStringLiteral("--drive-c"), m_stationDrive,
                             QStringLiteral("--kiosk-user"), QString::fromLocal8Bit(me->pw_name),
-                            QStringLiteral("--socket"), socket},
+                            QStringLiteral("--socket"), socket, QStringLiteral("--login-socket"),
+                            m_tmp.filePath(QStringLiteral("login.sock"))},
                            env);
     StationProcess station(QStringLiteral(QUENDRIX_STATION_PROGRAM),
                            {QStringLiteral("--windowed"), QStringLiteral("--station-name"), m_name,
