@@ -259,7 +259,8 @@ void accountEnded(bool silent, int rounds)
         for (int w = 0; w < 1000 && st.terminations <= i; ++w)
             wait(10);
         if (st.terminations <= i) {
-            std::printf("no TerminateUser within 10 s\n");
+            std::printf("no TerminateUser within 10 s; the service said:\n  %s\n",
+                        qPrintable(st.serviceLines.join(QStringLiteral("\n  "))));
             return;
         }
         const double after = double(since.nsecsElapsed() - st.ended.nsecsElapsed()) / 1e6;
