@@ -249,9 +249,18 @@ void accountEnded(bool silent, int rounds)
     Station2 st;
     std::vector<double> ms;
     constexpr int seconds = 2;
+    auto seen = [&st](const QString& start) {
+        return int(std::count_if(st.serviceLines.cbegin(), st.serviceLines.cend(),
+                                 [&](const QString& l) { return l.startsWith(start); }));
+    };
+    const QString opened = QStringLiteral("open");
+    const QString closed = QStringLiteral("locked: line 5");
+    // Locked by the file first, so each round's opening is one the service sees.
+    Station2::waitFor(st.serviceLines, closed, 1);
     for (int i = 0; i < rounds; ++i) {
+        const int openings = seen(opened);
         writeInPlace(st.command(), fileWith(true, silent ? seconds : 330));
-        Station2::waitFor(st.serviceLines, QStringLiteral("open"), i + 1);
+        Station2::waitFor(st.serviceLines, opened, openings + 1);
         QElapsedTimer since;
         since.start();
         if (!silent)
@@ -265,8 +274,10 @@ void accountEnded(bool silent, int rounds)
         }
         const double after = double(since.nsecsElapsed() - st.ended.nsecsElapsed()) / 1e6;
         ms.push_back(silent ? after - seconds * 1000.0 : after);
-        writeInPlace(st.command(), fileWith(false));
-        Station2::waitFor(st.serviceLines, QStringLiteral("locked"), i + 1);
+        const int closings = seen(closed);
+        if (silent)
+            writeInPlace(st.command(), fileWith(false));
+        Station2::waitFor(st.serviceLines, closed, closings + (silent ? 1 : 0));
     }
     std::printf("%-34s -> account ended  %3zu rounds  median %7.1f ms  worst %7.1f ms\n",
                 silent ? "time ran out, the counter silent" : "line 5 \"0\"", ms.size(),
