@@ -159,10 +159,10 @@ void TestPackage::contents_data()
                            QStringLiteral("usr/share/man/man1/QuendrixServer.1.gz")};
     QTest::newRow("station")
         << packages[1]
-        << QStringList{QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
-                           QStringLiteral("/security/pam_quendrix.so"),
-                       QStringLiteral("lib/systemd/system/quendrix-station-failed.service"),
+        << QStringList{QStringLiteral("lib/systemd/system/quendrix-station-failed.service"),
                        QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
+                       QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
+                           QStringLiteral("/security/pam_quendrix.so"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
                        QStringLiteral("usr/lib/tmpfiles.d/quendrix-station.conf"),
