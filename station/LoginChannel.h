@@ -34,6 +34,7 @@ public:
     // Listens, in place of a socket a previous run left. The error text, or empty.
     QString listen();
     QString path() const { return m_path; }
+    int connections() const { return int(m_sockets.size()); }
 
 signals:
     void logLine(const QString& line);

@@ -1,10 +1,13 @@
-// The session programs' channel cannot be hurt by what connects to it: a
-// flood of connections, a peer that never reads, the service out of file
-// descriptors. After each, a fresh program still connects and is told the state.
+// The service's sockets cannot be hurt by what connects to them. The session
+// programs' channel: a flood of connections, a peer that never reads, the
+// service out of file descriptors; after each, a fresh program still connects
+// and is told the state. The PAM module's: idle askers and long questions.
 #include "LockChannel.h"
+#include "LoginChannel.h"
 
 #include <QLocalSocket>
 #include <QtTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -51,6 +54,7 @@ private slots:
     void peerThatNeverReads();
     void outOfFileDescriptors();
     void otherAccountsRefused();
+    void loginQuestionsBounded();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -158,6 +162,57 @@ void TestLockChannel::otherAccountsRefused()
              qPrintable(log.first()));
     QCOMPARE(channel.connections(), 0);
     ::close(fd);
+}
+
+namespace {
+// The answer a raw client gets to what it sends, or "" when the service
+// closes without one.
+QByteArray answerTo(int fd, const QByteArray& question)
+{
+    if (!question.isEmpty() && ::write(fd, question.constData(), size_t(question.size())) < 0)
+        return "<write failed>";
+    QByteArray answer;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            char buffer[64];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                answer.append(buffer, n);
+            return n == 0 || answer.endsWith('\n');
+        },
+        30000);
+    return done ? answer : QByteArray("<no end in time>");
+}
+} // namespace
+
+void TestLockChannel::loginQuestionsBounded()
+{
+    const QString login = m_dir->filePath(QStringLiteral("login.sock"));
+    LoginChannel channel(login, ::getuid(), [] { return false; });
+    QCOMPARE(channel.listen(), QString());
+    // Askers that say nothing hold every place: one more gets no answer.
+    std::vector<int> idle;
+    for (int i = 0; i < LoginChannel::maxConnections; ++i)
+        idle.push_back(connectTo(login));
+    QVERIFY(std::find(idle.cbegin(), idle.cend(), -1) == idle.cend());
+    QTRY_COMPARE_WITH_TIMEOUT(channel.connections(), LoginChannel::maxConnections, 30000);
+    const int extra = connectTo(login);
+    QVERIFY(extra >= 0);
+    QCOMPARE(answerTo(extra, "account\n"), QByteArray());
+    ::close(extra);
+    for (const int fd : idle)
+        ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(channel.connections(), 0, 30000);
+    // A question longer than a question: dropped unanswered.
+    const int talker = connectTo(login);
+    QVERIFY(talker >= 0);
+    QCOMPARE(answerTo(talker, QByteArray(LoginChannel::maxQuestion + 10, 'a')), QByteArray());
+    ::close(talker);
+    // The places are free again, and a real question is answered.
+    const int asker = connectTo(login);
+    QVERIFY(asker >= 0);
+    QCOMPARE(answerTo(asker, "account\n"), QByteArray("locked\n"));
+    ::close(asker);
 }
 
 QTEST_GUILESS_MAIN(TestLockChannel)
