@@ -73,6 +73,7 @@ int main(int argc, char* argv[])
     // The package starts the service before set-up made the customers'
     // account: it waits for it instead of failing again and again. Without
     // the service the PAM module refuses every login of that account.
+    int failed = 0;
     auto startOnceTheAccountIsThere = [&]() -> bool {
         const passwd* kiosk = ::getpwnam(kioskName.constData());
         if (!kiosk)
@@ -82,6 +83,8 @@ int main(int argc, char* argv[])
             std::make_unique<station::StationService>(options, QDBusConnection::systemBus(), log);
         if (const QString err = service->start(); !err.isEmpty()) {
             log(err);
+            // Seen at once by main, or through the running loop.
+            failed = 1;
             QCoreApplication::exit(1);
             return true;
         }
@@ -89,7 +92,10 @@ int main(int argc, char* argv[])
         return true;
     };
     QTimer waiting;
-    if (!startOnceTheAccountIsThere()) {
+    const bool started = startOnceTheAccountIsThere();
+    if (failed)
+        return failed;
+    if (!started) {
         const QString why =
             QStringLiteral("no user \"%1\" on this computer yet: waiting for it (--kiosk-user)")
                 .arg(cli.value(kioskUser));

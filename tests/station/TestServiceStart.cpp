@@ -13,6 +13,7 @@ private slots:
     void badCommandLine_data();
     void badCommandLine();
     void waitsForTheAccount();
+    void channelNotOffered();
 };
 
 void TestServiceStart::badCommandLine_data()
@@ -55,6 +56,27 @@ void TestServiceStart::waitsForTheAccount()
     // Waiting, not failed: still there, and not serving anyone meanwhile.
     QVERIFY(service.running());
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("login.sock"))));
+}
+
+// The session channel cannot be offered: status 1 at once, not a service
+// that runs on serving nobody.
+void TestServiceStart::channelNotOffered()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
+    QProcess service;
+    service.setProcessEnvironment(env);
+    service.start(QStringLiteral(QUENDRIX_STATION_SERVICE),
+                  {QStringLiteral("--drive-c"), dir.filePath(QStringLiteral("C")),
+                   QStringLiteral("--kiosk-user"), QStringLiteral("root"),
+                   QStringLiteral("--socket"), dir.filePath(QStringLiteral("missing/session.sock")),
+                   QStringLiteral("--login-socket"), dir.filePath(QStringLiteral("login.sock"))});
+    QVERIFY(service.waitForFinished(30000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServiceStart)
