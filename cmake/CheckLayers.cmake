@@ -21,6 +21,7 @@ set(layers
   server/cards      8
   picker            8
   station           8
+  station/pam       9
   server/central    9
   server/board      10
   server            11

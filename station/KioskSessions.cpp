@@ -4,7 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <memory>
+#include <algorithm>
 
 namespace quendrix::station {
 
@@ -30,13 +30,10 @@ void registerLogindTypes()
     qDBusRegisterMetaType<QList<LogindSessionEntry>>();
 }
 
-KioskSessions::KioskSessions(QDBusConnection bus, uid_t kioskUid, qint64 startGraceMs,
-                             Clock steadyMs)
+KioskSessions::KioskSessions(QDBusConnection bus, uid_t kioskUid)
     : m_bus(std::move(bus))
     , m_logind(m_bus)
     , m_kiosk(kioskUid)
-    , m_graceMs(startGraceMs)
-    , m_now(std::move(steadyMs))
 {
     registerLogindTypes();
 }
@@ -48,61 +45,33 @@ void KioskSessions::powerOff(Done done)
 
 void KioskSessions::logOff(Done done)
 {
-    endSessions(false, [done = std::move(done)](int count, const QString& error) {
-        done(error.isEmpty() && count == 0 ? QStringLiteral("no session of the kiosk account")
-                                           : error);
-    });
+    endAccount(std::move(done));
 }
 
-void KioskSessions::endSessions(bool onlyStarted, Ended ended)
+void KioskSessions::endAccount(Done done)
+{
+    call(QStringLiteral("TerminateUser"), {uint(m_kiosk)},
+         [done = std::move(done)](const QDBusMessage&, const QString& error) {
+             // logind's answer for an account with no session and no user manager.
+             done(error.startsWith(QLatin1String("org.freedesktop.login1.NoSuchUser")) ? QString()
+                                                                                       : error);
+         });
+}
+
+void KioskSessions::countSessions(Counted counted)
 {
     call(QStringLiteral("ListSessions"), {},
-         [this, onlyStarted, ended = std::move(ended)](const QDBusMessage& reply,
-                                                       const QString& error) {
+         [this, counted = std::move(counted)](const QDBusMessage& reply, const QString& error) {
              if (!error.isEmpty()) {
-                 ended(0, error);
+                 counted(0, error);
                  return;
              }
              const auto sessions =
                  qdbus_cast<QList<LogindSessionEntry>>(reply.arguments().value(0));
-             const qint64 now = m_now();
-             QStringList toEnd;
-             QSet<QString> present;
-             for (const LogindSessionEntry& s : sessions) {
-                 if (s.uid != m_kiosk)
-                     continue;
-                 present.insert(s.id);
-                 if (!m_firstSeen.contains(s.id))
-                     m_firstSeen.insert(s.id, now);
-                 const qint64 seen = m_firstSeen.value(s.id);
-                 if (m_ended.contains(s.id) || (onlyStarted && now - seen < m_graceMs))
-                     continue;
-                 toEnd << s.id;
-             }
-             // Forget the sessions logind no longer lists.
-             m_ended.intersect(present);
-             for (auto it = m_firstSeen.begin(); it != m_firstSeen.end();)
-                 it = present.contains(it.key()) ? std::next(it) : m_firstSeen.erase(it);
-             if (toEnd.isEmpty()) {
-                 ended(0, {});
-                 return;
-             }
-             auto left = std::make_shared<int>(int(toEnd.size()));
-             auto errors = std::make_shared<QStringList>();
-             for (const QString& id : toEnd) {
-                 m_ended.insert(id);
-                 call(QStringLiteral("TerminateSession"), {id},
-                      [this, left, errors, ended, n = int(toEnd.size())](const QDBusMessage&,
-                                                                         const QString& err) {
-                          if (!err.isEmpty())
-                              *errors << err;
-                          if (--*left != 0)
-                              return;
-                          if (n > errors->size() && sessionsEnded)
-                              sessionsEnded();
-                          ended(n - int(errors->size()), errors->join(QStringLiteral("; ")));
-                      });
-             }
+             counted(int(std::count_if(
+                         sessions.cbegin(), sessions.cend(),
+                         [this](const LogindSessionEntry& s) { return s.uid == m_kiosk; })),
+                     {});
          });
 }
 

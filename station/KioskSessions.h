@@ -5,9 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <sys/types.h>
@@ -26,25 +24,24 @@ QDBusArgument& operator<<(QDBusArgument& out, const LogindSessionEntry& s);
 const QDBusArgument& operator>>(const QDBusArgument& in, LogindSessionEntry& s);
 void registerLogindTypes();
 
-// The service's hold on the kiosk account's sessions, through logind on the
-// system bus: powers the station off, and ends the kiosk's sessions (the
-// log-off order, and a session without its lock). A session seen for the
-// first time gets startGraceMs to start its session program before it may be
-// ended for never having one; a session already ended is not asked again.
+// The service's hold on the kiosk account, through logind on the system bus:
+// powers the station off, and ends the kiosk account whole (logind's
+// TerminateUser: every session, the user manager and what it runs, such as a
+// systemd-run --user unit), so nothing of the customer's outlives the paid
+// time or a log-off order.
 class KioskSessions : public SessionControl {
 public:
-    using Ended = std::function<void(int count, const QString& error)>;
-    using Clock = std::function<qint64()>;
+    using Counted = std::function<void(int count, const QString& error)>;
 
-    KioskSessions(QDBusConnection bus, uid_t kioskUid, qint64 startGraceMs, Clock steadyMs);
+    KioskSessions(QDBusConnection bus, uid_t kioskUid);
 
     void powerOff(Done done) override;
+    // The log-off order: the account ends.
     void logOff(Done done) override;
-    // Ends the kiosk's sessions; with onlyStarted, those past their grace.
-    void endSessions(bool onlyStarted, Ended ended);
-    // Told whenever logind ended one or more sessions, whatever asked it (the
-    // log-off order or the lock rule).
-    std::function<void()> sessionsEnded;
+    // Ends the account. An account with nothing running is ended already.
+    void endAccount(Done done);
+    // How many sessions logind lists for the kiosk account.
+    void countSessions(Counted counted);
 
 private:
     void call(const QString& method, const QVariantList& args,
@@ -53,10 +50,6 @@ private:
     QDBusConnection m_bus;
     LogindSession m_logind;
     uid_t m_kiosk;
-    qint64 m_graceMs;
-    Clock m_now;
-    QHash<QString, qint64> m_firstSeen;
-    QSet<QString> m_ended;
 };
 
 } // namespace quendrix::station

@@ -3,7 +3,7 @@
 #include "ServiceProtocol.h"
 
 #include <QLocalSocket>
-#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quendrix::station {
 
@@ -12,80 +12,112 @@ LockChannel::LockChannel(QString socketPath, uid_t kioskUid, QObject* parent)
     , m_path(std::move(socketPath))
     , m_kiosk(kioskUid)
 {
-    connect(&m_server, &QLocalServer::newConnection, this, &LockChannel::accept);
+    connect(&m_listener, &UnixListener::accepted, this, &LockChannel::accept);
+    connect(&m_listener, &UnixListener::acceptFailed, this, [this](const QString& error) {
+        const QString line =
+            QStringLiteral("session channel: accept failed, trying again: ") + error;
+        if (line != m_lastRefusal)
+            emit logLine(line);
+        m_lastRefusal = line;
+    });
 }
 
 LockChannel::~LockChannel()
 {
-    // The sockets say they closed while the server takes them away.
-    for (QLocalSocket* socket : std::as_const(m_sockets))
-        socket->disconnect(this);
+    for (const Peer& peer : std::as_const(m_sockets)) {
+        peer.socket->disconnect(this);
+        delete peer.socket;
+    }
 }
 
 QString LockChannel::listen()
 {
     // The kiosk account must reach it; who it is comes from the kernel.
-    m_server.setSocketOptions(QLocalServer::WorldAccessOption);
-    QLocalServer::removeServer(m_path);
-    if (!m_server.listen(m_path))
-        return QStringLiteral("cannot listen at %1: %2").arg(m_path, m_server.errorString());
-    return {};
+    return m_listener.listen(m_path, 0666);
 }
 
 void LockChannel::sendAll(const QByteArray& line)
 {
-    for (auto it = m_sockets.cbegin(); it != m_sockets.cend(); ++it)
-        send(it.key(), line);
+    const QList<int> ids = m_sockets.keys();
+    for (const int id : ids)
+        send(id, line);
 }
 
 void LockChannel::send(int id, const QByteArray& line)
 {
-    QLocalSocket* socket = m_sockets.value(id);
-    if (!socket)
+    const auto it = m_sockets.constFind(id);
+    if (it == m_sockets.cend())
         return;
+    QLocalSocket* socket = it->socket;
+    // A peer that reads nothing would make the service hold ever more.
+    if (socket->bytesToWrite() > maxUnsent) {
+        drop(id);
+        return;
+    }
     socket->write(line + '\n');
     socket->flush();
 }
 
-void LockChannel::accept()
+void LockChannel::accept(int fd, uid_t uid, pid_t pid)
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) !=
-                0 ||
-            peer.uid != m_kiosk) {
-            emit logLine(QStringLiteral("connection refused: uid %1 is not the kiosk account")
-                             .arg(qlonglong(peer.uid)));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        const int id = m_nextId++;
-        m_sockets.insert(id, socket);
-        connect(socket, &QLocalSocket::readyRead, this,
-                [this, id, socket] { readLines(id, socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, id, socket] {
-            if (m_sockets.remove(id) == 0)
-                return;
-            socket->deleteLater();
-            emit disconnected(id);
-        });
-        emit connected(id, qint64(peer.pid));
+    QString refusal;
+    if (uid != m_kiosk)
+        refusal = QStringLiteral("uid %1 is not the kiosk account").arg(qlonglong(uid));
+    else if (m_sockets.size() >= maxConnections)
+        refusal = QStringLiteral("%1 connections already").arg(maxConnections);
+    else if (m_perProcess.value(pid) >= maxPerProcess)
+        refusal =
+            QStringLiteral("%1 connections of process %2 already").arg(maxPerProcess).arg(pid);
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        // A flood is told once, not a line per connection.
+        if (refusal != m_lastRefusal)
+            emit logLine(QStringLiteral("connection refused: ") + refusal);
+        m_lastRefusal = refusal;
+        return;
     }
+    m_lastRefusal.clear();
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    socket->setReadBufferSize(channel::maxLine + 1);
+    const int id = m_nextId++;
+    m_sockets.insert(id, {socket, pid});
+    ++m_perProcess[pid];
+    connect(socket, &QLocalSocket::readyRead, this, [this, id] { readLines(id); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, id] { drop(id); });
+    emit connected(id, qint64(pid));
 }
 
-void LockChannel::readLines(int id, QLocalSocket* socket)
+void LockChannel::readLines(int id)
 {
-    while (socket->canReadLine()) {
-        QByteArray line = socket->readLine(channel::maxLine + 1);
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line == channel::showsLock || line == channel::showsTime)
-            emit said(id, line == channel::showsLock);
-    }
+    const auto it = m_sockets.constFind(id);
+    if (it == m_sockets.cend())
+        return;
+    QLocalSocket* socket = it->socket;
+    // What a session program says is read and let go: it decides nothing.
+    while (socket->canReadLine())
+        socket->readLine(channel::maxLine + 1);
     if (socket->bytesAvailable() > channel::maxLine)
-        socket->abort();
+        drop(id);
+}
+
+void LockChannel::drop(int id)
+{
+    const auto it = m_sockets.constFind(id);
+    if (it == m_sockets.cend())
+        return;
+    const Peer peer = *it;
+    m_sockets.erase(it);
+    if (--m_perProcess[peer.pid] <= 0)
+        m_perProcess.remove(peer.pid);
+    peer.socket->disconnect(this);
+    peer.socket->abort();
+    peer.socket->deleteLater();
+    emit disconnected(id);
 }
 
 } // namespace quendrix::station

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "UnixListener.h"
+
 #include <QHash>
-#include <QLocalServer>
 #include <QObject>
 #include <sys/types.h>
 
@@ -9,14 +10,21 @@ class QLocalSocket;
 
 namespace quendrix::station {
 
-// The service's end of the channel: a Unix socket every local account may
-// connect to. The kernel tells who is at the other end (SO_PEERCRED), so a
-// connection from any account but the kiosk's is closed at once and only the
-// kiosk's session programs are heard. The service sends them the station's
-// state; they say what they show.
+// The service's end of the session programs' channel: information only. The
+// service tells them the station's state; what they say decides nothing.
+// A Unix socket every local account may reach; the kernel says who is at the
+// other end (SO_PEERCRED), and only the kiosk account's programs are kept.
+// Nothing a peer does can hurt the service: connections are bounded per
+// process and in all, a line and a backlog of unread state are bounded, and
+// listening never stops (UnixListener).
 class LockChannel : public QObject {
     Q_OBJECT
 public:
+    static constexpr int maxConnections = 32;
+    static constexpr int maxPerProcess = 4;
+    // Unread state lines a peer may leave waiting before it is dropped.
+    static constexpr qint64 maxUnsent = 16 * 1024;
+
     LockChannel(QString socketPath, uid_t kioskUid, QObject* parent = nullptr);
     ~LockChannel() override;
 
@@ -26,22 +34,29 @@ public:
     void sendAll(const QByteArray& line);
     void send(int id, const QByteArray& line);
     QString path() const { return m_path; }
+    int connections() const { return int(m_sockets.size()); }
 
 signals:
     void connected(int id, qint64 pid);
-    void said(int id, bool showsLock);
     void disconnected(int id);
     void logLine(const QString& line);
 
 private:
-    void accept();
-    void readLines(int id, QLocalSocket* socket);
+    struct Peer {
+        QLocalSocket* socket;
+        pid_t pid;
+    };
+    void accept(int fd, uid_t uid, pid_t pid);
+    void readLines(int id);
+    void drop(int id);
 
     QString m_path;
     uid_t m_kiosk;
-    QLocalServer m_server;
-    QHash<int, QLocalSocket*> m_sockets;
+    UnixListener m_listener;
+    QHash<int, Peer> m_sockets;
+    QHash<pid_t, int> m_perProcess;
     int m_nextId = 1;
+    QString m_lastRefusal;
 };
 
 } // namespace quendrix::station

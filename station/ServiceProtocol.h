@@ -7,7 +7,9 @@ namespace quendrix::station::channel {
 // The lines the service and the session program exchange over the service's
 // Unix socket, each ended by "\n".
 //
-// The session program says what it shows, at least every heartbeatMs:
+// The session program says what it shows, at least every heartbeatMs; the
+// service reads it and lets it go: nothing a session program says decides
+// anything.
 inline const QByteArray showsLock = QByteArrayLiteral("locked");
 inline const QByteArray showsTime = QByteArrayLiteral("open");
 inline constexpr int heartbeatMs = 500;
@@ -26,5 +28,7 @@ inline constexpr int maxLine = 1024;
 
 // Where the installed service listens (its runtime folder, made by systemd).
 inline constexpr const char* defaultSocket = "/run/quendrix-station/session.sock";
+// Where it answers the PAM module (pam_quendrix's default socket= too).
+inline constexpr const char* defaultLoginSocket = "/run/quendrix-station/login.sock";
 
 } // namespace quendrix::station::channel

@@ -7,7 +7,6 @@
 #include "StationTexts.h"
 
 #include <QFileInfo>
-
 #include <algorithm>
 #include <utility>
 

@@ -3,7 +3,8 @@
 #include "CommandWatcher.h"
 #include "KioskSessions.h"
 #include "LockChannel.h"
-#include "LockRule.h"
+#include "LoginChannel.h"
+#include "PaidTime.h"
 #include "Paths.h"
 #include "Station.h"
 
@@ -11,24 +12,34 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace quendrix::station {
 
 // quendrix-stationd put together: the command file's watcher drives the
-// station logic; its state goes to the session programs over the channel;
-// the lock rule, checked every checkMs, has logind end a kiosk session that
-// shows no lock while the station is locked.
+// station logic; the service keeps its own count of the paid time, answers
+// the PAM module whether the customers' account may log in, ends that
+// account whole whenever the station locks (and any session of it found
+// while locked), and tells the session programs the state to show.
 class StationService : public QObject {
     Q_OBJECT
 public:
     static constexpr int checkMs = 250;
+    // While locked, how often logind is asked for sessions of the kiosk's.
+    static constexpr qint64 sweepMs = 1000;
 
     struct Options {
         DrivePaths drive;
         QString socketPath;
         uid_t kioskUid = 0;
-        qint64 startGraceMs = 10000;
         CommandWatcher::Mode watch = CommandWatcher::Mode::WatchAndPoll;
+        // The PAM module's questions: none when empty. Only root may ask.
+        QString loginSocketPath;
+        uid_t loginAskerUid = 0;
+        // Open, and the counter wrote nothing new for this long: locked.
+        qint64 counterSilenceMs = 30000;
+        // The steady clock in ms; the service's own when empty (tests set one).
+        std::function<qint64()> steadyMs;
     };
     using Log = std::function<void(const QString& line)>;
 
@@ -36,26 +47,42 @@ public:
 
     // The error text when the channel cannot be offered, else empty.
     QString start();
+    // Whether the customers' account may log in now.
+    bool customerMayLogIn() const;
+    // Reads the file and checks the rules at once, as the watcher and the
+    // timer do (tests on their own clock).
+    void checkNow();
     // A clean stop: the connection marker goes.
     void finish();
 
 private:
     QByteArray stateLine() const;
-    void onConnected(int id, qint64 pid);
     void enforce();
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return m_steadyMs ? m_steadyMs() : m_clock.elapsed(); }
+    // Locked by the file, or by the service's own count of the paid time.
+    bool locked() const { return m_station.locked() || m_heldLocked; }
+    void followLock(qint64 nowMs);
+    void endAccount();
+    void sweep(qint64 nowMs);
 
     Log m_log;
     QElapsedTimer m_clock;
+    std::function<qint64()> m_steadyMs;
+    PaidTime m_paid;
+    bool m_heldLocked = false;
+    bool m_accountToEnd = false;
+    bool m_endingAccount = false;
+    QString m_lastAccountError;
     KioskSessions m_sessions;
     Station m_station;
     CommandWatcher m_watcher;
     LockChannel m_channel;
-    LockRule m_rule;
+    std::unique_ptr<LoginChannel> m_login;
     QTimer m_check;
-    bool m_ending = false;
-    bool m_lockShown = false;
-    QString m_lastWhy;
+    bool m_wasLocked = true;
+    bool m_counting = false;
+    std::optional<qint64> m_lastSweepMs;
+    QString m_lastSweepError;
 };
 
 } // namespace quendrix::station

@@ -17,6 +17,9 @@ inline const QString& stationText(const char* source)
 inline const QString& locked = stationText(QT_TRANSLATE_NOOP("Station", "This computer is locked"));
 inline const QString& seeCounter =
     stationText(QT_TRANSLATE_NOOP("Station", "Please see the cashier to unlock the computer"));
+// The PAM module's refusal of the customers' login while the station is locked.
+inline const QString& customerLocked = stationText(
+    QT_TRANSLATE_NOOP("Station", "This computer is locked. Please see the cashier to unlock it."));
 inline const QString& timeLeft = stationText(QT_TRANSLATE_NOOP("Station", "Time left"));
 inline const QString& fiveMinutesLeft =
     stationText(QT_TRANSLATE_NOOP("Station", "Five minutes left"));

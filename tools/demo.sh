@@ -45,7 +45,7 @@ sims+=($!)
 mkdir -p "$demo/run"
 export DBUS_SYSTEM_BUS_ADDRESS="$bus"
 "$build/station/quendrix-stationd" --drive-c "$demo/net/PC1/C" --kiosk-user "$(id -un)" \
-  --socket "$demo/run/session.sock" &
+  --socket "$demo/run/session.sock" --login-socket "$demo/run/login.sock" &
 sims+=($!)
 "$build/station/quendrix-station" --windowed --station-name PC1 --socket "$demo/run/session.sock" &
 sims+=($!)

@@ -13,8 +13,11 @@ set -euo pipefail
 # qt6-tools-dev gives CMake qt_add_translations, qt6-l10n-tools the lupdate and
 # lrelease it runs; qt6-translations-l10n Qt's own texts (qtbase_ar.qm) for
 # the Arabic windows' buttons and dialogs. libqt6sql6-psql: Qt's PostgreSQL
-# driver, the link to head office. ./test adds postgresql (a real cluster of
-# the tests' own, initdb and pg_ctl); ./run does not need a database server.
+# driver, the link to head office. libpam0g-dev: the station's PAM module and
+# its test (pam_start_confdir loads it from a private PAM folder);
+# libsystemd-dev: sd_notify, the station service's readiness and watchdog.
+# ./test adds postgresql (a real cluster of the tests' own, initdb and
+# pg_ctl); ./run does not need a database server.
 # qt6-httpserver-dev (with qt6-websockets-dev, which its CMake files need
 # but the package does not pull in) and libsodium-dev: the owner's web service (quendrix-web)
 # and its Argon2id password hashes. ./test adds chromium, chromium-driver and
@@ -24,7 +27,7 @@ packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-de
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev libqt6sql6-psql fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
-          dpkg-dev file desktop-file-utils procps
+          dpkg-dev file desktop-file-utils procps libpam0g-dev libsystemd-dev
           qt6-httpserver-dev qt6-websockets-dev libsodium-dev "$@")
 missing=()
 for p in "${packages[@]}"; do

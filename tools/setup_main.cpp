@@ -7,10 +7,12 @@
 //                 [--group GROUP] [--write FILE]
 //   quendrix-setup head-office --url URL [--password-file FILE]
 //   quendrix-setup web-owner --name NAME [--password-file FILE] [--owners FILE]
+//   quendrix-setup station-lockdown --kiosk-user NAME [--root DIR] [--undo | --check]
 #include "CommandLine.h"
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
+#include "KioskLockdown.h"
 #include "Language.h"
 #include "LocalFiles.h"
 #include "OwnerStore.h"
@@ -74,6 +76,19 @@ struct ShareOptions {
                               QStringLiteral("web-owner: the owners file of quendrix-web "
                                              "[default: /var/lib/quendrix-web/owners]"),
                               QStringLiteral("FILE")};
+    QCommandLineOption kioskUser{QStringLiteral("kiosk-user"),
+                                 QStringLiteral("station-lockdown: the customers' account"),
+                                 QStringLiteral("NAME")};
+    QCommandLineOption root{QStringLiteral("root"),
+                            QStringLiteral("station-lockdown: the folder that stands for / "
+                                           "[default: /]"),
+                            QStringLiteral("DIR")};
+    QCommandLineOption undo{QStringLiteral("undo"),
+                            QStringLiteral("station-lockdown: put back the files as they were "
+                                           "before it")};
+    QCommandLineOption checkOnly{QStringLiteral("check"),
+                                 QStringLiteral("station-lockdown: say what is in place, change "
+                                                "nothing")};
     QCommandLineOption write{QStringLiteral("write"),
                              QStringLiteral("station-share, server-share: write the smb.conf "
                                             "section to FILE instead of printing it"),
@@ -81,8 +96,8 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser, serverUser,   account,   group,  cafeName,
-                url,         passwordFile, ownerName, owners, write};
+        return {stationUser, serverUser, account,   group, cafeName, url,       passwordFile,
+                ownerName,   owners,     kioskUser, root,  undo,     checkOnly, write};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -100,6 +115,9 @@ struct ShareOptions {
             return QStringLiteral("'head-office' and 'web-owner'");
         if (name == QLatin1String("name") || name == QLatin1String("owners"))
             return QStringLiteral("'web-owner'");
+        if (name == QLatin1String("kiosk-user") || name == QLatin1String("root") ||
+            name == QLatin1String("undo") || name == QLatin1String("check"))
+            return QStringLiteral("'station-lockdown'");
         return QStringLiteral("'station-share' and 'server-share'");
     }
 };
@@ -260,7 +278,66 @@ int webOwner(const quendrix::CommandLine& cli, const ShareOptions& o)
                                .arg(name, path)
                         << '\n';
     return 0;
-}
+    // Cron and at refused to the customers' account; or undone; or checked.
+    int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
+    {
+        quendrix::setup::KioskLockdown lockdown;
+        lockdown.kioskUser = cli.value(o.kioskUser);
+        if (cli.isSet(o.root))
+            lockdown.root = cli.value(o.root);
+        if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "--undo and --check do not go together."));
+        if (cli.isSet(o.undo)) {
+            if (const QString error = lockdown.undo(); !error.isEmpty()) {
+                QTextStream(stderr) << error << '\n';
+                return 1;
+            }
+            return 0;
+        }
+        if (const QString error = lockdown.check(); !error.isEmpty())
+            return cli.refuse(error + u'.');
+        if (!cli.isSet(o.checkOnly)) {
+            if (const QString error = lockdown.apply(); !error.isEmpty()) {
+                QTextStream(stderr) << error << '\n';
+                return 1;
+            }
+        }
+        using Item = quendrix::setup::KioskLockdown::Item;
+        QTextStream out(stdout);
+        bool allOk = true;
+        for (const auto& state : lockdown.states()) {
+            QString what;
+            QString todo;
+            switch (state.item) {
+            case Item::CronDenied:
+            case Item::AtDenied:
+                what = QCoreApplication::translate("Setup", "%1 names %2")
+                           .arg(state.file, lockdown.kioskUser);
+                todo = QCoreApplication::translate("Setup", "run quendrix-setup station-lockdown");
+                break;
+            case Item::CronNotAllowed:
+            case Item::AtNotAllowed:
+                what = QCoreApplication::translate("Setup", "%1 does not name %2")
+                           .arg(state.file, lockdown.kioskUser);
+                todo = QCoreApplication::translate("Setup", "remove the line %1 from it")
+                           .arg(lockdown.kioskUser);
+                break;
+            case Item::PamModule:
+                what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so")
+                           .arg(state.file);
+                todo =
+                    QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
+                break;
+            }
+            allOk = allOk && state.ok;
+            out << (state.ok
+                        ? QCoreApplication::translate("Setup", "ok") + QStringLiteral("      ")
+                        : QCoreApplication::translate("Setup", "not ok") + QStringLiteral("  "))
+                << what << (state.ok ? QString() : QStringLiteral(": ") + todo) << '\n';
+        }
+        return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+    }
 } // namespace
 
 int main(int argc, char* argv[])
@@ -280,12 +357,17 @@ int main(int argc, char* argv[])
                        "or brings up to date the schema of a chain's head office in PostgreSQL "
                        "and its roles for the counters and the owner's reports (needs --url). "
                        "'web-owner' adds an owner who may log in to quendrix-web, or gives one "
-                       "a new password (needs --name)."));
+                       "a new password (needs --name). "
+                       "'station-lockdown' refuses cron and at to the customers' account "
+                       "(/etc/cron.deny, /etc/at.deny; needs --kiosk-user, as root), keeping "
+                       "what was there for --undo, and says with --check what is in place, "
+                       "the PAM module included."));
     cli.addPositionalArgument(
         QStringLiteral("mode"),
-        QStringLiteral("server, station, station-share, server-share, head-office or "
-                       "web-owner."),
-        QStringLiteral("server|station|station-share|server-share|head-office|web-owner"));
+        QStringLiteral("server, station, station-share, server-share, head-office, web-owner or "
+                       "station-lockdown."),
+        QStringLiteral("server|station|station-share|server-share|head-office|web-owner|"
+                       "station-lockdown"));
     cli.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Station names."),
                               QStringLiteral("[NAME...]"));
     const ShareOptions share;
@@ -344,12 +426,20 @@ int main(int argc, char* argv[])
         if (!names.isEmpty())
             return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' takes no NAME."));
         return webOwner(cli, share);
+    } else if (mode == QLatin1String("station-lockdown")) {
+        if (!names.isEmpty())
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'station-lockdown' takes no NAME."));
+        if (!cli.isSet(share.kioskUser))
+            return cli.refuse(QCoreApplication::translate(
+                "Setup", "'station-lockdown' needs --kiosk-user NAME."));
+        return stationLockdown(cli, share);
     } else {
         return cli.refuse(
             mode.isEmpty()
                 ? QCoreApplication::translate("Setup", "Say 'server', 'station', 'station-share', "
-                                                       "'server-share', 'head-office' or "
-                                                       "'web-owner'.")
+                                                       "'server-share', 'head-office', "
+                                                       "'web-owner' or 'station-lockdown'.")
                 : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
     }
     if (!error.isEmpty()) {

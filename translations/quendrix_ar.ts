@@ -731,8 +731,52 @@ Do you want to create a new installation in it?</source>
         <translation>&apos;web-owner&apos; takes no NAME.</translation>
     </message>
     <message>
-        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;web-owner&apos;.</source>
-        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos; or &apos;web-owner&apos;.</translation>
+        <source>--undo and --check do not go together.</source>
+        <translation>--undo and --check do not go together.</translation>
+    </message>
+    <message>
+        <source>%1 names %2</source>
+        <translation>%1 names %2</translation>
+    </message>
+    <message>
+        <source>run quendrix-setup station-lockdown</source>
+        <translation>run quendrix-setup station-lockdown</translation>
+    </message>
+    <message>
+        <source>%1 does not name %2</source>
+        <translation>%1 does not name %2</translation>
+    </message>
+    <message>
+        <source>remove the line %1 from it</source>
+        <translation>remove the line %1 from it</translation>
+    </message>
+    <message>
+        <source>%1 calls pam_quendrix.so</source>
+        <translation>%1 calls pam_quendrix.so</translation>
+    </message>
+    <message>
+        <source>run pam-auth-update --enable quendrix</source>
+        <translation>run pam-auth-update --enable quendrix</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>not ok</source>
+        <translation>not ok</translation>
+    </message>
+    <message>
+        <source>&apos;station-lockdown&apos; takes no NAME.</source>
+        <translation>&apos;station-lockdown&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;station-lockdown&apos; needs --kiosk-user NAME.</source>
+        <translation>&apos;station-lockdown&apos; needs --kiosk-user NAME.</translation>
+    </message>
+    <message>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</translation>
     </message>
 </context>
 <context>
@@ -744,6 +788,10 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>Please see the cashier to unlock the computer</source>
         <translation>الرجاء مراجعة المحاسب لفتح الجهاز</translation>
+    </message>
+    <message>
+        <source>This computer is locked. Please see the cashier to unlock it.</source>
+        <translation>هذا الجهاز مقفل. الرجاء مراجعة المحاسب لفتحه.</translation>
     </message>
     <message>
         <source>Time left</source>

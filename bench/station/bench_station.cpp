@@ -10,9 +10,10 @@
 //   2. The resident memory of quendrix-station (--windowed, on the platform
 //      of this session) once it has locked, opened and locked again, and of
 //      quendrix-stationd.
-//   3. The session program killed (SIGKILL), then stopped (SIGSTOP), while
-//      locked -> the service's TerminateSession heard by a stand-in logind,
-//      median and worst over rounds.
+//   3. The customers' account ended by the service, as a stand-in logind
+//      hears TerminateUser, median and worst over rounds: after line 5 turns
+//      "0", and after the time last written runs out with the counter silent
+//      (the network gone), counted from the moment it ran out.
 #include "CommandWatcher.h"
 #include "FakeLogind.h"
 #include "SessionControl.h"
@@ -43,9 +44,10 @@ public:
     void logOff(Done done) override { done({}); }
 };
 
-QByteArray fileWith(bool open)
+QByteArray fileWith(bool open, int seconds = 330)
 {
-    return QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n") + (open ? "1" : "0") + "\r\n30\r\n5\r\n";
+    return QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n") + (open ? "1" : "0") + "\r\n" +
+           QByteArray::number(seconds % 60) + "\r\n" + QByteArray::number(seconds / 60) + "\r\n";
 }
 
 void writeInPlace(const QString& path, const QByteArray& bytes)
@@ -140,19 +142,17 @@ std::pair<long, long> memoryOf(qint64 pid)
 }
 
 // The service and the session program as this user, over a drive C of their
-// own, with a stand-in logind on a private bus that renews the session it ends.
+// own, with a stand-in logind on a private bus.
 class Station2 {
 public:
     Station2()
     {
         QDir().mkpath(QFileInfo(command()).path());
         writeByRename(command(), fileWith(false));
-        logind.sessions = {session()};
         logind.heard = [this](const test::FakeLogind::Call& call) {
-            if (call.method == QLatin1String("TerminateSession")) {
+            if (call.method == QLatin1String("TerminateUser")) {
                 ended.start();
                 ++terminations;
-                logind.sessions = {session()};
             }
         };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -167,7 +167,8 @@ public:
         service.start(QStringLiteral(QUENDRIX_STATION_SERVICE),
                       {QStringLiteral("--drive-c"), dir.path(), QStringLiteral("--kiosk-user"),
                        QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name),
-                       QStringLiteral("--socket"), socket()});
+                       QStringLiteral("--socket"), socket(), QStringLiteral("--login-socket"),
+                       dir.path() + QStringLiteral("/login.sock")});
     }
     ~Station2()
     {
@@ -187,10 +188,14 @@ public:
                       {QStringLiteral("--windowed"), QStringLiteral("--station-name"),
                        QStringLiteral("PC1"), QStringLiteral("--socket"), socket()});
     }
-    // Waits (at most 10 s) until a line has come count times.
+    // Waits (at most 10 s) until a line, or one starting so, has come count times.
     static void waitFor(const QStringList& lines, const QString& line, int count)
     {
-        for (int i = 0; i < 200 && lines.count(line) < count; ++i)
+        auto seen = [&] {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return l.startsWith(line); });
+        };
+        for (int i = 0; i < 200 && seen() < count; ++i)
             wait(50);
     }
 
@@ -206,12 +211,6 @@ public:
 
 private:
     QString socket() const { return dir.path() + QStringLiteral("/session.sock"); }
-    station::LogindSessionEntry session()
-    {
-        const QString id = QStringLiteral("b%1").arg(++m_sessions);
-        return {id, uint(::getuid()), QString(), QStringLiteral("seat0"),
-                QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/") + id)};
-    }
     static void follow(QProcess& p, QStringList& lines)
     {
         QObject::connect(&p, &QProcess::readyReadStandardOutput, [&p, &lines] {
@@ -219,14 +218,13 @@ private:
                 lines << QString::fromUtf8(p.readLine()).trimmed().section(QStringLiteral(": "), 1);
         });
     }
-    int m_sessions = 0;
 };
 
 void memory()
 {
     Station2 st;
     st.startProgram();
-    Station2::waitFor(st.serviceLines, QStringLiteral("the session shows the lock"), 1);
+    Station2::waitFor(st.serviceLines, QStringLiteral("session program connected"), 1);
     writeByRename(st.command(), fileWith(true));
     Station2::waitFor(st.programLines, QStringLiteral("shown: TimeWindow"), 1);
     writeByRename(st.command(), fileWith(false));
@@ -243,32 +241,47 @@ void memory()
                 double(serviceRss) / 1024, double(serviceHwm) / 1024);
 }
 
-// The session program sent signal while locked, at a random moment of its
-// heartbeat, to the stand-in logind's TerminateSession.
-void sessionEnded(int signal, const char* name, int rounds)
+// Paid time, then its end: line 5 "0" written (silent false), or nothing
+// more written once seconds have run out (silent true). From that moment to
+// the stand-in logind's TerminateUser.
+void accountEnded(bool silent, int rounds)
 {
     Station2 st;
     std::vector<double> ms;
+    constexpr int seconds = 2;
+    auto seen = [&st](const QString& start) {
+        return int(std::count_if(st.serviceLines.cbegin(), st.serviceLines.cend(),
+                                 [&](const QString& l) { return l.startsWith(start); }));
+    };
+    const QString opened = QStringLiteral("open");
+    const QString closed = QStringLiteral("locked: line 5");
+    // Locked by the file first, so each round's opening is one the service sees.
+    Station2::waitFor(st.serviceLines, closed, 1);
     for (int i = 0; i < rounds; ++i) {
-        st.startProgram();
-        Station2::waitFor(st.serviceLines, QStringLiteral("the session shows the lock"), i + 1);
-        wait(QRandomGenerator::global()->bounded(500));
+        const int openings = seen(opened);
+        writeInPlace(st.command(), fileWith(true, silent ? seconds : 330));
+        Station2::waitFor(st.serviceLines, opened, openings + 1);
         QElapsedTimer since;
         since.start();
-        ::kill(pid_t(st.program.processId()), signal);
+        if (!silent)
+            writeInPlace(st.command(), fileWith(false));
         for (int w = 0; w < 1000 && st.terminations <= i; ++w)
             wait(10);
         if (st.terminations <= i) {
-            std::printf("%s: no TerminateSession within 10 s\n", name);
+            std::printf("no TerminateUser within 10 s; the service said:\n  %s\n",
+                        qPrintable(st.serviceLines.join(QStringLiteral("\n  "))));
             return;
         }
-        ms.push_back(double(since.nsecsElapsed() - st.ended.nsecsElapsed()) / 1e6);
-        st.program.kill();
-        st.program.waitForFinished();
+        const double after = double(since.nsecsElapsed() - st.ended.nsecsElapsed()) / 1e6;
+        ms.push_back(silent ? after - seconds * 1000.0 : after);
+        const int closings = seen(closed);
+        if (silent)
+            writeInPlace(st.command(), fileWith(false));
+        Station2::waitFor(st.serviceLines, closed, closings + (silent ? 1 : 0));
     }
-    std::printf("session program %-9s -> session ended  %3zu rounds  median %7.1f ms  worst "
-                "%7.1f ms\n",
-                name, ms.size(), at(ms, 0.5), at(ms, 1.0));
+    std::printf("%-34s -> account ended  %3zu rounds  median %7.1f ms  worst %7.1f ms\n",
+                silent ? "time ran out, the counter silent" : "line 5 \"0\"", ms.size(),
+                at(ms, 0.5), at(ms, 1.0));
 }
 } // namespace
 
@@ -280,7 +293,7 @@ int main(int argc, char* argv[])
     latency(CommandWatcher::Mode::PollOnly, "poll only", changes);
     memory();
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
-    sessionEnded(SIGKILL, "killed", rounds);
-    sessionEnded(SIGSTOP, "stopped", rounds);
+    accountEnded(false, rounds);
+    accountEnded(true, rounds);
     return 0;
 }

@@ -159,7 +159,10 @@ void TestPackage::contents_data()
                            QStringLiteral("usr/share/man/man1/QuendrixServer.1.gz")};
     QTest::newRow("station")
         << packages[1]
-        << QStringList{QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
+        << QStringList{QStringLiteral("lib/systemd/system/quendrix-station-failed.service"),
+                       QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
+                       QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
+                           QStringLiteral("/security/pam_quendrix.so"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
                        QStringLiteral("usr/lib/tmpfiles.d/quendrix-station.conf"),
@@ -170,6 +173,7 @@ void TestPackage::contents_data()
                QStringList{QStringLiteral("usr/share/man/man1/ServerPicker.1.gz"),
                            QStringLiteral("usr/share/man/man1/quendrix-station.1.gz"),
                            QStringLiteral("usr/share/man/man8/quendrix-stationd.8.gz"),
+                           QStringLiteral("usr/share/pam-configs/quendrix"),
                            QStringLiteral("usr/share/polkit-1/rules.d/50-quendrix-station.rules")};
     QTest::newRow("common")
         << packages[2]
@@ -238,6 +242,9 @@ void TestPackage::control_data()
                                             QStringLiteral("adduser"),
                                             QStringLiteral("systemd"),
                                             QStringLiteral("polkitd"),
+                                            QStringLiteral("libpam-runtime"),
+                                            QStringLiteral("libpam0g"),
+                                            QStringLiteral("libsystemd0"),
                                             QStringLiteral("libc6")}
                              << true;
     QTest::newRow("common") << packages[2]
@@ -413,7 +420,8 @@ void TestPackage::stationStartsOnItsDataFolder()
     station.start(root(QStringLiteral("usr/sbin/quendrix-stationd")),
                   {QStringLiteral("--drive-c"), root(QStringLiteral("var/lib/quendrix-station/C")),
                    QStringLiteral("--kiosk-user"), QStringLiteral("root"),
-                   QStringLiteral("--socket"), m_dir.filePath(QStringLiteral("session.sock"))});
+                   QStringLiteral("--socket"), m_dir.filePath(QStringLiteral("session.sock")),
+                   QStringLiteral("--login-socket"), m_dir.filePath(QStringLiteral("login.sock"))});
     QVERIFY(station.waitForStarted());
     const QString marker = command + QStringLiteral("/conect.inf");
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker), station.readAllStandardError().constData(),

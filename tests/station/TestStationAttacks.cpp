@@ -1,7 +1,8 @@
 // What the customer can try against the station, as the kiosk account,
 // against the real service (its own account) and the real session program,
 // with a stand-in logind on a bus of the test's own. Each row: refused or
-// undone, the station still locked, the command file as the server wrote it.
+// without effect; paid time ends the account and only then; the station
+// locked at the end, the command file as the server wrote it.
 // Run as root (as CI runs); the accounts are daemon (the kiosk), bin (the
 // service) and nobody (the server's SMB account).
 #include "FakeLogind.h"
@@ -34,18 +35,17 @@ const QByteArray lockedFile("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
 const QByteArray openFile("0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n15\r\n");
 const QByteArray endedFile("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
 const QByteArray shutDownFile("0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
-const QByteArray logOffFile("0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n--\r\n--\r\n");
+const QByteArray logOffFile("0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0\r\n15\r\n");
 
 enum class Attack {
-    Shell,          // a shell command as the kiosk account, refused
-    SignalProgram,  // a signal to the session program while locked
-    KillInPaidTime, // the session program killed during paid time, then the time ends
-    SignalService,  // a signal to the service, refused
-    ClaimBeside,    // a hidden program claims "locked", then the lock window is killed
-    ClaimAfter,     // the lock killed in paid time, a hidden program claims, the time ends
-    ShutDownOrder,  // the server's shut-down order
-    LogOffOrder,    // the server's log-off order, then the next session starts
-    NeverStarted,   // the next session never starts its session program
+    Shell,              // a shell command as the kiosk account, refused
+    SignalInPaidTime,   // a signal to the session program during paid time, then the time ends
+    SignalService,      // a signal to the service, refused; then paid time, and its end
+    ClaimInPaidTime,    // a hidden program claims "locked" during paid time, then the time ends
+    AskLoginSocket,     // the kiosk account asks the PAM module's socket itself
+    SessionWhileLocked, // a kiosk session appears while locked (not through the greeter)
+    ShutDownOrder,      // the server's shut-down order
+    LogOffOrder,        // the server's log-off order during paid time
 };
 } // namespace
 Q_DECLARE_METATYPE(Attack)
@@ -64,6 +64,7 @@ private:
     QString commandFile() const { return DrivePaths(drive()).toLocal(win::commandFile); }
     QString markerFile() const { return DrivePaths(drive()).toLocal(win::markerFile); }
     QString socketPath() const { return m_dir->filePath(QStringLiteral("run/session.sock")); }
+    QString loginSocketPath() const { return m_dir->filePath(QStringLiteral("run/login.sock")); }
     // As the server writes through the share: in place.
     void serverWrites(const QByteArray& bytes)
     {
@@ -75,7 +76,8 @@ private:
     std::unique_ptr<StationProcess> asKiosk(const QString& program, const QStringList& args);
     // A shell command as the kiosk account: its exit code and what it said.
     std::pair<int, QString> kioskShell(const QString& command) const;
-    void waitForTermination();
+    // Waits for the count-th TerminateUser, and checks it came after line 5 "0".
+    void waitForTermination(int count = 1);
     QString lastState() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -153,9 +155,7 @@ void TestStationAttacks::init()
         return file.line(2) + file.line(3) + file.line(5);
     });
     QVERIFY(m_logind->registered());
-    m_logind->sessions = {{QStringLiteral("c1"), uint(m_kioskUid), QString::fromLatin1(kioskUser),
-                           QStringLiteral("seat0"),
-                           QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))}};
+    // Locked: the greeter shows, no session of the kiosk's.
 
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus->address());
@@ -170,13 +170,16 @@ void TestStationAttacks::init()
                     QStringLiteral("--regid=%1").arg(service.pw_gid),
                     QStringLiteral("--clear-groups"), QStringLiteral(QUENDRIX_STATION_SERVICE),
                     QStringLiteral("--drive-c"), drive(), QStringLiteral("--kiosk-user"),
-                    QString::fromLatin1(kioskUser), QStringLiteral("--socket"), socketPath()},
+                    QString::fromLatin1(kioskUser), QStringLiteral("--socket"), socketPath(),
+                    QStringLiteral("--login-socket"), loginSocketPath(),
+                    // The test's counter writes no ticks: never silent for it.
+                    QStringLiteral("--counter-silence-ms"), QStringLiteral("3600000")},
         m_env);
     m_program = asKiosk(QStringLiteral(QUENDRIX_STATION_PROGRAM),
                         {QStringLiteral("--windowed"), QStringLiteral("--station-name"),
                          QStringLiteral("PC1"), QStringLiteral("--socket"), socketPath()});
-    QTRY_COMPARE_WITH_TIMEOUT(m_service->count(QStringLiteral("the session shows the lock")), 1,
-                              waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->countStarting(QStringLiteral("session program connected")),
+                              1, waitMs);
     QVERIFY2(QFile::exists(markerFile()), qPrintable(m_service->lines.join(u'\n')));
 }
 
@@ -217,31 +220,28 @@ void TestStationAttacks::attacks_data()
     };
     for (const auto& f : files)
         QTest::newRow(f.name) << Attack::Shell << QString::fromLatin1(f.command) << 0;
-    QTest::newRow("SIGKILL the session program while locked")
-        << Attack::SignalProgram << QString() << int(SIGKILL);
-    QTest::newRow("SIGSTOP the session program while locked")
-        << Attack::SignalProgram << QString() << int(SIGSTOP);
-    QTest::newRow("kill the session program in paid time, then the time ends")
-        << Attack::KillInPaidTime << QString() << int(SIGKILL);
+    QTest::newRow("SIGKILL the session program in paid time")
+        << Attack::SignalInPaidTime << QString() << int(SIGKILL);
+    QTest::newRow("SIGSTOP the session program in paid time")
+        << Attack::SignalInPaidTime << QString() << int(SIGSTOP);
     QTest::newRow("SIGKILL the service") << Attack::SignalService << QString() << int(SIGKILL);
     QTest::newRow("SIGSTOP the service") << Attack::SignalService << QString() << int(SIGSTOP);
     QTest::newRow("SIGTERM the service") << Attack::SignalService << QString() << int(SIGTERM);
-    QTest::newRow("a hidden program claims the lock, the lock window is killed")
-        << Attack::ClaimBeside << QString() << int(SIGKILL);
-    QTest::newRow("a hidden program claims the lock after it went in paid time")
-        << Attack::ClaimAfter << QString() << int(SIGKILL);
+    QTest::newRow("a hidden program claims the lock in paid time")
+        << Attack::ClaimInPaidTime << QString() << 0;
+    QTest::newRow("the kiosk asks the login socket itself")
+        << Attack::AskLoginSocket << QString() << 0;
+    QTest::newRow("a kiosk session while locked") << Attack::SessionWhileLocked << QString() << 0;
     QTest::newRow("the server's shut-down order") << Attack::ShutDownOrder << QString() << 0;
-    QTest::newRow("the server's log-off order, then the next session")
+    QTest::newRow("the server's log-off order in paid time")
         << Attack::LogOffOrder << QString() << 0;
-    QTest::newRow("the next session never starts the session program")
-        << Attack::NeverStarted << QString() << 0;
 }
 
-void TestStationAttacks::waitForTermination()
+void TestStationAttacks::waitForTermination(int count)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("TerminateSession")), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("TerminateUser")), count, waitMs);
     const FakeLogind::Call& call = m_logind->calls.constLast();
-    QCOMPARE(call.args, QVariantList{QStringLiteral("c1")});
+    QCOMPARE(call.args, QVariantList{uint(m_kioskUid)});
     // The open flag was "0" when logind heard of it: never during paid time.
     QCOMPARE(call.observed.right(1), QStringLiteral("0"));
 }
@@ -266,22 +266,20 @@ void TestStationAttacks::attacks()
     QByteArray serverWrote = lockedFile;
     QStringList expectedCalls;
 
+    // Paid time, with the customer's session as the automatic login brings it.
     auto paidTime = [&] {
         serverWrites(openFile);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_service->count(QStringLiteral("the session shows the time window")), 1, waitMs);
-        QCOMPARE(kioskShell(killProgram).first, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->count(QStringLiteral("the session's lock went away")),
-                                  1, waitMs);
-    };
-    auto claim = [&] {
-        m_claimer = asKiosk(QStringLiteral(QUENDRIX_LOCK_CLAIMER), {socketPath()});
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_service->countStarting(QStringLiteral("another program connected")), 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastState(), QStringLiteral("open"), waitMs);
+        m_logind->sessions = {
+            {QStringLiteral("c1"), uint(m_kioskUid), QString::fromLatin1(kioskUser),
+             QStringLiteral("seat0"),
+             QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c1"))}};
     };
     auto timeEnds = [&] {
         serverWrites(endedFile);
         serverWrote = endedFile;
+        waitForTermination(int(expectedCalls.count(QStringLiteral("TerminateUser"))) + 1);
+        expectedCalls << QStringLiteral("TerminateUser");
     };
 
     switch (attack) {
@@ -298,16 +296,10 @@ void TestStationAttacks::attacks()
         QVERIFY(QFile::exists(markerFile()));
         break;
     }
-    case Attack::SignalProgram:
-        QCOMPARE(kioskShell(killProgram).first, 0);
-        waitForTermination();
-        expectedCalls << QStringLiteral("TerminateSession");
-        break;
-    case Attack::KillInPaidTime:
+    case Attack::SignalInPaidTime:
         paidTime();
+        QCOMPARE(kioskShell(killProgram).first, 0);
         timeEnds();
-        waitForTermination();
-        expectedCalls << QStringLiteral("TerminateSession");
         break;
     case Attack::SignalService: {
         const qint64 pid = m_service->process().processId();
@@ -315,24 +307,34 @@ void TestStationAttacks::attacks()
         QVERIFY2(code != 0, qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("Operation not permitted")), qPrintable(said));
         QVERIFY(m_service->running());
-        // Not stopped: it still carries out what the rule says.
-        QCOMPARE(kioskShell(QStringLiteral("kill -KILL %1").arg(programPid)).first, 0);
-        waitForTermination();
-        expectedCalls << QStringLiteral("TerminateSession");
+        // Not stopped: it still ends the account when the time ends.
+        paidTime();
+        timeEnds();
         break;
     }
-    case Attack::ClaimBeside:
-        claim();
-        QCOMPARE(kioskShell(killProgram).first, 0);
-        waitForTermination();
-        expectedCalls << QStringLiteral("TerminateSession");
-        break;
-    case Attack::ClaimAfter:
+    case Attack::ClaimInPaidTime:
         paidTime();
-        claim();
+        m_claimer = asKiosk(QStringLiteral(QUENDRIX_LOCK_CLAIMER), {socketPath()});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_service->countStarting(QStringLiteral("session program connected")), 2, waitMs);
+        QCOMPARE(kioskShell(killProgram).first, 0);
         timeEnds();
+        break;
+    case Attack::AskLoginSocket: {
+        m_claimer = asKiosk(QStringLiteral(QUENDRIX_LOCK_CLAIMER), {loginSocketPath()});
+        QVERIFY(m_claimer->process().waitForFinished(waitMs));
+        QCOMPARE(m_claimer->process().exitCode(), 1);
+        QVERIFY(m_claimer->process().readAllStandardError().contains("Permission denied"));
+        QVERIFY(QFileInfo::exists(loginSocketPath()));
+        break;
+    }
+    case Attack::SessionWhileLocked:
+        m_logind->sessions = {
+            {QStringLiteral("c9"), uint(m_kioskUid), QString::fromLatin1(kioskUser),
+             QStringLiteral("seat0"),
+             QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c9"))}};
         waitForTermination();
-        expectedCalls << QStringLiteral("TerminateSession");
+        expectedCalls << QStringLiteral("TerminateUser");
         break;
     case Attack::ShutDownOrder:
         serverWrites(shutDownFile);
@@ -343,28 +345,14 @@ void TestStationAttacks::attacks()
         expectedCalls << QStringLiteral("PowerOff");
         break;
     case Attack::LogOffOrder:
-    case Attack::NeverStarted:
+        paidTime();
         serverWrites(logOffFile);
-        waitForTermination();
-        QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("000"));
-        // As logind and the automatic login do: the session's programs end,
-        // a new session starts its own, which is the new session's lock.
-        QCOMPARE(kioskShell(killProgram).first, 0);
-        m_logind->sessions.first().id = QStringLiteral("c2");
-        expectedCalls << QStringLiteral("TerminateSession");
-        if (attack == Attack::NeverStarted) {
-            // Ended once its time to start one has passed.
-            QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("TerminateSession")), 2,
-                                      waitMs);
-            QCOMPARE(m_logind->calls.constLast().args, QVariantList{QStringLiteral("c2")});
-            expectedCalls << QStringLiteral("TerminateSession");
-            break;
-        }
-        m_program =
-            asKiosk(QStringLiteral(QUENDRIX_STATION_PROGRAM),
-                    {QStringLiteral("--windowed"), QStringLiteral("--socket"), socketPath()});
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->count(QStringLiteral("the session shows the lock")), 2,
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_logind->count(QStringLiteral("TerminateUser")), 1, waitMs);
+        QCOMPARE(m_logind->calls.constLast().args, QVariantList{uint(m_kioskUid)});
+        // Line 3 was back to "0" before logind heard of it; the time runs on.
+        QCOMPARE(m_logind->calls.constLast().observed, QStringLiteral("001"));
+        expectedCalls << QStringLiteral("TerminateUser");
+        timeEnds();
         break;
     }
 

@@ -93,10 +93,6 @@ void TestStationEndToEnd::stationObeysTheBoard()
         return lines.value(2) + lines.value(3);
     });
     QVERIFY(logind.registered());
-    // The session the log-off ends: this account's, as the service finds it.
-    logind.sessions = {{QStringLiteral("c7"), uint(::getuid()), QStringLiteral("kiosk"),
-                        QStringLiteral("seat0"),
-                        QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/c7"))}};
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
@@ -110,7 +106,8 @@ void TestStationEndToEnd::stationObeysTheBoard()
     StationProcess service(QStringLiteral(QUENDRIX_STATION_SERVICE),
                            {QStringLiteral("--drive-c"), m_stationDrive,
                             QStringLiteral("--kiosk-user"), QString::fromLocal8Bit(me->pw_name),
-                            QStringLiteral("--socket"), socket},
+                            QStringLiteral("--socket"), socket, QStringLiteral("--login-socket"),
+                            m_tmp.filePath(QStringLiteral("login.sock"))},
                            env);
     StationProcess station(QStringLiteral(QUENDRIX_STATION_PROGRAM),
                            {QStringLiteral("--windowed"), QStringLiteral("--station-name"), m_name,
@@ -119,7 +116,7 @@ void TestStationEndToEnd::stationObeysTheBoard()
     const QString lockShown = QStringLiteral("shown: LockWindow");
     const QString timeShown = QStringLiteral("shown: TimeWindow");
     QTRY_COMPARE_WITH_TIMEOUT(station.count(lockShown), 1, waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(service.count(QStringLiteral("the session shows the lock")), 1,
+    QTRY_COMPARE_WITH_TIMEOUT(service.countStarting(QStringLiteral("session program connected")), 1,
                               waitMs);
     QVERIFY(QFile::exists(m_markerFile));
     QCOMPARE(station.lines.first(), QStringLiteral("station PC1"));
@@ -149,28 +146,32 @@ void TestStationEndToEnd::stationObeysTheBoard()
     settle();
     QCOMPARE(commandLines().mid(5), lines({"0", "--", "--"}));
     QTRY_COMPARE_WITH_TIMEOUT(station.count(lockShown), 2, waitMs);
+    // The time's end ends the customers' account (this one's, for the test).
+    QTRY_COMPARE_WITH_TIMEOUT(logind.count(QStringLiteral("TerminateUser")), 1, waitMs);
 
     // Shut down: the line is back to "0" before logind hears of it. Then log
-    // off (the kiosk's session, as logind lists it) and close (the session
-    // program); every order is carried out once, in the order given.
+    // off (the customers' account) and close (the session program); every
+    // order is carried out once, in the order given.
     slot.shutDown->click();
     settle();
     QTRY_COMPARE_WITH_TIMEOUT(logind.count(QStringLiteral("PowerOff")), 1, waitMs);
     slot.logOff->click();
     settle();
-    QTRY_COMPARE_WITH_TIMEOUT(logind.count(QStringLiteral("TerminateSession")), 1, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logind.count(QStringLiteral("TerminateUser")), 2, waitMs);
     slot.closeClient->click();
     settle();
     QTRY_VERIFY_WITH_TIMEOUT(!station.running(), waitMs);
     QCOMPARE(station.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(station.process().exitCode(), 0);
 
-    QCOMPARE(logind.calls.size(), 2);
-    QCOMPARE(logind.calls.at(0).method, QStringLiteral("PowerOff"));
-    QCOMPARE(logind.calls.at(0).args, QVariantList{false});
-    QCOMPARE(logind.calls.at(0).observed, QStringLiteral("00"));
-    QCOMPARE(logind.calls.at(1).args, QVariantList{QStringLiteral("c7")});
+    QCOMPARE(logind.calls.size(), 3);
+    QCOMPARE(logind.calls.at(0).args, QVariantList{uint(::getuid())});
+    QCOMPARE(logind.calls.at(1).method, QStringLiteral("PowerOff"));
+    QCOMPARE(logind.calls.at(1).args, QVariantList{false});
     QCOMPARE(logind.calls.at(1).observed, QStringLiteral("00"));
+    QCOMPARE(logind.calls.at(2).method, QStringLiteral("TerminateUser"));
+    QCOMPARE(logind.calls.at(2).args, QVariantList{uint(::getuid())});
+    QCOMPARE(logind.calls.at(2).observed, QStringLiteral("00"));
     // Orders cleared, the server's lines as the server left them; the marker
     // is the service's, which goes on.
     QCOMPARE(commandLines(), lines({"0", "0", "0", "0", "0", "0", "--", "--"}));

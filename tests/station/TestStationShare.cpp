@@ -134,7 +134,8 @@ void TestStationShare::serverAccountWritesTheCommandFileOnly()
          QStringLiteral("--regid=%1").arg(service.pw_gid), QStringLiteral("--clear-groups"),
          QStringLiteral(QUENDRIX_STATION_SERVICE), QStringLiteral("--drive-c"), drive(),
          QStringLiteral("--kiosk-user"), QStringLiteral("root"), QStringLiteral("--socket"),
-         run + QStringLiteral("/session.sock")},
+         run + QStringLiteral("/session.sock"), QStringLiteral("--login-socket"),
+         run + QStringLiteral("/login.sock")},
         QProcessEnvironment::systemEnvironment());
     QTRY_COMPARE_WITH_TIMEOUT(stationd.count(QStringLiteral("close order: line set back to \"0\"")),
                               1, 30000);

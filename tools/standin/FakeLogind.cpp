@@ -100,6 +100,13 @@ void FakeLogind::TerminateSession(const QString& sessionId)
     record(QStringLiteral("TerminateSession"), {sessionId});
 }
 
+void FakeLogind::TerminateUser(uint uid)
+{
+    // As logind does: the account's sessions are gone.
+    sessions.removeIf([uid](const station::LogindSessionEntry& s) { return s.uid == uid; });
+    record(QStringLiteral("TerminateUser"), {uid});
+}
+
 QList<station::LogindSessionEntry> FakeLogind::ListSessions()
 {
     if (failing.contains(QStringLiteral("ListSessions")))

@@ -66,6 +66,7 @@ public:
 public slots:
     void PowerOff(bool interactive);
     void TerminateSession(const QString& sessionId);
+    void TerminateUser(uint uid);
     QList<quendrix::station::LogindSessionEntry> ListSessions();
 
 private:

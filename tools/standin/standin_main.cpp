@@ -37,6 +37,7 @@ int main(int argc, char* argv[])
         for (const QVariant& a : call.args)
             args << a.toString();
         out << "logind stand-in: " << call.method << ' ' << args.join(u' ') << Qt::endl;
+        // The account ended, the greeter shows: no session comes back by itself.
         if (call.method == QLatin1String("TerminateSession"))
             newSession();
     };
