@@ -278,66 +278,65 @@ int webOwner(const quendrix::CommandLine& cli, const ShareOptions& o)
                                .arg(name, path)
                         << '\n';
     return 0;
-    // Cron and at refused to the customers' account; or undone; or checked.
-    int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
-    {
-        quendrix::setup::KioskLockdown lockdown;
-        lockdown.kioskUser = cli.value(o.kioskUser);
-        if (cli.isSet(o.root))
-            lockdown.root = cli.value(o.root);
-        if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "--undo and --check do not go together."));
-        if (cli.isSet(o.undo)) {
-            if (const QString error = lockdown.undo(); !error.isEmpty()) {
-                QTextStream(stderr) << error << '\n';
-                return 1;
-            }
-            return 0;
+}
+
+// Cron and at refused to the customers' account; or undone; or checked.
+int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    quendrix::setup::KioskLockdown lockdown;
+    lockdown.kioskUser = cli.value(o.kioskUser);
+    if (cli.isSet(o.root))
+        lockdown.root = cli.value(o.root);
+    if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
+        return cli.refuse(
+            QCoreApplication::translate("Setup", "--undo and --check do not go together."));
+    if (cli.isSet(o.undo)) {
+        if (const QString error = lockdown.undo(); !error.isEmpty()) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
         }
-        if (const QString error = lockdown.check(); !error.isEmpty())
-            return cli.refuse(error + u'.');
-        if (!cli.isSet(o.checkOnly)) {
-            if (const QString error = lockdown.apply(); !error.isEmpty()) {
-                QTextStream(stderr) << error << '\n';
-                return 1;
-            }
-        }
-        using Item = quendrix::setup::KioskLockdown::Item;
-        QTextStream out(stdout);
-        bool allOk = true;
-        for (const auto& state : lockdown.states()) {
-            QString what;
-            QString todo;
-            switch (state.item) {
-            case Item::CronDenied:
-            case Item::AtDenied:
-                what = QCoreApplication::translate("Setup", "%1 names %2")
-                           .arg(state.file, lockdown.kioskUser);
-                todo = QCoreApplication::translate("Setup", "run quendrix-setup station-lockdown");
-                break;
-            case Item::CronNotAllowed:
-            case Item::AtNotAllowed:
-                what = QCoreApplication::translate("Setup", "%1 does not name %2")
-                           .arg(state.file, lockdown.kioskUser);
-                todo = QCoreApplication::translate("Setup", "remove the line %1 from it")
-                           .arg(lockdown.kioskUser);
-                break;
-            case Item::PamModule:
-                what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so")
-                           .arg(state.file);
-                todo =
-                    QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
-                break;
-            }
-            allOk = allOk && state.ok;
-            out << (state.ok
-                        ? QCoreApplication::translate("Setup", "ok") + QStringLiteral("      ")
-                        : QCoreApplication::translate("Setup", "not ok") + QStringLiteral("  "))
-                << what << (state.ok ? QString() : QStringLiteral(": ") + todo) << '\n';
-        }
-        return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+        return 0;
     }
+    if (const QString error = lockdown.check(); !error.isEmpty())
+        return cli.refuse(error + u'.');
+    if (!cli.isSet(o.checkOnly)) {
+        if (const QString error = lockdown.apply(); !error.isEmpty()) {
+            QTextStream(stderr) << error << '\n';
+            return 1;
+        }
+    }
+    using Item = quendrix::setup::KioskLockdown::Item;
+    QTextStream out(stdout);
+    bool allOk = true;
+    for (const auto& state : lockdown.states()) {
+        QString what;
+        QString todo;
+        switch (state.item) {
+        case Item::CronDenied:
+        case Item::AtDenied:
+            what = QCoreApplication::translate("Setup", "%1 names %2")
+                       .arg(state.file, lockdown.kioskUser);
+            todo = QCoreApplication::translate("Setup", "run quendrix-setup station-lockdown");
+            break;
+        case Item::CronNotAllowed:
+        case Item::AtNotAllowed:
+            what = QCoreApplication::translate("Setup", "%1 does not name %2")
+                       .arg(state.file, lockdown.kioskUser);
+            todo = QCoreApplication::translate("Setup", "remove the line %1 from it")
+                       .arg(lockdown.kioskUser);
+            break;
+        case Item::PamModule:
+            what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so").arg(state.file);
+            todo = QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
+            break;
+        }
+        allOk = allOk && state.ok;
+        out << (state.ok ? QCoreApplication::translate("Setup", "ok") + QStringLiteral("      ")
+                         : QCoreApplication::translate("Setup", "not ok") + QStringLiteral("  "))
+            << what << (state.ok ? QString() : QStringLiteral(": ") + todo) << '\n';
+    }
+    return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
