@@ -8,6 +8,7 @@
 #include "StationDues.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -54,11 +55,11 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
     const QStringList f = line.split(QLatin1Char('\t'));
     if (f.size() != 8 || f[0] != blockTag)
         return std::nullopt;
-    const auto slot = plainNumber(f[1], 2);
+    const auto slot = plainNumber(f[1], 3);
     const auto minutes = plainNumber(f[3], 5);
     const auto seconds = plainNumber(f[4], 2);
     const auto time = parseTime(f[6]);
-    if (!slot || *slot >= slotCount || !minutes || *minutes > maxMinutes || !seconds ||
+    if (!slot || *slot >= maxSlotCount || !minutes || *minutes > maxMinutes || !seconds ||
         *seconds > 60 || !time)
         return std::nullopt;
     const qsizetype phase = phaseWords.indexOf(f[2]);
@@ -103,10 +104,12 @@ QString BlockJournal::windowsPath()
     return win::serverFolder + QStringLiteral("\\commandServer\\RunningBlocks.inf");
 }
 
-BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock)
+BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock,
+                           int slotTotal)
     : m_localPath(std::move(localPath))
     , m_windowsPath(std::move(windowsPath))
     , m_clock(clock)
+    , m_slots(slotTotal)
 {
 }
 
@@ -222,11 +225,11 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
     else if (!endCount || *endCount != blockLines)
         reading.problems.append({Kind::Truncated, -1, std::nullopt});
 
-    for (const auto& [lineNo, e] : found) {
-        const auto sameSlot =
-            std::count_if(found.cbegin(), found.cend(),
-                          [slot = e.slot](const auto& o) { return o.second.slot == slot; });
-        if (sameSlot > 1) {
+    QHash<int, int> perSlot;
+    for (const auto& [lineNo, e] : std::as_const(found))
+        ++perSlot[e.slot];
+    for (const auto& [lineNo, e] : std::as_const(found)) {
+        if (perSlot.value(e.slot) > 1) {
             // Two blocks for one slot: neither can be trusted.
             reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});
         } else if (e.lastTick.msecsTo(now) < -futureToleranceMs) {
@@ -243,7 +246,7 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
 bool BlockJournal::record(int slot, const QString& station, int minutes, int seconds, bool wrap,
                           JournalEntry::Phase phase)
 {
-    if (slot < 0 || slot >= slotCount)
+    if (!holds(slot))
         return false;
     m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now()};
     return save();
@@ -251,7 +254,7 @@ bool BlockJournal::record(int slot, const QString& station, int minutes, int sec
 
 bool BlockJournal::setPhase(int slot, JournalEntry::Phase phase)
 {
-    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+    if (!holds(slot) || !m_slots[slot])
         return false;
     if (m_slots[slot]->phase == phase)
         return true;
@@ -261,14 +264,14 @@ bool BlockJournal::setPhase(int slot, JournalEntry::Phase phase)
 
 std::optional<JournalEntry> BlockJournal::entry(int slot) const
 {
-    if (slot < 0 || slot >= slotCount)
+    if (!holds(slot))
         return std::nullopt;
     return m_slots[slot];
 }
 
 bool BlockJournal::forget(int slot)
 {
-    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+    if (!holds(slot) || !m_slots[slot])
         return true;
     m_slots[slot].reset();
     return save();
@@ -284,9 +287,9 @@ bool BlockJournal::saveCloses(const QList<PendingClose>& closes)
 
 bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
 {
-    m_slots = {};
+    m_slots.assign(m_slots.size(), std::nullopt);
     for (const JournalEntry& e : entries)
-        if (e.slot >= 0 && e.slot < slotCount)
+        if (holds(e.slot))
             m_slots[e.slot] = e;
     m_closes.clear();
     for (const PendingClose& c : closes)

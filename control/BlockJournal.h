@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quendrix {
 
@@ -77,7 +77,10 @@ public:
 
     static QString windowsPath();
 
-    BlockJournal(QString localPath, QString windowsPath, const Clock& clock);
+    // slotTotal: how many the board has; a journal may name others (up to
+    // maxSlotCount), which read() gives back for the caller to settle.
+    BlockJournal(QString localPath, QString windowsPath, const Clock& clock,
+                 int slotTotal = defaultSlotCount);
     ~BlockJournal();
 
     // From now on the saves run on a thread of their own (the program does
@@ -121,13 +124,14 @@ public:
     static JournalReading parse(const QByteArray& bytes, const QDateTime& now);
 
 private:
+    bool holds(int slot) const { return slot >= 0 && slot < int(m_slots.size()); }
     bool save();
     bool note(const IoResult& result);
 
     QString m_localPath;
     QString m_windowsPath;
     const Clock& m_clock;
-    std::array<std::optional<JournalEntry>, slotCount> m_slots;
+    std::vector<std::optional<JournalEntry>> m_slots;
     QList<PendingClose> m_closes;
     std::unique_ptr<JournalWriter> m_writer;
     QString m_failure;

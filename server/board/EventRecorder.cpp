@@ -50,7 +50,7 @@ void EventRecorder::record(EventKind kind, int slot, const QString& station,
 void EventRecorder::countdownChanged(const CountdownEvent& e)
 {
     using Kind = CountdownEvent::Kind;
-    if (e.slot < 0 || e.slot >= int(m_left.size()))
+    if (e.slot < 0)
         return;
     std::optional<int>& left = m_left[e.slot];
     switch (e.kind) {

@@ -3,8 +3,8 @@
 #include "CountdownEvent.h"
 #include "LedgerEvent.h"
 
+#include <QHash>
 #include <QObject>
-#include <array>
 #include <optional>
 
 namespace quendrix {
@@ -38,8 +38,8 @@ private:
                 const QString& note = {});
 
     EventLog& m_log;
-    // Seconds each running block had left at its last change; none when idle.
-    std::array<std::optional<int>, 12> m_left{};
+    // Seconds each running block had left at its last change, by slot; none when idle.
+    QHash<int, std::optional<int>> m_left;
 };
 
 } // namespace quendrix

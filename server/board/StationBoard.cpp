@@ -24,6 +24,8 @@ StationBoard::StationBoard(TForm1& form, TFormControl& control, StationPool& poo
     , m_launcher(launcher)
     , m_drive(std::move(drive))
     , m_workingFolder(std::move(workingFolder))
+    , m_probeSerial(form.slotCount())
+    , m_waiting(form.slotCount())
 {
 }
 
@@ -47,14 +49,14 @@ void StationBoard::FormShow()
         return;
     }
     m_registry.load(registry.data);
-    const QStringList names = registrySlots(m_registry);
+    const QStringList names = registrySlots(m_registry, m_form.slotCount());
     // One station helper for each listed station, and none to spare.
     QStringList reachable;
     for (const QString& name : names)
         if (!name.isEmpty() && isPathSafeName(name))
             reachable << name;
     m_pool.share().stationsListed(reachable);
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).isEmpty())
             continue;
         m_form.showListed(i, names.at(i));
@@ -73,7 +75,7 @@ void StationBoard::reportAfterShowing(const QString& text)
 void StationBoard::slotRefresh(int slot)
 {
     const QString line = m_registry.line(slot);
-    if (line.isEmpty())
+    if (line.isEmpty() || slot >= m_form.slotCount())
         return;
     // No light while the probe is out: a green one would claim an answer not yet given.
     m_form.setLight(slot, Light::None);

@@ -5,7 +5,7 @@
 #include "RegistrySlots.h"
 
 #include <QObject>
-#include <array>
+#include <vector>
 
 namespace quendrix {
 
@@ -54,8 +54,8 @@ private:
     QString m_workingFolder;
     LineBuffer m_registry;
     // Only the newest probe of a slot may set its light.
-    std::array<quint64, slotCount> m_probeSerial{};
-    std::array<bool, slotCount> m_waiting{};
+    std::vector<quint64> m_probeSerial;
+    std::vector<bool> m_waiting;
 };
 
 } // namespace quendrix

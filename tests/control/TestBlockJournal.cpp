@@ -73,6 +73,7 @@ private slots:
     void roundTrip();
     void damaged_data();
     void damaged();
+    void readsTheSlotsOfAnyBoard();
     void recordsEveryChangeAndForgetsEnded();
     void saveFailureReportedOncePerOutage();
     void unreadableFile();
@@ -181,9 +182,12 @@ void TestBlockJournal::damaged_data()
                                           << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
     QTest::newRow("wrap flag on 5 seconds") << withLine(2, block("2\t5\t1") + tick) << t0
                                             << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    // Any board's slot is read back, whatever this counter's size (the caller
+    // settles one it does not list); beyond the largest board it is garbage.
     QTest::newRow("slot out of range")
-        << withLine(2, QByteArray("block\t12\trunning\t2\t5\t0") + tick) << t0 << QList<int>{0, 7}
+        << withLine(2, QByteArray("block\t256\trunning\t2\t5\t0") + tick) << t0 << QList<int>{0, 7}
         << QList<Kind>{Kind::BadLine};
+
     QTest::newRow("unknown state") << withLine(2, QByteArray("block\t3\tpaused\t2\t5\t0") + tick)
                                    << t0 << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
     QTest::newRow("close of an unknown kind") << withLine(2, "close\tpaused\tPC4") << t0
@@ -221,6 +225,18 @@ void TestBlockJournal::damaged()
     const JournalReading whole = BlockJournal::parse(goodJournal(), t0);
     for (const JournalEntry& e : r.entries)
         QVERIFY(whole.entries.contains(e));
+}
+
+// A journal names the slots of the board that wrote it, up to the largest a
+// board can have; a counter of any size reads them all back.
+void TestBlockJournal::readsTheSlotsOfAnyBoard()
+{
+    for (int slot : {11, 12, 40, maxSlotCount - 1}) {
+        const JournalEntry e = entry(slot, QStringLiteral("PC%1").arg(slot + 1), 9, 30);
+        const JournalReading r = BlockJournal::parse(BlockJournal::serialize({e}), t0);
+        QVERIFY2(r.problems.isEmpty(), qPrintable(QString::number(slot)));
+        QCOMPARE(r.entries, QList<JournalEntry>{e});
+    }
 }
 
 void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
