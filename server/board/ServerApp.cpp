@@ -142,6 +142,7 @@ void ServerApp::start()
     m_ledger->open();
     startHeadOffice();
     resumeRunningBlocks();
+    m_board->connectListed();
     m_form6->show();
 }
 

@@ -34,6 +34,44 @@ QString StationBoard::workingFolder() const
     return m_workingFolder.isEmpty() ? QDir::currentPath() : m_workingFolder;
 }
 
+IoResult StationBoard::readRegistry() const
+{
+    const QString registryPath =
+        QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
+    return readLocalFile(registryPath, m_drive.toWindows(registryPath));
+}
+
+namespace {
+// The names a path may be formed from, in slot order.
+QStringList reachableNames(const QStringList& names)
+{
+    QStringList reachable;
+    for (const QString& name : names)
+        if (!name.isEmpty() && isPathSafeName(name))
+            reachable << name;
+    return reachable;
+}
+} // namespace
+
+void StationBoard::connectListed()
+{
+    // The show handler reads the registry again and says what is wrong with it.
+    const IoResult registry = readRegistry();
+    if (!registry.ok())
+        return;
+    const QStringList reachable =
+        reachableNames(registrySlots(LineBuffer(registry.data), m_form.slotCount()));
+    m_pool.share().stationsListed(reachable);
+    // On each station's own queue, ahead of whatever the board asks of it.
+    for (const QString& name : reachable)
+        m_pool.queue(name).submit(
+            [name](Share& share) {
+                share.connectAhead(name);
+                return IoResult::success();
+            },
+            [](const IoResult&) {});
+}
+
 void StationBoard::FormShow()
 {
     const IoResult tariffs = m_control.loadTariffs();
@@ -41,9 +79,7 @@ void StationBoard::FormShow()
         reportAfterShowing(tariffs.error);
         return;
     }
-    const QString registryPath =
-        QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
-    const IoResult registry = readLocalFile(registryPath, m_drive.toWindows(registryPath));
+    const IoResult registry = readRegistry();
     if (!registry.ok()) {
         reportAfterShowing(registry.error);
         return;
@@ -51,11 +87,7 @@ void StationBoard::FormShow()
     m_registry.load(registry.data);
     const QStringList names = registrySlots(m_registry, m_form.slotCount());
     // One station helper for each listed station, and none to spare.
-    QStringList reachable;
-    for (const QString& name : names)
-        if (!name.isEmpty() && isPathSafeName(name))
-            reachable << name;
-    m_pool.share().stationsListed(reachable);
+    m_pool.share().stationsListed(reachableNames(names));
     for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).isEmpty())
             continue;
