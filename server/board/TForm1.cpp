@@ -236,11 +236,11 @@ void TForm1::buildTopRow()
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
         const int w = std::max(110, b->sizeHint().width() + 8);
-        placeFromRight(b, QRect(clientWidth - right - w, 8, w, 30));
+        placeFromRight(b, QRect(width() - right - w, 8, w, 30));
         right += w + 8;
     }
     HeadOffice = label({}, this, QStringLiteral("HeadOffice"));
-    HeadOffice->setGeometry(8, 4, clientWidth - right - 8, 38);
+    HeadOffice->setGeometry(8, 4, width() - right - 8, 38);
     HeadOffice->hide();
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::centralControlClicked);
