@@ -151,13 +151,13 @@ Figures run(int seconds, bool oneHung)
             control.BitBtnOpenClick(i);
         });
     }
-    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-    qApp->exec();
+    QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
     for (int i = 0; i < defaultSlotCount; ++i)
         timers.stop(i);
     // Let the last writes finish before the folders go.
-    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
-    qApp->exec();
+    QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
     return f;
 }
 

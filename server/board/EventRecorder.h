@@ -22,7 +22,9 @@ struct ResumePlan;
 class EventRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit EventRecorder(EventLog& log, QObject* parent = nullptr);
+    // slotTotal: the board's slots. A block a journal names in a slot beyond
+    // them (written by a larger board) is logged with its station, no slot.
+    explicit EventRecorder(EventLog& log, int slotTotal, QObject* parent = nullptr);
 
     void follow(SlotControl& handlers);
     void follow(TFormControl& control);
@@ -38,6 +40,7 @@ private:
                 const QString& note = {});
 
     EventLog& m_log;
+    int m_slotTotal;
     // Seconds each running block had left at its last change, by slot; none when idle.
     QHash<int, std::optional<int>> m_left;
 };

@@ -145,8 +145,12 @@ void TestHall::everyListedStationRunsABlock()
     QList<QStringList> beyond;
     for (int i = stations; i < stations + 2; ++i)
         beyond << commandLines(f, pc(i));
-    for (int i = 0; i < stations; ++i)
+    // The ticks come by hand: a busy machine must not let a timer add one.
+    SlotTimers& timers = app->timeBlocks().timers();
+    for (int i = 0; i < stations; ++i) {
         board.slot(i).open->click();
+        timers.stop(i);
+    }
     QTRY_VERIFY(answered(app->pool(), board));
     SlotControl& handlers = app->timeBlocks().handlers();
     for (int i = 0; i < stations; ++i) {
@@ -256,6 +260,13 @@ void TestHall::journalOfALargerBoardReadBySmallerOne()
     QCOMPARE(f.messages.said().size(), 1);
     QVERIFY2(f.messages.said().constFirst().contains(pc(39)),
              qPrintable(f.messages.said().constFirst()));
+    // Logged with its station; the slot is none of this board's.
+    QCOMPARE(app->eventLog().flush(), QString());
+    const QList<LedgerEvent> events = app->ledger().events(start.addDays(-1), start.addDays(1), 10);
+    QCOMPARE(count(events, EventKind::EndedAtStart), 1);
+    for (const LedgerEvent& e : events)
+        if (e.kind == EventKind::EndedAtStart)
+            QVERIFY(e.station == pc(39) && !e.slot);
     app->shutdown();
     const JournalReading left =
         BlockJournal(DrivePaths(f.driveC).toLocal(BlockJournal::windowsPath()),
