@@ -7,21 +7,24 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <limits>
 
 namespace quendrix {
 
 namespace {
 
-enum class Check { Folder, File, PositiveNumber };
+enum class Check { Folder, File, Number };
 
 struct CommonSetting {
     QLatin1String option;
     QLatin1String variable;
     QLatin1String valueName;
     QLatin1String description;
-    QLatin1String fallback;  // shown as the default without an installed one
-    QString Settings::*text; // null for the time-out
-    Check check;
+    QLatin1String fallback;            // shown as the default without an installed one
+    QString Settings::*text = nullptr; // a folder or a file
+    Check check = Check::Folder;
+    int Settings::*number = nullptr; // a whole number from 1 to most
+    int most = 0;
 };
 
 const CommonSetting commonSettings[] = {
@@ -38,7 +41,11 @@ const CommonSetting commonSettings[] = {
      QLatin1String("none, guest"), &Settings::smbCredentials, Check::File},
     {QLatin1String("station-timeout-ms"), QLatin1String("QUENDRIX_STATION_TIMEOUT_MS"),
      QLatin1String("N"), QLatin1String("Bound of one request to a station, in milliseconds"),
-     QLatin1String(), nullptr, Check::PositiveNumber},
+     QLatin1String(), nullptr, Check::Number, &Settings::stationTimeoutMs,
+     std::numeric_limits<int>::max()},
+    {QLatin1String("stations"), QLatin1String("QUENDRIX_STATIONS"), QLatin1String("N"),
+     QLatin1String("Slots on the board, for the registry's first N stations"), QLatin1String(),
+     nullptr, Check::Number, &Settings::stations, maxSlotCount},
 };
 
 const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -101,8 +108,7 @@ CommandLine::CommandLine(QString program, QString description, Kind kind, Side s
         }
     }
     for (const CommonSetting& c : commonSettings) {
-        QString fallback =
-            c.text ? QString(c.fallback) : QString::number(m_defaults.stationTimeoutMs);
+        QString fallback = c.text ? QString(c.fallback) : QString::number(m_defaults.*c.number);
         if (c.text == &Settings::driveC && !m_defaults.driveC.isEmpty())
             fallback = m_defaults.driveC;
         if (c.text == &Settings::smbCredentials && !credentialsShown.isEmpty())
@@ -170,13 +176,17 @@ QString CommandLine::readSettings(const QProcessEnvironment& env)
             fromOption ? m_parser.value(QString(c.option)) : env.value(c.variable);
         const QString from = fromOption ? QStringLiteral("--") + c.option : QString(c.variable);
         QString error;
-        if (c.check == Check::PositiveNumber) {
+        if (c.check == Check::Number) {
             bool ok = false;
             const int number = value.toInt(&ok);
-            if (ok && number > 0)
-                m_settings.stationTimeoutMs = number;
+            if (ok && number > 0 && number <= c.most)
+                m_settings.*c.number = number;
             else if (fromOption || !value.isEmpty())
-                error = badValue(value, from, QStringLiteral("not a positive whole number"));
+                error =
+                    badValue(value, from,
+                             c.most == std::numeric_limits<int>::max()
+                                 ? QStringLiteral("not a positive whole number")
+                                 : QStringLiteral("not a whole number from 1 to %1").arg(c.most));
         } else if (!value.isEmpty()) {
             // Relative paths would change meaning when the working folder changes.
             QString& field = m_settings.*c.text;

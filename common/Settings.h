@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Language.h"
+#include "SlotCount.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct Settings {
     QString netRoot;        // local-folder backend root; empty = SMB backend
     QString smbCredentials; // credentials file for the SMB backend
     int stationTimeoutMs = 2000;
+    int stations = defaultSlotCount; // slots on the board, from 1 to maxSlotCount
     QString language = QString::fromUtf16(fallbackLanguage); // of the windows, already chosen
 
     // The environment variables alone; a bad value keeps its default. For

@@ -8,6 +8,7 @@
 #include "StationDues.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -54,11 +55,11 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
     const QStringList f = line.split(QLatin1Char('\t'));
     if (f.size() != 8 || f[0] != blockTag)
         return std::nullopt;
-    const auto slot = plainNumber(f[1], 2);
+    const auto slot = plainNumber(f[1], 3);
     const auto minutes = plainNumber(f[3], 5);
     const auto seconds = plainNumber(f[4], 2);
     const auto time = parseTime(f[6]);
-    if (!slot || *slot >= slotCount || !minutes || *minutes > maxMinutes || !seconds ||
+    if (!slot || *slot >= maxSlotCount || !minutes || *minutes > maxMinutes || !seconds ||
         *seconds > 60 || !time)
         return std::nullopt;
     const qsizetype phase = phaseWords.indexOf(f[2]);
@@ -85,6 +86,34 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
     return e;
 }
 
+QByteArray entryLine(const JournalEntry& e)
+{
+    const QStringList fields{blockTag,
+                             QString::number(e.slot),
+                             phaseWords.at(int(e.phase)),
+                             QString::number(e.minutes),
+                             QString::number(e.seconds),
+                             e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
+                             timeText(e.lastTick),
+                             e.station};
+    return LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
+}
+
+// The closes part and the end line, after the blocks' lines.
+QByteArray closesAndEnd(QList<PendingClose> owed, qsizetype blocks)
+{
+    std::sort(owed.begin(), owed.end(),
+              [](const PendingClose& a, const PendingClose& b) { return a.station < b.station; });
+    QByteArray out;
+    for (const PendingClose& c : owed) {
+        const QStringList fields{closeTag, closeWords.at(int(c.kind)), c.station};
+        out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
+    }
+    // The count closes the file: a journal cut short has no end line.
+    out += endTag.toLatin1() + '\t' + QByteArray::number(blocks + owed.size()) + "\r\n";
+    return out;
+}
+
 std::optional<PendingClose> parseClose(const QString& line)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
@@ -103,14 +132,22 @@ QString BlockJournal::windowsPath()
     return win::serverFolder + QStringLiteral("\\commandServer\\RunningBlocks.inf");
 }
 
-BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock)
+BlockJournal::BlockJournal(QString localPath, QString windowsPath, const Clock& clock,
+                           int slotTotal)
     : m_localPath(std::move(localPath))
     , m_windowsPath(std::move(windowsPath))
     , m_clock(clock)
+    , m_slots(slotTotal)
+    , m_lines(slotTotal)
 {
 }
 
-BlockJournal::~BlockJournal() = default;
+BlockJournal::~BlockJournal()
+{
+    // A tick held back is saved with the rest of what waits.
+    if (m_writer && m_unsaved)
+        m_writer->submit(snapshot());
+}
 
 void BlockJournal::saveInBackground(std::function<void(const JournalSaveTimes&)> observer)
 {
@@ -120,8 +157,13 @@ void BlockJournal::saveInBackground(std::function<void(const JournalSaveTimes&)>
 
 void BlockJournal::flush()
 {
-    if (m_writer)
-        m_writer->flush();
+    if (!m_writer)
+        return;
+    if (m_unsaved) {
+        m_writer->submit(snapshot());
+        m_unsaved = false;
+    }
+    m_writer->flush();
 }
 
 JournalReading BlockJournal::read() const
@@ -140,28 +182,10 @@ QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries,
     QList<JournalEntry> sorted = entries;
     std::sort(sorted.begin(), sorted.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.slot < b.slot; });
-    QList<PendingClose> owed = closes;
-    std::sort(owed.begin(), owed.end(),
-              [](const PendingClose& a, const PendingClose& b) { return a.station < b.station; });
     QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
-    for (const JournalEntry& e : sorted) {
-        const QStringList fields{blockTag,
-                                 QString::number(e.slot),
-                                 phaseWords.at(int(e.phase)),
-                                 QString::number(e.minutes),
-                                 QString::number(e.seconds),
-                                 e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
-                                 timeText(e.lastTick),
-                                 e.station};
-        out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
-    }
-    for (const PendingClose& c : owed) {
-        const QStringList fields{closeTag, closeWords.at(int(c.kind)), c.station};
-        out += LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
-    }
-    // The count closes the file: a journal cut short has no end line.
-    out += endTag.toLatin1() + '\t' + QByteArray::number(sorted.size() + owed.size()) + "\r\n";
-    return out;
+    for (const JournalEntry& e : sorted)
+        out += entryLine(e);
+    return out + closesAndEnd(closes, sorted.size());
 }
 
 JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now)
@@ -222,11 +246,11 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
     else if (!endCount || *endCount != blockLines)
         reading.problems.append({Kind::Truncated, -1, std::nullopt});
 
-    for (const auto& [lineNo, e] : found) {
-        const auto sameSlot =
-            std::count_if(found.cbegin(), found.cend(),
-                          [slot = e.slot](const auto& o) { return o.second.slot == slot; });
-        if (sameSlot > 1) {
+    QHash<int, int> perSlot;
+    for (const auto& [lineNo, e] : std::as_const(found))
+        ++perSlot[e.slot];
+    for (const auto& [lineNo, e] : std::as_const(found)) {
+        if (perSlot.value(e.slot) > 1) {
             // Two blocks for one slot: neither can be trusted.
             reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});
         } else if (e.lastTick.msecsTo(now) < -futureToleranceMs) {
@@ -243,34 +267,40 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
 bool BlockJournal::record(int slot, const QString& station, int minutes, int seconds, bool wrap,
                           JournalEntry::Phase phase)
 {
-    if (slot < 0 || slot >= slotCount)
+    if (!holds(slot))
         return false;
-    m_slots[slot] = JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now()};
-    return save();
+    const std::optional<JournalEntry>& had = m_slots[slot];
+    // The same block counted down, nothing else changed.
+    const bool count = phase == JournalEntry::Phase::Running && had &&
+                       had->phase == JournalEntry::Phase::Running && had->station == station;
+    put(slot, JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now()});
+    return save(count ? Change::Count : Change::Other);
 }
 
 bool BlockJournal::setPhase(int slot, JournalEntry::Phase phase)
 {
-    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+    if (!holds(slot) || !m_slots[slot])
         return false;
     if (m_slots[slot]->phase == phase)
         return true;
-    m_slots[slot]->phase = phase;
+    JournalEntry changed = *m_slots[slot];
+    changed.phase = phase;
+    put(slot, changed);
     return save();
 }
 
 std::optional<JournalEntry> BlockJournal::entry(int slot) const
 {
-    if (slot < 0 || slot >= slotCount)
+    if (!holds(slot))
         return std::nullopt;
     return m_slots[slot];
 }
 
 bool BlockJournal::forget(int slot)
 {
-    if (slot < 0 || slot >= slotCount || !m_slots[slot])
+    if (!holds(slot) || !m_slots[slot])
         return true;
-    m_slots[slot].reset();
+    put(slot, std::nullopt);
     return save();
 }
 
@@ -284,10 +314,11 @@ bool BlockJournal::saveCloses(const QList<PendingClose>& closes)
 
 bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
 {
-    m_slots = {};
+    for (int slot = 0; slot < int(m_slots.size()); ++slot)
+        put(slot, std::nullopt);
     for (const JournalEntry& e : entries)
-        if (e.slot >= 0 && e.slot < slotCount)
-            m_slots[e.slot] = e;
+        if (holds(e.slot))
+            put(e.slot, e);
     m_closes.clear();
     for (const PendingClose& c : closes)
         StationDues::merge(m_closes, c);
@@ -311,13 +342,39 @@ std::optional<QString> BlockJournal::takeNewFailure()
     return m_failure;
 }
 
-bool BlockJournal::save()
+void BlockJournal::put(int slot, std::optional<JournalEntry> entry)
 {
-    if (m_writer) {
-        m_writer->submit(serialize(entries(), m_closes));
-        return note(m_writer->lastResult().value_or(IoResult::success()));
+    m_lines[slot] = entry ? entryLine(*entry) : QByteArray();
+    m_slots[slot] = std::move(entry);
+}
+
+// What serialize() makes of entries() and the closes, from the kept lines.
+QByteArray BlockJournal::snapshot() const
+{
+    QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
+    qsizetype blocks = 0;
+    for (const QByteArray& line : m_lines) {
+        if (line.isEmpty())
+            continue;
+        out += line;
+        ++blocks;
     }
-    return note(saveLocalFile(m_localPath, m_windowsPath, serialize(entries(), m_closes)));
+    return out + closesAndEnd(m_closes, blocks);
+}
+
+bool BlockJournal::save(Change change)
+{
+    if (!m_writer)
+        return note(saveLocalFile(m_localPath, m_windowsPath, snapshot()));
+    const qint64 now = m_clock.steadyMs();
+    if (change == Change::Count && m_lastSubmitMs && now - *m_lastSubmitMs < tickSaveGapMs) {
+        m_unsaved = true;
+    } else {
+        m_writer->submit(snapshot());
+        m_unsaved = false;
+        m_lastSubmitMs = now;
+    }
+    return note(m_writer->lastResult().value_or(IoResult::success()));
 }
 
 bool BlockJournal::note(const IoResult& r)

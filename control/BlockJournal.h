@@ -8,10 +8,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quendrix {
 
@@ -67,17 +67,29 @@ struct JournalReading {
 // a power cut does not leave stations open with nobody counting, and the
 // closes the stations have not confirmed yet, so that none is forgotten.
 // It reads and writes the file; what is owed is decided elsewhere. Every
-// change rewrites the whole file atomically.
+// change rewrites the whole file atomically, from lines kept per slot, so a
+// change costs its own line and not the whole journal's.
+//
+// With the saves on their own thread, a tick that only counts a running
+// block down waits for the next save when one went less than tickSaveGapMs
+// ago: a hall's ticks then cost a couple of saves a second, not one each.
+// Nothing is lost by it: a block resumes from its last saved tick exactly as
+// from a later one, the seconds since then taken off. Every other change
+// (an opening, an end, a phase, a close owed) is saved at once.
 class BlockJournal {
 public:
     static constexpr int version = 2;
     // A journal tick up to this much later than the clock is taken as "now":
     // small clock corrections are not a reason to drop a customer's time.
     static constexpr qint64 futureToleranceMs = 2000;
+    static constexpr qint64 tickSaveGapMs = 500;
 
     static QString windowsPath();
 
-    BlockJournal(QString localPath, QString windowsPath, const Clock& clock);
+    // slotTotal: how many the board has; a journal may name others (up to
+    // maxSlotCount), which read() gives back for the caller to settle.
+    BlockJournal(QString localPath, QString windowsPath, const Clock& clock,
+                 int slotTotal = defaultSlotCount);
     ~BlockJournal();
 
     // From now on the saves run on a thread of their own (the program does
@@ -121,17 +133,24 @@ public:
     static JournalReading parse(const QByteArray& bytes, const QDateTime& now);
 
 private:
-    bool save();
+    bool holds(int slot) const { return slot >= 0 && slot < int(m_slots.size()); }
+    void put(int slot, std::optional<JournalEntry> entry);
+    QByteArray snapshot() const;
+    enum class Change { Count, Other };
+    bool save(Change change = Change::Other);
     bool note(const IoResult& result);
 
     QString m_localPath;
     QString m_windowsPath;
     const Clock& m_clock;
-    std::array<std::optional<JournalEntry>, slotCount> m_slots;
+    std::vector<std::optional<JournalEntry>> m_slots;
+    std::vector<QByteArray> m_lines; // each slot's line as saved, empty without a block
     QList<PendingClose> m_closes;
     std::unique_ptr<JournalWriter> m_writer;
     QString m_failure;
     bool m_failureReported = false;
+    bool m_unsaved = false; // a tick waits for the next save
+    std::optional<qint64> m_lastSubmitMs;
 };
 
 } // namespace quendrix

@@ -43,13 +43,16 @@ template <typename F> void guarded(const BoundMessages& messages, F&& body)
 } // namespace
 
 SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
-                         BlockBooking& booking, BoundMessages messages, QObject* parent)
+                         BlockBooking& booking, BoundMessages messages, QObject* parent,
+                         int slotTotal)
     : QObject(parent)
     , m_view(view)
     , m_ticks(ticks)
     , m_pool(pool)
     , m_booking(booking)
     , m_messages(messages)
+    , m_countdowns(slotTotal)
+    , m_block(slotTotal)
     , m_dues(pool)
     , m_alive(std::make_shared<bool>(true))
 {
@@ -297,7 +300,7 @@ void SlotControl::stationLost(const QString& station)
 {
     // A request to it overran its bound: every block counting on it takes
     // the failure path now, whatever of its own still waits in the queue.
-    for (int slot = 0; slot < slotCount; ++slot) {
+    for (int slot = 0; slot < slotCount(); ++slot) {
         if (m_countdowns.at(slot).running() && m_view.stationName(slot) == station)
             tickFailed(slot, m_block.at(slot));
     }

@@ -11,8 +11,8 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <array>
 #include <functional>
+#include <vector>
 
 namespace quendrix {
 
@@ -34,8 +34,10 @@ class TickSource;
 class SlotControl : public QObject {
     Q_OBJECT
 public:
+    // slotTotal: how many the board has (0 to slotTotal - 1).
     SlotControl(SlotView& view, TickSource& ticks, StationPool& pool, BlockBooking& booking,
-                BoundMessages messages, QObject* parent = nullptr);
+                BoundMessages messages, QObject* parent = nullptr,
+                int slotTotal = defaultSlotCount);
     ~SlotControl() override;
 
     void BitBtnOpenClick(int slot);
@@ -56,6 +58,7 @@ public:
     void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
+    int slotCount() const { return int(m_countdowns.size()); }
     // What the server holds on and owes each station.
     StationDues& dues() { return m_dues; }
 
@@ -97,9 +100,9 @@ private:
     StationPool& m_pool;
     BlockBooking& m_booking;
     BoundMessages m_messages;
-    std::array<Countdown, slotCount> m_countdowns;
+    std::vector<Countdown> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
-    std::array<quint64, slotCount> m_block{};
+    std::vector<quint64> m_block;
     // What the server holds on and owes each station: openings on their way,
     // booked blocks holding it open, unknown openings being undone, closes.
     StationDues m_dues;

@@ -7,11 +7,13 @@
 
 namespace quendrix {
 
-SlotTimers::SlotTimers(QObject* owner, const Clock& clock)
+SlotTimers::SlotTimers(QObject* owner, const Clock& clock, int slotTotal)
     : QObject(owner)
     , m_clock(clock)
+    , m_timers(slotTotal)
+    , m_plans(slotTotal)
 {
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < slotTotal; ++i) {
         auto* t = new QTimer(owner);
         t->setObjectName(QStringLiteral("Timer%1").arg(i));
         t->setTimerType(Qt::PreciseTimer);

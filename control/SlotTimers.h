@@ -5,7 +5,7 @@
 #include "TickSource.h"
 
 #include <QObject>
-#include <array>
+#include <vector>
 
 class QTimer;
 
@@ -13,7 +13,7 @@ namespace quendrix {
 
 class Clock;
 
-// The twelve countdown timers Timer0 .. Timer11 (precise, 1000 ms). Each
+// The countdown timers Timer0, Timer1, ..., one per slot (precise, 1000 ms). Each
 // slot's ticks are placed from the instant it was started, in steady time,
 // so they do not drift however long the program runs; a tick held up
 // by a busy thread is made up on the next wake-up.
@@ -23,7 +23,7 @@ public:
     static constexpr int intervalMs = 1000;
 
     // The timers become children of owner (the tools window) with their names.
-    SlotTimers(QObject* owner, const Clock& clock);
+    SlotTimers(QObject* owner, const Clock& clock, int slotTotal = defaultSlotCount);
 
     void start(int slot) override;
     void stop(int slot) override;
@@ -31,6 +31,7 @@ public:
     bool isActive(int slot) const override;
 
     QTimer* timer(int slot) const { return m_timers.at(slot); }
+    int slotCount() const { return int(m_timers.size()); }
 
 signals:
     // One tick of the slot; several in a row when ticks were held up.
@@ -40,8 +41,8 @@ private:
     void fire(int slot);
 
     const Clock& m_clock;
-    std::array<QTimer*, slotCount> m_timers{};
-    std::array<TickPlan, slotCount> m_plans;
+    std::vector<QTimer*> m_timers;
+    std::vector<TickPlan> m_plans;
 };
 
 } // namespace quendrix

@@ -20,7 +20,7 @@ StationDues::StationDues(StationPool& pool, QObject* parent)
 
 void StationDues::openingSent(int slot, const QString& station)
 {
-    m_undoing.at(slot) = false;
+    m_undoing.remove(slot);
     ++m_opensPending[station];
 }
 
@@ -38,8 +38,10 @@ void StationDues::openingAnswered(const QString& station, bool written)
 bool StationDues::openingUnknown(int slot, const QString& station, bool current)
 {
     const bool closing = !m_heldOpen.contains(station);
-    if (current)
-        m_undoing.at(slot) = closing;
+    if (current && closing)
+        m_undoing.insert(slot);
+    else if (current)
+        m_undoing.remove(slot);
     if (closing)
         m_tellIfOpen.insert(station);
     return closing;
@@ -47,7 +49,7 @@ bool StationDues::openingUnknown(int slot, const QString& station, bool current)
 
 void StationDues::resumed(int slot, const QString& station)
 {
-    m_undoing.at(slot) = false;
+    m_undoing.remove(slot);
     // Booked in an earlier run, and its station open since.
     m_heldOpen.insert(station);
 }
@@ -66,12 +68,13 @@ StationDues::Undone StationDues::undone(const QString& station, bool wasOpen,
                                         const std::function<QString(int slot)>& nameOf)
 {
     Undone out;
-    for (int slot = 0; slot < slotCount; ++slot) {
-        if (!m_undoing.at(slot) || nameOf(slot) != station)
-            continue;
-        m_undoing.at(slot) = false;
-        out.resolved << slot;
-    }
+    // Only the slots being undone are looked at, in slot order.
+    for (const int slot : std::as_const(m_undoing))
+        if (nameOf(slot) == station)
+            out.resolved << slot;
+    std::sort(out.resolved.begin(), out.resolved.end());
+    for (const int slot : std::as_const(out.resolved))
+        m_undoing.remove(slot);
     out.tellOperator = m_tellIfOpen.remove(station) && wasOpen;
     return out;
 }

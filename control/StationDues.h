@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PendingClose.h"
-#include "SlotCount.h"
 
 #include <QHash>
 #include <QList>
@@ -10,7 +9,6 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <functional>
 
 namespace quendrix {
@@ -71,7 +69,7 @@ public:
                   const std::function<QString(int slot)>& nameOf);
 
     Hold holdOf(const QString& station) const;
-    bool undoing(int slot) const { return m_undoing.at(slot); }
+    bool undoing(int slot) const { return m_undoing.contains(slot); }
 
     // Owes station a "0" for an opening that may have reached it, and reads
     // its flag back now (and again at every retry until it answers).
@@ -129,7 +127,7 @@ private:
 
     StationPool& m_pool;
     // The slot's current block had an unknown opening that is being undone.
-    std::array<bool, slotCount> m_undoing{};
+    QSet<int> m_undoing;
     // Stations whose flag a booked block of this server raised and nothing
     // has lowered since.
     QSet<QString> m_heldOpen;

@@ -20,7 +20,7 @@ void checkKept(const JournalReading& r)
 {
     QSet<int> taken;
     for (const JournalEntry& e : r.entries) {
-        FUZZ_CHECK(e.slot >= 0 && e.slot < slotCount);
+        FUZZ_CHECK(e.slot >= 0 && e.slot < maxSlotCount);
         FUZZ_CHECK(!taken.contains(e.slot));
         taken.insert(e.slot);
         FUZZ_CHECK(e.minutes >= 0 && e.minutes <= 32766 && e.seconds >= 0 && e.seconds <= 60);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t what = in.byte();
         if (what % 2 == 0) {
             JournalEntry e;
-            e.slot = in.byte() % slotCount;
+            e.slot = int(in.number(2) % maxSlotCount);
             e.phase = JournalEntry::Phase(in.byte() % 3);
             e.minutes = int(in.number(2) % 32767);
             e.seconds = in.byte() % 61;

@@ -16,12 +16,12 @@ using namespace quendrix;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const LineBuffer registry(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const QStringList names = registrySlots(registry);
-    FUZZ_CHECK(names.size() == slotCount);
+    const QStringList names = registrySlots(registry, defaultSlotCount);
+    FUZZ_CHECK(names.size() == defaultSlotCount);
 
     static const QString root = QStringLiteral("/net");
     static const LocalShare local(root);
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < defaultSlotCount; ++i) {
         const QString& name = names.at(i);
         FUZZ_CHECK(name == registry.line(i));
         if (!isPathSafeName(name))

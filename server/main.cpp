@@ -1,14 +1,13 @@
 // QuendrixServer: the café's counter program.
+#include "BoxMessages.h"
 #include "CommandLine.h"
 #include "FirstStart.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
-#include "BoxMessages.h"
 #include "ProgramLauncher.h"
 #include "ServerApp.h"
 #include "Share.h"
-#include "SlotCount.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -96,8 +95,8 @@ int main(int argc, char* argv[])
     }
     // One SMB worker per board slot, started ahead, so the first probes do not
     // each wait for a cold connection.
-    quendrix::ServerApp server(settings, quendrix::makeShare(settings, quendrix::slotCount),
-                               messages, launcher, workingFolder);
+    quendrix::ServerApp server(settings, quendrix::makeShare(settings, settings.stations), messages,
+                               launcher, workingFolder);
     if (const auto& target = std::get<0>(shipping))
         server.setHeadOffice(*target);
     if (const auto& target = std::get<0>(reports))

@@ -3,17 +3,37 @@
 # real station service and its session program (in a window of its own), both
 # as this user, with a stand-in logind on a private bus; station simulators
 # keep PC2 and PC3 reachable; PC4 has no client folder and stays unreachable.
-# $1: build folder.
+# A hall: with --stations N (or QUENDRIX_STATIONS=N) beyond 4 the registry
+# lists PC1 to PCN, all but the last kept alive.
+# $1: build folder; then --stations N.
 set -euo pipefail
 build=$(realpath "${1:-build}")
+shift || true
+stations=${QUENDRIX_STATIONS:-}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --stations) stations=${2:?--stations needs a number}; shift 2 ;;
+    --stations=*) stations=${1#--stations=}; shift ;;
+    *) echo "Unknown argument '$1' (only --stations N)." >&2; exit 2 ;;
+  esac
+done
+listed=4
+if [ -n "$stations" ]; then
+  export QUENDRIX_STATIONS="$stations"
+  # QuendrixServer checks the number itself; the demo only needs it whole.
+  [[ "$stations" =~ ^[0-9]+$ ]] && [ "$stations" -gt 4 ] && listed=$stations
+fi
+names=()
+for i in $(seq "$listed"); do names+=("PC$i"); done
+alive=("${names[@]:0:$((listed - 1))}")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: QuendrixServer needs a desktop session (or run it under xvfb-run)." >&2
   exit 1
 fi
 demo=$(pwd)/demo
 mkdir -p "$demo"
-"$build/tools/quendrix-setup" server --drive-c "$demo/server" PC1 PC2 PC3 PC4
-"$build/tools/quendrix-setup" station --net-root "$demo/net" PC1 PC2 PC3
+"$build/tools/quendrix-setup" server --drive-c "$demo/server" "${names[@]}"
+"$build/tools/quendrix-setup" station --net-root "$demo/net" "${alive[@]}"
 # The counter computer is "SERVER" on the demo network, so ServerPicker can
 # register a station with it: its share C is the server's drive C folder.
 mkdir -p "$demo/net/SERVER"
@@ -50,10 +70,9 @@ sims+=($!)
 "$build/station/quendrix-station" --windowed --station-name PC1 --socket "$demo/run/session.sock" &
 sims+=($!)
 unset DBUS_SYSTEM_BUS_ADDRESS
-for pc in PC2 PC3; do
-  "$build/tools/quendrix-station-sim" --net-root "$demo/net" "$pc" &
-  sims+=($!)
-done
+# One simulator for all of them.
+"$build/tools/quendrix-station-sim" --net-root "$demo/net" "${alive[@]:1}" &
+sims+=($!)
 
 server="$build/server/QuendrixServer"
 cd "$demo/server/Program Files/Vorlandix/QuendrixServer"

@@ -1,8 +1,9 @@
 // The cost of keeping the journal of running blocks: one change per opening
-// and per tick, so twelve a second with twelve slots running.
-//   bench_journal [DIR] [CHANGES] [SECONDS]
+// and per tick, so N a second with N slots running.
+//   bench_journal [DIR] [CHANGES] [SECONDS] [STATIONS]
 //   (DIR: where to write, the disk of the server folder; CHANGES: the burst;
-//   SECONDS: how long the run at the program's pace lasts)
+//   SECONDS: how long the run at the program's pace lasts; STATIONS: the
+//   blocks running, 12 unless given)
 // Prints:
 //  - one atomic save on the caller's thread, what each change would cost the
 //    UI thread without the writer;
@@ -49,18 +50,20 @@ double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_cl
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Twelve blocks running; change k is a tick of slot k % 12.
+int stations = defaultSlotCount;
+
+// A block running in every slot; change k is a tick of slot k % stations.
 bool change(BlockJournal& journal, int k)
 {
-    const int slot = k % slotCount;
-    const int left = 119 * 60 + 59 - k / slotCount;
+    const int slot = k % stations;
+    const int left = 119 * 60 + 59 - k / stations;
     return journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), left / 60, left % 60,
                                  left % 60 == 0);
 }
 
-void fillTwelve(BlockJournal& journal)
+void fillAll(BlockJournal& journal)
 {
-    for (int slot = 0; slot < slotCount; ++slot)
+    for (int slot = 0; slot < stations; ++slot)
         journal.recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), 119, 60, false);
 }
 
@@ -69,8 +72,8 @@ void fillTwelve(BlockJournal& journal)
 void asTheProgram(const QString& path, int changes, double paceMs, const char* title)
 {
     ManualClock clock;
-    BlockJournal journal(path, BlockJournal::windowsPath(), clock);
-    fillTwelve(journal);
+    BlockJournal journal(path, BlockJournal::windowsPath(), clock, stations);
+    fillAll(journal);
     std::mutex mutex;
     Figures saveMs, waitedMs;
     int saves = 0, failed = 0;
@@ -89,7 +92,7 @@ void asTheProgram(const QString& path, int changes, double paceMs, const char* t
             const auto due = std::chrono::nanoseconds(qint64(k * paceMs * 1e6));
             std::this_thread::sleep_for(due - std::chrono::nanoseconds(run.nsecsElapsed()));
         }
-        if (k % slotCount == 0)
+        if (k % stations == 0)
             clock.advanceSecs(1);
         one.start();
         change(journal, k);
@@ -114,17 +117,18 @@ int main(int argc, char* argv[])
                                       : QDir::tempPath() + QStringLiteral("/journal-XXXXXX"));
     const int changes = args.size() > 2 ? args.at(2).toInt() : 600;
     const int seconds = args.size() > 3 ? args.at(3).toInt() : 10;
+    stations = args.size() > 4 ? std::clamp(args.at(4).toInt(), 1, maxSlotCount) : stations;
     const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
-    std::printf("journal of 12 running blocks in %s\n", qPrintable(dir.path()));
+    std::printf("journal of %d running blocks in %s\n", stations, qPrintable(dir.path()));
 
     {
         ManualClock clock;
-        BlockJournal journal(path, BlockJournal::windowsPath(), clock);
-        fillTwelve(journal);
+        BlockJournal journal(path, BlockJournal::windowsPath(), clock, stations);
+        fillAll(journal);
         Figures ms;
         QElapsedTimer one;
         for (int k = 0; k < changes; ++k) {
-            if (k % slotCount == 0)
+            if (k % stations == 0)
                 clock.advanceSecs(1);
             one.start();
             const bool ok = change(journal, k);
@@ -140,7 +144,8 @@ int main(int argc, char* argv[])
         ms.print("each save");
     }
     std::printf(" the program (saves on the writer's thread):\n");
-    asTheProgram(path, 12 * seconds, 1000.0 / 12, "twelve changes a second");
+    const QByteArray pace = QByteArray::number(stations) + " changes a second";
+    asTheProgram(path, stations * seconds, 1000.0 / stations, pace.constData());
     asTheProgram(path, changes, 0, "all at once");
     return 0;
 }

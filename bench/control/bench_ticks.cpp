@@ -87,7 +87,7 @@ double percentile(std::vector<double> v, double p)
 Figures run(int seconds, bool oneHung)
 {
     QTemporaryDir dir;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < defaultSlotCount; ++i)
         setup::createStationFolder(dir.path(), QStringLiteral("PC%1").arg(i + 1));
     if (oneHung) {
         const QString command = setup::stationClientFolder(dir.path(), QStringLiteral("PC7")) +
@@ -113,9 +113,9 @@ Figures run(int seconds, bool oneHung)
     QElapsedTimer precise;
     precise.start();
     const auto preciseMs = [&] { return double(precise.nsecsElapsed()) / 1e6; };
-    std::array<std::deque<double>, slotCount> waiting;
-    std::array<qint64, slotCount> openedAt{};
-    std::array<int, slotCount> tickNo{};
+    std::array<std::deque<double>, defaultSlotCount> waiting;
+    std::array<qint64, defaultSlotCount> openedAt{};
+    std::array<int, defaultSlotCount> tickNo{};
     QObject::connect(&control, &SlotControl::countdownChanged, [&](const CountdownEvent& e) {
         const qint64 now = clock.steadyMs();
         if (e.kind == CountdownEvent::Kind::Ticked) {
@@ -145,7 +145,7 @@ Figures run(int seconds, bool oneHung)
     });
 
     // Openings spread over the first second, as an operator's clicks would be.
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < defaultSlotCount; ++i) {
         QTimer::singleShot(i * 80, &control, [&, i] {
             openedAt[i] = clock.steadyMs();
             control.BitBtnOpenClick(i);
@@ -153,7 +153,7 @@ Figures run(int seconds, bool oneHung)
     }
     QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < defaultSlotCount; ++i)
         timers.stop(i);
     // Let the last writes finish before the folders go.
     QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);

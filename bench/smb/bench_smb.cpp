@@ -15,6 +15,11 @@
 //  - then, from a second run of this program with the stage times on
 //    (QUENDRIX_STAGE_TIMES=1, "--stages"), the median of every stage of a
 //    tick and of the board's first probe, cold and with workers started ahead.
+//   bench_smb --hall [TICKS] [PACE_MS]  (bench/smb/hall.sh: a hundred live stations)
+// Prints, for 12, 50 and 100 live stations in one run: tick to written
+// (median, p99), the bare loop on the same stations, the board cold and with
+// workers started ahead until every station is green, and the counter
+// program with a block on each: its PSS with its SMB processes, and its CPU.
 // Updates that fail are counted apart and left out of the latencies.
 #include "CommandFile.h"
 #include "LineBuffer.h"
@@ -40,6 +45,7 @@
 #include <libsmbclient.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendrix;
@@ -61,8 +67,9 @@ struct Figures {
     }
     void print(const char* what)
     {
-        std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms  failed %d\n", what,
-                    ms.size(), at(0.5), at(0.95), at(1.0), failed);
+        std::printf("%-52s n=%4zu  median %7.2f ms  p95 %7.2f ms  p99 %7.2f ms  max %7.2f ms  "
+                    "failed %d\n",
+                    what, ms.size(), at(0.5), at(0.95), at(0.99), at(1.0), failed);
     }
 };
 
@@ -322,6 +329,21 @@ long pssKb(qint64 pid)
     return -1;
 }
 
+// User and system time of a process so far, in clock ticks; -1 if gone.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    // Fields after the command's closing parenthesis: state is the first,
+    // utime the twelfth, stime the thirteenth.
+    const QList<QByteArray> after = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (after.size() < 13)
+        return -1;
+    return after.at(11).toLongLong() + after.at(12).toLongLong();
+}
+
 QList<qint64> childrenOf(qint64 parent)
 {
     QList<qint64> out;
@@ -362,6 +384,8 @@ void memory(const QStringList& live, int countSeconds)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUENDRIX_DRIVE_C"), driveC);
     env.insert(QStringLiteral("QUENDRIX_STATION_TIMEOUT_MS"), QString::number(timeoutMs));
+    env.insert(QStringLiteral("QUENDRIX_STATIONS"),
+               QString::number(std::max<qsizetype>(12, live.size())));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     server.setProcessEnvironment(env);
     server.setWorkingDirectory(serverFolder);
@@ -370,14 +394,19 @@ void memory(const QStringList& live, int countSeconds)
                  QStringList());
     if (!server.waitForStarted() || !server.waitForReadyRead(60000) ||
         !server.readAll().contains("ready")) {
-        std::printf("memory: the counter program did not get its twelve blocks open\n");
+        std::printf("memory: the counter program did not get its blocks open\n");
         server.kill();
         server.waitForFinished();
         return;
     }
     // Let the blocks count a while, as at the counter.
-    QThread::sleep(countSeconds);
     const qint64 pid = server.processId();
+    const qint64 cpuBefore = cpuTicks(pid);
+    QElapsedTimer counting;
+    counting.start();
+    QThread::sleep(countSeconds);
+    const double cpuSeconds = double(cpuTicks(pid) - cpuBefore) / double(sysconf(_SC_CLK_TCK));
+    const double cpuShare = 100.0 * cpuSeconds / (double(counting.elapsed()) / 1000.0);
     const long serverKb = pssKb(pid);
     long workersKb = 0;
     int workers = 0;
@@ -392,10 +421,10 @@ void memory(const QStringList& live, int countSeconds)
         }
     }
     std::printf("memory (PSS) after %d s with a block on each of %lld live stations:\n"
-                "  counter program %.1f MB + %d SMB processes %.1f MB = %.1f MB in %d processes "
-                "(goal < 80 MB)\n",
+                "  counter program %.1f MB + %d SMB processes %.1f MB = %.1f MB in %d processes\n"
+                "  counter program's CPU while the blocks count: %.1f %% of one core\n",
                 countSeconds, qlonglong(live.size()), serverKb / 1024.0, workers,
-                workersKb / 1024.0, (serverKb + workersKb) / 1024.0, workers + 1);
+                workersKb / 1024.0, (serverKb + workersKb) / 1024.0, workers + 1, cpuShare);
     server.terminate();
     if (!server.waitForFinished(5000)) {
         server.kill();
@@ -441,17 +470,48 @@ int stageTables(const QStringList& live, const QStringList& dead, int count, int
     return 0;
 }
 
+// A hall's figures at 12, 50 and 100 live stations, one after the other.
+int hall(const QStringList& live, int count, int paceMs)
+{
+    std::printf("a hall: %d ticks, one every %d ms; time-out %d ms\n", count, paceMs, timeoutMs);
+    for (const int n : {12, 50, 100}) {
+        const QStringList stations = live.mid(0, n);
+        const QByteArray at = " at " + QByteArray::number(n);
+        std::printf("\n-- %d live stations --\n", n);
+        Figures program = ticks(stations, {}, count, paceMs);
+        program.print(("quendrix tick -> written" + at).constData());
+        Figures bare = bareLoop(stations, count, paceMs);
+        bare.print(("bare libsmbclient loop, tick -> written" + at).constData());
+        std::printf("%-52s %.2f x\n", "ratio, quendrix median / bare median",
+                    program.at(0.5) / bare.at(0.5));
+        Figures cold = board(stations, {}, 5, false);
+        cold.print(("board shown -> all green, cold" + at).constData());
+        Figures warm = board(stations, {}, 5, true);
+        warm.print(("board shown -> all green, workers ahead" + at).constData());
+        memory(stations, 10);
+    }
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool stagesOnly = args.removeAll(QStringLiteral("--stages")) > 0;
+    const bool hallOnly = args.removeAll(QStringLiteral("--hall")) > 0;
     const int count = args.size() > 0 ? args.at(0).toInt() : 30;
     const int paceMs = args.size() > 1 ? args.at(1).toInt() : 1000;
     const QStringList live =
         qEnvironmentVariable("QUENDRIX_SMB_LIVE").split(u' ', Qt::SkipEmptyParts);
     const QStringList dead =
         qEnvironmentVariable("QUENDRIX_SMB_DEAD").split(u' ', Qt::SkipEmptyParts);
+    if (hallOnly) {
+        if (live.size() < 100) {
+            std::fprintf(stderr, "run through bench/smb/hall.sh (100 live stations)\n");
+            return 2;
+        }
+        return hall(live, count, paceMs);
+    }
     if (live.size() < 12 || dead.size() < 4) {
         std::fprintf(stderr, "run through bench/smb/run.sh (12 live, 4 dead stations)\n");
         return 2;

@@ -32,8 +32,7 @@ int main(int argc, char* argv[])
     settings.exportToEnvironment();
     quendrix::RecordedMessages messages;
     quendrix::ProcessLauncher launcher;
-    using quendrix::slotCount;
-    quendrix::ServerApp server(settings, quendrix::makeShare(settings, slotCount), messages,
+    quendrix::ServerApp server(settings, quendrix::makeShare(settings, settings.stations), messages,
                                launcher);
     server.start();
     server.chooseTimedWorking();
@@ -52,7 +51,7 @@ int main(int argc, char* argv[])
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!opened && server.board().probesPending() == 0) {
-            for (int i = 0; i < slotCount; ++i)
+            for (int i = 0; i < server.form1().slotCount(); ++i)
                 if (!server.form1().stationName(i).isEmpty() &&
                     server.form1().slot(i).open->isEnabled())
                     server.form1().slot(i).open->click();

@@ -3,6 +3,7 @@
 #include "InstallLayout.h"
 #include "IoResult.h"
 #include "LocalFiles.h"
+#include "Paths.h"
 #include "PlatformTexts.h"
 #include "SmbFrames.h"
 #include "SmbWorkerProcess.h"
@@ -462,6 +463,11 @@ IoResult SmbShare::putLines(const QString& uncPath, const QList<LinePut>& puts)
 IoResult SmbShare::read(const QString& uncPath)
 {
     return run(uncPath, op::read, {}, false);
+}
+
+void SmbShare::connectAhead(const QString& computer)
+{
+    read(stationPath(computer, win::markerFileTail));
 }
 
 IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes)

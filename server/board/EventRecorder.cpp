@@ -16,9 +16,10 @@ int secondsLeft(const CountdownEvent& e)
 }
 } // namespace
 
-EventRecorder::EventRecorder(EventLog& log, QObject* parent)
+EventRecorder::EventRecorder(EventLog& log, int slotTotal, QObject* parent)
     : QObject(parent)
     , m_log(log)
+    , m_slotTotal(slotTotal)
 {
 }
 
@@ -40,7 +41,7 @@ void EventRecorder::record(EventKind kind, int slot, const QString& station,
 {
     LedgerEvent event = m_log.stamped(kind);
     event.station = station;
-    if (slot >= 0)
+    if (slot >= 0 && slot < m_slotTotal)
         event.slot = slot;
     event.minutes = minutes;
     event.text = note;
@@ -50,7 +51,7 @@ void EventRecorder::record(EventKind kind, int slot, const QString& station,
 void EventRecorder::countdownChanged(const CountdownEvent& e)
 {
     using Kind = CountdownEvent::Kind;
-    if (e.slot < 0 || e.slot >= int(m_left.size()))
+    if (e.slot < 0)
         return;
     std::optional<int>& left = m_left[e.slot];
     switch (e.kind) {

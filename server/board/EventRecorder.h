@@ -3,8 +3,8 @@
 #include "CountdownEvent.h"
 #include "LedgerEvent.h"
 
+#include <QHash>
 #include <QObject>
-#include <array>
 #include <optional>
 
 namespace quendrix {
@@ -22,7 +22,9 @@ struct ResumePlan;
 class EventRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit EventRecorder(EventLog& log, QObject* parent = nullptr);
+    // slotTotal: the board's slots. A block a journal names in a slot beyond
+    // them (written by a larger board) is logged with its station, no slot.
+    explicit EventRecorder(EventLog& log, int slotTotal, QObject* parent = nullptr);
 
     void follow(SlotControl& handlers);
     void follow(TFormControl& control);
@@ -38,8 +40,9 @@ private:
                 const QString& note = {});
 
     EventLog& m_log;
-    // Seconds each running block had left at its last change; none when idle.
-    std::array<std::optional<int>, 12> m_left{};
+    int m_slotTotal;
+    // Seconds each running block had left at its last change, by slot; none when idle.
+    QHash<int, std::optional<int>> m_left;
 };
 
 } // namespace quendrix

@@ -4,11 +4,11 @@
 
 namespace quendrix {
 
-QStringList registrySlots(const LineBuffer& registry)
+QStringList registrySlots(const LineBuffer& registry, int slotTotal)
 {
     QStringList names;
-    names.reserve(slotCount);
-    for (int i = 0; i < slotCount; ++i)
+    names.reserve(slotTotal);
+    for (int i = 0; i < slotTotal; ++i)
         names << registry.line(i);
     return names;
 }

@@ -76,13 +76,14 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     Messages& messages = *m_messages;
     const DrivePaths drive(m_settings.driveC);
     m_form6 = std::make_unique<TForm6>();
-    m_form1 = std::make_unique<TForm1>();
+    m_form1 = std::make_unique<TForm1>(m_settings.stations);
     m_form2 = std::make_unique<TForm2>(drive, messages, *m_clock, *m_random);
     m_form3 = std::make_unique<TForm3>(drive, *m_clock, messages);
     m_tools = std::make_unique<TFormTools>();
     m_regional = std::make_unique<RegionalSettings>();
     // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
+    m_ledger->setSlotCount(m_settings.stations);
     const Clock& timeNow = clock ? *clock : *m_clock;
     m_events = std::make_unique<EventLog>(*m_ledger, timeNow, *m_regional);
     m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional, &timeNow);
@@ -93,15 +94,15 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_journalClock = std::make_unique<SystemClock>(SystemClock::offsetFromEnvironment());
     m_timeBlocks = std::make_unique<TimeBlocks>(*m_form1, *m_tools, *m_control, *m_pool, *m_booking,
                                                 *m_regional, timeNow, messages);
-    m_journal = std::make_unique<BlockJournal>(drive.toLocal(BlockJournal::windowsPath()),
-                                               BlockJournal::windowsPath(),
-                                               clock ? *clock : *m_journalClock);
+    m_journal = std::make_unique<BlockJournal>(
+        drive.toLocal(BlockJournal::windowsPath()), BlockJournal::windowsPath(),
+        clock ? *clock : *m_journalClock, m_form1->slotCount());
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
     m_journalKeeper = std::make_unique<JournalKeeper>(
         *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
         BoundMessages(messages, m_form1.get()));
-    m_recorder = std::make_unique<EventRecorder>(*m_events);
+    m_recorder = std::make_unique<EventRecorder>(*m_events, m_form1->slotCount());
     m_recorder->follow(m_timeBlocks->handlers());
     m_recorder->follow(*m_control);
 
@@ -146,6 +147,7 @@ void ServerApp::start()
     }
     startHeadOffice();
     resumeRunningBlocks();
+    m_board->connectListed();
     m_form6->show();
 }
 
@@ -191,7 +193,7 @@ void ServerApp::resumeRunningBlocks()
     if (!registry.ok())
         return;
     const ResumePlan plan = m_journalKeeper->resumeAtStart(
-        registrySlots(LineBuffer(registry.data)),
+        registrySlots(LineBuffer(registry.data), m_form1->slotCount()),
         [this](int slot, const QString& station) { m_form1->showListed(slot, station); });
     m_recorder->recordResumePlan(plan);
 }
@@ -215,7 +217,7 @@ void ServerApp::shutdown()
         return;
     m_shutDown = true;
     m_messages->mute();
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < m_form1->slotCount(); ++i)
         m_timeBlocks->timers().stop(i);
     m_pool->drain(shutdownWriteMs);
     m_journal->flush();

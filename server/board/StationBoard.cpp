@@ -24,12 +24,52 @@ StationBoard::StationBoard(TForm1& form, TFormControl& control, StationPool& poo
     , m_launcher(launcher)
     , m_drive(std::move(drive))
     , m_workingFolder(std::move(workingFolder))
+    , m_probeSerial(form.slotCount())
+    , m_waiting(form.slotCount())
 {
 }
 
 QString StationBoard::workingFolder() const
 {
     return m_workingFolder.isEmpty() ? QDir::currentPath() : m_workingFolder;
+}
+
+IoResult StationBoard::readRegistry() const
+{
+    const QString registryPath =
+        QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
+    return readLocalFile(registryPath, m_drive.toWindows(registryPath));
+}
+
+namespace {
+// The names a path may be formed from, in slot order.
+QStringList reachableNames(const QStringList& names)
+{
+    QStringList reachable;
+    for (const QString& name : names)
+        if (!name.isEmpty() && isPathSafeName(name))
+            reachable << name;
+    return reachable;
+}
+} // namespace
+
+void StationBoard::connectListed()
+{
+    // The show handler reads the registry again and says what is wrong with it.
+    const IoResult registry = readRegistry();
+    if (!registry.ok())
+        return;
+    const QStringList reachable =
+        reachableNames(registrySlots(LineBuffer(registry.data), m_form.slotCount()));
+    m_pool.share().stationsListed(reachable);
+    // On each station's own queue, ahead of whatever the board asks of it.
+    for (const QString& name : reachable)
+        m_pool.queue(name).submit(
+            [name](Share& share) {
+                share.connectAhead(name);
+                return IoResult::success();
+            },
+            [](const IoResult&) {});
 }
 
 void StationBoard::FormShow()
@@ -39,22 +79,16 @@ void StationBoard::FormShow()
         reportAfterShowing(tariffs.error);
         return;
     }
-    const QString registryPath =
-        QDir(workingFolder()).filePath(m_drive.toLocal(win::registryRelative));
-    const IoResult registry = readLocalFile(registryPath, m_drive.toWindows(registryPath));
+    const IoResult registry = readRegistry();
     if (!registry.ok()) {
         reportAfterShowing(registry.error);
         return;
     }
     m_registry.load(registry.data);
-    const QStringList names = registrySlots(m_registry);
+    const QStringList names = registrySlots(m_registry, m_form.slotCount());
     // One station helper for each listed station, and none to spare.
-    QStringList reachable;
-    for (const QString& name : names)
-        if (!name.isEmpty() && isPathSafeName(name))
-            reachable << name;
-    m_pool.share().stationsListed(reachable);
-    for (int i = 0; i < slotCount; ++i) {
+    m_pool.share().stationsListed(reachableNames(names));
+    for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).isEmpty())
             continue;
         m_form.showListed(i, names.at(i));
@@ -73,7 +107,7 @@ void StationBoard::reportAfterShowing(const QString& text)
 void StationBoard::slotRefresh(int slot)
 {
     const QString line = m_registry.line(slot);
-    if (line.isEmpty())
+    if (line.isEmpty() || slot >= m_form.slotCount())
         return;
     // No light while the probe is out: a green one would claim an answer not yet given.
     m_form.setLight(slot, Light::None);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "IoResult.h"
 #include "LineBuffer.h"
 #include "Paths.h"
 #include "RegistrySlots.h"
 
 #include <QObject>
-#include <array>
+#include <vector>
 
 namespace quendrix {
 
@@ -26,6 +27,9 @@ public:
     StationBoard(TForm1& form, TFormControl& control, StationPool& pool, Messages& messages,
                  ProgramLauncher& launcher, DrivePaths drive, QString workingFolder = {});
 
+    // At start, while the mode chooser waits: every listed station gets its
+    // helper and its connection, so the board's probes find them made.
+    void connectListed();
     void FormShow();
     void slotRefresh(int slot);
     void startCardProgram();
@@ -41,6 +45,7 @@ signals:
     void probed(int slot, bool reachable);
 
 private:
+    IoResult readRegistry() const;
     void reportAfterShowing(const QString& text);
     void probe(int slot);
     void showOutcome(int slot, bool reachable);
@@ -54,8 +59,8 @@ private:
     QString m_workingFolder;
     LineBuffer m_registry;
     // Only the newest probe of a slot may set its light.
-    std::array<quint64, slotCount> m_probeSerial{};
-    std::array<bool, slotCount> m_waiting{};
+    std::vector<quint64> m_probeSerial;
+    std::vector<bool> m_waiting;
 };
 
 } // namespace quendrix

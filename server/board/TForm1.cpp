@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace quendrix {
@@ -24,20 +26,32 @@ constexpr int slotWidth = 764;
 constexpr int slotHeight = 36;
 constexpr int headerHeight = 24;
 constexpr int gap = 3;
+// Below the slots, and around them on a scrolling board.
+constexpr int panelTop = 44;
+constexpr int bottomMargin = clientHeight - panelTop - (4 + headerHeight + 12 * slotHeight + 6);
+constexpr int rightMargin = 8;
 
-const QColor slotColours[slotCount] = {{218, 203, 203}, {220, 211, 163}, {233, 237, 216},
-                                       {217, 236, 222}, {217, 224, 236}, {230, 216, 237},
-                                       {242, 241, 210}, {226, 242, 210}, {211, 241, 233},
-                                       {208, 225, 244}, {250, 231, 203}, {249, 204, 205}};
+// Repeated from slot 12 on, so neighbours still differ.
+const QColor slotColours[12] = {{218, 203, 203}, {220, 211, 163}, {233, 237, 216}, {217, 236, 222},
+                                {217, 224, 236}, {230, 216, 237}, {242, 241, 210}, {226, 242, 210},
+                                {211, 241, 233}, {208, 225, 244}, {250, 231, 203}, {249, 204, 205}};
 
 // The design names of the three fixed remaining-time labels do not follow
 // the slot number: "الوقت المتبقي", ":" and "دقيقة".
 struct FixedLabels {
     int timeLeft, colon, minute;
 };
-constexpr FixedLabels fixedLabels[slotCount] = {
-    {2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},  {21, 23, 25}, {27, 29, 31},
-    {33, 35, 37}, {39, 41, 43}, {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
+constexpr FixedLabels fixedLabels[12] = {{2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},
+                                         {21, 23, 25}, {27, 29, 31}, {33, 35, 37}, {39, 41, 43},
+                                         {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
+
+// Slots after the twelfth go on as slots 4 to 11 do, six numbers a slot.
+FixedLabels fixedLabelsOf(int slot)
+{
+    if (slot < 12)
+        return fixedLabels[slot];
+    return {6 * slot - 3, 6 * slot - 1, 6 * slot + 1};
+}
 
 QString numbered(const char* stem, int n)
 {
@@ -147,21 +161,68 @@ QList<QWidget*> BoardSlot::timeBlockControls() const
             secondsLeft, colon,    minutesLeft, minuteCaption};
 }
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, fixedDialogFlags())
+TForm1::TForm1(int slotTotal, QWidget* parent)
+    : QWidget(parent, slotTotal > fixedSlots
+                          ? Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint
+                          : fixedDialogFlags())
+    , m_slots(std::clamp(slotTotal, 1, maxSlotCount))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QuendrixServer"));
-    setFixedSize(clientWidth, clientHeight);
+    const bool scrolls = slotCount() > fixedSlots;
+    // The scroll bar stands beside the slots, so the window is that much wider;
+    // only its height follows the operator: the slots keep their width.
+    const int scrollBar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int width = clientWidth + scrollBar;
+    if (scrolls) {
+        setMinimumSize(width, panelTop + 4 + headerHeight + 4 * slotHeight + 6 + bottomMargin);
+        setMaximumWidth(width);
+        resize(width, clientHeight);
+    } else {
+        setFixedSize(clientWidth, clientHeight);
+    }
 
     buildTopRow();
     Panel2 = named(new QFrame(this), QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    const int panelWidth = clientWidth - 8;
-    Panel2->setGeometry(4, 44, panelWidth, 4 + headerHeight + slotCount * slotHeight + 6);
-    for (int i = 0; i < slotCount; ++i)
+    const int panelWidth = width - 8;
+    Panel2->setGeometry(4, panelTop, panelWidth, 4 + headerHeight + fixedSlots * slotHeight + 6);
+    if (scrolls) {
+        m_scroll = named(new QScrollArea(Panel2), QStringLiteral("SlotScroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A wheel turn moves a whole slot at a time.
+        m_scroll->verticalScrollBar()->setSingleStep(slotHeight);
+        m_slotList = named(new QWidget, QStringLiteral("SlotList"));
+        m_slotList->setFixedSize(slotWidth, slotCount() * slotHeight);
+        m_scroll->setWidget(m_slotList);
+        placeScroll();
+    }
+    for (int i = 0; i < slotCount(); ++i)
         buildSlot(i);
     placeSlots();
+}
+
+void TForm1::placeScroll()
+{
+    Panel2->resize(Panel2->width(), std::max(0, height() - panelTop - bottomMargin));
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The slots keep the default board's right margin; the scroll bar is on
+    // their far side in either direction.
+    const int barWidth = std::max(scrollBar, extent);
+    placeFromRight(m_scroll, QRect(Panel2->width() - rightMargin - slotWidth - barWidth,
+                                   4 + headerHeight, slotWidth + barWidth,
+                                   std::max(0, Panel2->height() - 4 - headerHeight - 6)));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_scroll)
+        placeScroll();
 }
 
 void TForm1::buildTopRow()
@@ -175,11 +236,11 @@ void TForm1::buildTopRow()
     int right = 8;
     for (QPushButton* b : {BitBtn1, BitBtn4, BitBtn2}) {
         const int w = std::max(110, b->sizeHint().width() + 8);
-        placeFromRight(b, QRect(clientWidth - right - w, 8, w, 30));
+        placeFromRight(b, QRect(width() - right - w, 8, w, 30));
         right += w + 8;
     }
     HeadOffice = label({}, this, QStringLiteral("HeadOffice"));
-    HeadOffice->setGeometry(8, 4, clientWidth - right - 8, 38);
+    HeadOffice->setGeometry(8, 4, width() - right - 8, 38);
     HeadOffice->hide();
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::cardProgramClicked);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::centralControlClicked);
@@ -196,10 +257,10 @@ void TForm1::showHeadOffice(const QString& line, const QString& gist, const QStr
 void TForm1::buildSlot(int i)
 {
     BoardSlot& s = m_slots[i];
-    s.panel = named(new QFrame(Panel2), numbered("PanelC", i));
+    s.panel = named(new QFrame(m_slotList ? m_slotList : Panel2), numbered("PanelC", i));
     s.panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     s.panel->setAutoFillBackground(true);
-    setColour(s.panel, QPalette::Window, slotColours[i]);
+    setColour(s.panel, QPalette::Window, slotColours[i % 12]);
     s.panel->hide();
 
     s.refresh = named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), {}, s.panel),
@@ -248,7 +309,7 @@ void TForm1::buildSlot(int i)
                        numbered("BitBtnTimeStop", i));
     s.timeStop->setToolTip(timeStopText);
 
-    const FixedLabels& f = fixedLabels[i];
+    const FixedLabels f = fixedLabelsOf(i);
     s.timeLeftCaption = label(timeLeftText, s.panel, numbered("Label", f.timeLeft));
     s.secondsLeft = label(QStringLiteral("00"), s.panel, numbered("LabelS", i));
     s.colon = label(QStringLiteral(":"), s.panel, numbered("Label", f.colon));
@@ -269,11 +330,16 @@ void TForm1::buildSlot(int i)
 void TForm1::placeSlots()
 {
     const Columns c = measureColumns(m_slots[0]);
-    const int slotLeft = (Panel2->width() - slotWidth) / 2;
+    // Where the slots stand in Panel2, drawn right to left: the headers go over them.
+    const int slotLeft =
+        m_scroll ? Panel2->width() - rightMargin - slotWidth : (Panel2->width() - slotWidth) / 2;
     const int slotTop = 4 + headerHeight;
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < slotCount(); ++i) {
         BoardSlot& s = m_slots[i];
-        s.panel->setGeometry(slotLeft, slotTop + i * slotHeight, slotWidth, slotHeight);
+        if (m_slotList)
+            s.panel->setGeometry(0, i * slotHeight, slotWidth, slotHeight);
+        else
+            s.panel->setGeometry(slotLeft, slotTop + i * slotHeight, slotWidth, slotHeight);
         place(s.refresh, c, ColRefresh, 28);
         place(s.name, c, ColName, 26);
         // Both lights in the same place, centred in their column.
@@ -374,6 +440,9 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         for (const BoardSlot& s : m_slots) {
             if (s.timeStop->isVisibleTo(this) && s.timeStop->isEnabled()) {
+                // Scrolled off or not; the operator is shown the slot it stopped.
+                if (m_scroll)
+                    m_scroll->ensureWidgetVisible(s.panel, 0, 0);
                 s.timeStop->click();
                 event->accept();
                 return;

@@ -2,24 +2,38 @@
 
 #include "BoardSlot.h"
 #include "RegistrySlots.h"
+#include "SlotCount.h"
 
 #include <QWidget>
-#include <array>
+#include <vector>
 
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace quendrix {
 
-// The station board: twelve slots, the top row and the column headers. It
-// only shows state and forwards clicks; the handlers live elsewhere.
+// The station board: a slot per station, the top row and the column headers.
+// It only shows state and forwards clicks; the handlers live elsewhere.
+//
+// Up to twelve slots the board is the fixed window it always was. Beyond
+// twelve the slots scroll under the column headers, which stay put, and the
+// window grows as tall as the operator pulls it: every slot stays the same
+// widget, its lights always in the same column, so a glance down the list
+// (or a turn of the wheel) finds a red one; pages would hide a change on
+// another page behind a button.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    static constexpr int fixedSlots = 12; // a board this size or smaller does not scroll
 
+    explicit TForm1(int slotTotal = defaultSlotCount, QWidget* parent = nullptr);
+
+    int slotCount() const { return int(m_slots.size()); }
     const BoardSlot& slot(int i) const { return m_slots.at(i); }
+    // The area the slots scroll in; null on a board that does not scroll.
+    QScrollArea* slotScroll() const { return m_scroll; }
 
     // Shows the slot's panel with the station name in its name label.
     void showListed(int i, const QString& stationName);
@@ -61,13 +75,17 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildTopRow();
     void buildSlot(int i);
     void placeSlots();
+    void placeScroll();
 
-    std::array<BoardSlot, slotCount> m_slots;
+    std::vector<BoardSlot> m_slots;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_slotList = nullptr; // the slots' parent while they scroll
 };
 
 } // namespace quendrix

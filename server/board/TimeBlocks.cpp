@@ -17,8 +17,9 @@ TimeBlocks::TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, 
                 [&control](bool games) {
                     return games ? control.gamesTariff() : control.internetTariff();
                 })
-    , m_timers(new SlotTimers(&tools, clock))
-    , m_handlers(m_view, *m_timers, pool, m_booking, BoundMessages(messages, &board))
+    , m_timers(new SlotTimers(&tools, clock, board.slotCount()))
+    , m_handlers(m_view, *m_timers, pool, m_booking, BoundMessages(messages, &board), nullptr,
+                 board.slotCount())
 {
     connectSlotButtons(board, m_handlers);
     connect(m_timers.data(), &SlotTimers::ticked, &m_handlers, &SlotControl::TimerTimer);
@@ -30,7 +31,7 @@ TimeBlocks::~TimeBlocks()
     if (!m_timers)
         return;
     m_timers->disconnect(&m_handlers);
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < m_timers->slotCount(); ++i)
         m_timers->stop(i);
 }
 

@@ -263,6 +263,8 @@ QString Ledger::openFile()
         return error;
     if (const QString error = writeAheadWithFullSync(m_db); !error.isEmpty())
         return error;
+    if (const QString error = ledgerschema::widenEventSlots(m_db, m_slotCount); !error.isEmpty())
+        return error;
     auto statements = std::make_unique<Statements>(m_db);
     if (const QString error = statements->prepare(); !error.isEmpty())
         return error;

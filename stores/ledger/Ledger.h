@@ -76,6 +76,9 @@ public:
     // (see ledgerschema); a newer one is refused with the reason. Opening an
     // open ledger does nothing.
     LedgerResult open();
+    // The board's slots, before open(): the events log takes every one of
+    // them (see ledgerschema::widenEventSlots).
+    void setSlotCount(int slotTotal) { m_slotCount = slotTotal; }
     // Writes the log back into the file and closes.
     void close();
     bool isOpen() const;
@@ -127,6 +130,7 @@ private:
     QString m_localPath;
     QString m_windowsPath;
     int m_busyTimeoutMs;
+    int m_slotCount = 12;
     QString m_connection;
     QSqlDatabase m_db;
     // Prepared once per opening: a booking only binds and steps.

@@ -41,7 +41,7 @@ struct LedgerEvent {
     QString dayKey; // the local day key of that moment, as the day totals use it
     EventKind kind = EventKind::Opened;
     QString station;
-    std::optional<int> slot; // 0 to 11
+    std::optional<int> slot; // 0 to 255, the board's slot
     std::optional<int> minutes;
     std::optional<double> cost;
     QString text;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace quendrix::ledgerschema {
@@ -74,6 +75,27 @@ const char* const kVersion3[] = {
     " SentUtc TEXT,"
     " CHECK ((Auto IS NULL) <> (EventId IS NULL)))",
     "CREATE INDEX OutboxWaiting ON Outbox (Seq) WHERE SentUtc IS NULL",
+};
+
+const char* const narrowSlots = "Slot BETWEEN 0 AND 11";
+
+// The events log as the second version has it, but for any board's slot.
+const char* const kWideEvents[] = {
+    "CREATE TABLE EventsWide ("
+    " Id INTEGER PRIMARY KEY,"
+    " TimeUtc TEXT NOT NULL,"
+    " DayKey TEXT,"
+    " Kind TEXT NOT NULL,"
+    " Station TEXT,"
+    " Slot INTEGER CHECK (Slot BETWEEN 0 AND 255),"
+    " Minutes INTEGER,"
+    " Cost REAL,"
+    " Note TEXT)",
+    ("INSERT INTO EventsWide (Id, TimeUtc, DayKey, Kind, Station, Slot, Minutes, Cost, Note)"
+     " SELECT Id, TimeUtc, DayKey, Kind, Station, Slot, Minutes, Cost, Note FROM Events"),
+    "DROP TABLE Events",
+    "ALTER TABLE EventsWide RENAME TO Events",
+    "CREATE INDEX EventsByTime ON Events (TimeUtc)",
 };
 
 // An upgraded ledger's rows take their places in the outbox, the bookings
@@ -245,6 +267,37 @@ QString upgrade(QSqlDatabase& db, const QString& localPath, int fromVersion)
     if (!error.isEmpty())
         return QStringLiteral("The takings ledger could not be brought to version %1: %2")
             .arg(currentVersion)
+            .arg(error);
+    return {};
+}
+
+QString widenEventSlots(QSqlDatabase& db, int slotTotal)
+{
+    if (slotTotal <= 12)
+        return {};
+    QSqlQuery query(db);
+    auto narrow = [&query]() -> std::optional<bool> {
+        if (!query.exec(QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Events'")))
+            return std::nullopt;
+        return query.next() && query.value(0).toString().contains(QLatin1String(narrowSlots));
+    };
+    // Looked at once more inside the transaction: another counter may have
+    // just done it.
+    const auto before = narrow();
+    if (!before)
+        return sqlErrorText(query.lastError());
+    if (!*before)
+        return {};
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return sqlErrorText(query.lastError());
+    const auto inside = narrow();
+    QString error = inside ? QString() : sqlErrorText(query.lastError());
+    if (error.isEmpty() && *inside)
+        error = execList(query, kWideEvents);
+    error = finish(query, error);
+    if (!error.isEmpty())
+        return QStringLiteral("The events log could not take slots beyond the twelfth: %1")
             .arg(error);
     return {};
 }

@@ -30,4 +30,13 @@ QString backupPath(const QString& localPath, int version);
 // says why.
 QString upgrade(QSqlDatabase& db, const QString& localPath, int fromVersion);
 
+// The events log of a board of more than twelve slots: the slot column's
+// check is widened to every slot a board can have (0 to 255), in one
+// transaction that rebuilds the table with its rows and ids as they were.
+// The version stays: a program of the same version reads the table as
+// before and writes no slot the wider check refuses. Nothing happens for
+// slots up to twelve or a table already widened. Returns an error text,
+// empty on success.
+QString widenEventSlots(QSqlDatabase& db, int slotTotal);
+
 } // namespace quendrix::ledgerschema

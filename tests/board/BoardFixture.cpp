@@ -50,6 +50,7 @@ Settings BoardFixture::settings(int timeoutMs) const
     s.driveC = driveC;
     s.netRoot = netRoot;
     s.stationTimeoutMs = timeoutMs;
+    s.stations = stations;
     return s;
 }
 

@@ -54,6 +54,7 @@ public:
     RecordingLauncher launcher;
     // The servers' clock of dates and times; the system's when null.
     const Clock* clock = nullptr;
+    int stations = defaultSlotCount; // the board's slots
 };
 
 } // namespace quendrix::test

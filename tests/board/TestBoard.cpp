@@ -67,7 +67,7 @@ QString slotState(TForm1& board, int i)
 QStringList boardState(TForm1& board)
 {
     QStringList out;
-    for (int i = 0; i < slotCount; ++i)
+    for (int i = 0; i < defaultSlotCount; ++i)
         out << slotState(board, i);
     return out;
 }
@@ -75,7 +75,7 @@ QStringList boardState(TForm1& board)
 QStringList states(std::initializer_list<QString> first)
 {
     QStringList out(first);
-    while (out.size() < slotCount)
+    while (out.size() < defaultSlotCount)
         out << QStringLiteral("hidden");
     return out;
 }
@@ -177,7 +177,7 @@ void TestBoard::registryToSlots()
     QCOMPARE(f.messages.said(), QStringList());
     // Only the markers of listed, path-safe names were asked for, once each.
     QStringList allowed;
-    for (int i = 0; i < slotCount; ++i) {
+    for (int i = 0; i < defaultSlotCount; ++i) {
         const QString name = app->form1().stationName(i);
         if (expected.at(i) != QStringLiteral("hidden") && isPathSafeName(name))
             allowed << markerOf(name);
@@ -298,10 +298,10 @@ void TestBoard::cardWorkingHidesExactly121Controls()
             hiddenOnlyInCard << b[i]->objectName();
     }
     QStringList expected{QStringLiteral("Label8")};
-    const int fixedLabels[slotCount][3] = {{2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},
-                                           {21, 23, 25}, {27, 29, 31}, {33, 35, 37}, {39, 41, 43},
-                                           {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
-    for (int i = 0; i < slotCount; ++i) {
+    const int fixedLabels[defaultSlotCount][3] = {
+        {2, 4, 3},    {9, 12, 14},  {15, 17, 19}, {7, 13, 18},  {21, 23, 25}, {27, 29, 31},
+        {33, 35, 37}, {39, 41, 43}, {45, 47, 49}, {51, 53, 55}, {57, 59, 61}, {63, 65, 67}};
+    for (int i = 0; i < defaultSlotCount; ++i) {
         expected << n("BitBtnOpen", i) << n("BitBtnTimeStop", i) << n("RadioButtonG", i)
                  << n("RadioButtonI", i) << n("ComboBox", i) << n("Label", fixedLabels[i][0])
                  << n("LabelS", i) << n("Label", fixedLabels[i][1]) << n("LabelM", i)

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void parse_data();
     void parse();
+    void stations_data();
+    void stations();
     void restartReadsBackTheSameSettings_data();
     void restartReadsBackTheSameSettings();
     void programOwnOptionsAndArguments();
@@ -167,9 +169,59 @@ void TestCommandLine::parse()
         expand(expected));
 }
 
+void TestCommandLine::stations_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("expected"); // 0: refused with error
+    QTest::addColumn<QString>("error");
+
+    const QString range = QStringLiteral("not a whole number from 1 to 256.");
+    auto option = [](const char* n) {
+        return QStringList{QStringLiteral("--stations=") + QLatin1String(n)};
+    };
+    auto variable = [](const char* n) {
+        return QStringList{QStringLiteral("QUENDRIX_STATIONS=") + QLatin1String(n)};
+    };
+    QTest::newRow("default") << QStringList() << QStringList() << 12 << QString();
+    QTest::newRow("one") << option("1") << QStringList() << 1 << QString();
+    QTest::newRow("most") << option("256") << QStringList() << 256 << QString();
+    QTest::newRow("variable") << QStringList() << variable("100") << 100 << QString();
+    QTest::newRow("option over variable") << option("40") << variable("100") << 40 << QString();
+    for (const char* bad : {"0", "257", "-3", "twelve", "12.5", "99999999999", ""})
+        QTest::addRow("option '%s'", bad)
+            << option(bad) << QStringList() << 0
+            << QStringLiteral("Bad value '%1' for --stations: %2").arg(QLatin1String(bad), range);
+    QTest::newRow("bad variable")
+        << QStringList() << variable("1000") << 0
+        << QStringLiteral("Bad value '1000' for QUENDRIX_STATIONS: %1").arg(range);
+}
+
+void TestCommandLine::stations()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(int, expected);
+    QFETCH(QString, error);
+
+    CommandLine cli(QStringLiteral("prog"), QStringLiteral("A program."));
+    const Outcome outcome =
+        cli.parse(QStringList{QStringLiteral("prog")} + args, this->environment(environment));
+    if (expected == 0) {
+        QCOMPARE(outcome, Outcome::Error);
+        QCOMPARE(cli.errorText(), error);
+        return;
+    }
+    QCOMPARE(outcome, Outcome::Run);
+    QCOMPARE(cli.settings().stations, expected);
+}
+
 void TestCommandLine::restartReadsBackTheSameSettings_data()
 {
     QTest::addColumn<Settings>("settings");
+    Settings hall;
+    hall.stations = 100;
+    QTest::newRow("a hall of a hundred") << hall;
     QTest::newRow("every setting")
         << Settings{QStringLiteral("/srv/cafe c"), QStringLiteral("/srv/-net"),
                     m_dir.filePath(QStringLiteral("creds")), 1234};
@@ -184,7 +236,8 @@ void TestCommandLine::restartReadsBackTheSameSettings()
         environment({QStringLiteral("QUENDRIX_DRIVE_C=/elsewhere"),
                      QStringLiteral("QUENDRIX_NET_ROOT=/elsewhere/net"),
                      QStringLiteral("QUENDRIX_SMB_CREDENTIALS=%tmp/other-creds"),
-                     QStringLiteral("QUENDRIX_STATION_TIMEOUT_MS=9999")});
+                     QStringLiteral("QUENDRIX_STATION_TIMEOUT_MS=9999"),
+                     QStringLiteral("QUENDRIX_STATIONS=7")});
     CommandLine again(QStringLiteral("QuendrixServer"), QString(), CommandLine::Kind::Windowed);
     QCOMPARE(
         again.parse(QStringList{QStringLiteral("QuendrixServer")} + settings.toArguments(), other),
@@ -237,7 +290,8 @@ void TestCommandLine::helpListsEveryOptionWithItsVariableAndDefault()
          {"-h, --help", "-v, --version", "--drive-c <DIR>", "[QUENDRIX_DRIVE_C; default: /]",
           "--net-root <DIR>", "[QUENDRIX_NET_ROOT; default: none, over SMB]",
           "--smb-credentials <FILE>", "[QUENDRIX_SMB_CREDENTIALS; default: none, guest]",
-          "--station-timeout-ms <N>", "[QUENDRIX_STATION_TIMEOUT_MS; default: 2000]"})
+          "--station-timeout-ms <N>", "[QUENDRIX_STATION_TIMEOUT_MS; default: 2000]",
+          "--stations <N>", "[QUENDRIX_STATIONS; default: 12]"})
         QVERIFY2(flat.contains(QLatin1String(expected)), expected);
     QVERIFY(help.startsWith(QStringLiteral("Usage: prog [options]\n")));
     for (const QString& line : help.split(u'\n'))

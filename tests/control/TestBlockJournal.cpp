@@ -1,6 +1,7 @@
 #include "BlockJournal.h"
 #include "Countdown.h"
 #include "JournalReport.h"
+#include "JournalWriter.h"
 #include "LineBuffer.h"
 #include "PlatformTexts.h"
 #include "ResumePlan.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <optional>
 
 using namespace quendrix;
 using test::ManualClock;
@@ -73,6 +76,8 @@ private slots:
     void roundTrip();
     void damaged_data();
     void damaged();
+    void readsTheSlotsOfAnyBoard();
+    void ticksWaitForTheNextSave();
     void recordsEveryChangeAndForgetsEnded();
     void saveFailureReportedOncePerOutage();
     void unreadableFile();
@@ -181,9 +186,12 @@ void TestBlockJournal::damaged_data()
                                           << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
     QTest::newRow("wrap flag on 5 seconds") << withLine(2, block("2\t5\t1") + tick) << t0
                                             << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
+    // Any board's slot is read back, whatever this counter's size (the caller
+    // settles one it does not list); beyond the largest board it is garbage.
     QTest::newRow("slot out of range")
-        << withLine(2, QByteArray("block\t12\trunning\t2\t5\t0") + tick) << t0 << QList<int>{0, 7}
+        << withLine(2, QByteArray("block\t256\trunning\t2\t5\t0") + tick) << t0 << QList<int>{0, 7}
         << QList<Kind>{Kind::BadLine};
+
     QTest::newRow("unknown state") << withLine(2, QByteArray("block\t3\tpaused\t2\t5\t0") + tick)
                                    << t0 << QList<int>{0, 7} << QList<Kind>{Kind::BadLine};
     QTest::newRow("close of an unknown kind") << withLine(2, "close\tpaused\tPC4") << t0
@@ -221,6 +229,18 @@ void TestBlockJournal::damaged()
     const JournalReading whole = BlockJournal::parse(goodJournal(), t0);
     for (const JournalEntry& e : r.entries)
         QVERIFY(whole.entries.contains(e));
+}
+
+// A journal names the slots of the board that wrote it, up to the largest a
+// board can have; a counter of any size reads them all back.
+void TestBlockJournal::readsTheSlotsOfAnyBoard()
+{
+    for (int slot : {11, 12, 40, maxSlotCount - 1}) {
+        const JournalEntry e = entry(slot, QStringLiteral("PC%1").arg(slot + 1), 9, 30);
+        const JournalReading r = BlockJournal::parse(BlockJournal::serialize({e}), t0);
+        QVERIFY2(r.problems.isEmpty(), qPrintable(QString::number(slot)));
+        QCOMPARE(r.entries, QList<JournalEntry>{e});
+    }
 }
 
 void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
@@ -307,6 +327,57 @@ void TestBlockJournal::unreadableFile()
     QCOMPARE(journalReport(r, {}).split(u'\n'),
              (QStringList{journalUnreadableText,
                           fileOpenError(BlockJournal::windowsPath(), accessDeniedText)}));
+}
+
+// A hall's ticks do not each cost a save; what a crash would find is always a
+// journal that resumes every block right, and anything but a tick is on its
+// way to the disk at once.
+void TestBlockJournal::ticksWaitForTheNextSave()
+{
+    QTemporaryDir dir;
+    ManualClock clock(t0);
+    const QString path = dir.filePath(QStringLiteral("RunningBlocks.inf"));
+    std::atomic<int> saves = 0;
+    auto onDisk = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::optional<BlockJournal> journal(std::in_place, path, BlockJournal::windowsPath(), clock);
+    journal->saveInBackground([&saves](const JournalSaveTimes&) { ++saves; });
+    auto tick = [&](int slot, int seconds) {
+        QVERIFY(
+            journal->recordRunning(slot, QStringLiteral("PC%1").arg(slot + 1), 9, seconds, false));
+    };
+
+    tick(0, 59); // a new block: saved at once
+    QTRY_COMPARE(saves.load(), 1);
+    const QByteArray opened = onDisk();
+    QCOMPARE(opened, BlockJournal::serialize(journal->entries()));
+    clock.advanceMs(BlockJournal::tickSaveGapMs - 1);
+    tick(0, 58); // within the gap: held
+    tick(1, 59); // another new block: saved at once, with the held tick
+    QTRY_COMPARE(saves.load(), 2);
+    QCOMPARE(onDisk(), BlockJournal::serialize(journal->entries()));
+    clock.advanceMs(BlockJournal::tickSaveGapMs - 1);
+    tick(0, 57);                                   // held
+    QVERIFY(journal->setPhase(1, Phase::Stopped)); // saved at once
+    QTRY_COMPARE(saves.load(), 3);
+    QCOMPARE(onDisk(), BlockJournal::serialize(journal->entries()));
+    clock.advanceMs(BlockJournal::tickSaveGapMs);
+    tick(0, 56); // the gap has passed: saved
+    QTRY_COMPARE(saves.load(), 4);
+    QCOMPARE(onDisk(), BlockJournal::serialize(journal->entries()));
+    const QByteArray fourth = onDisk();
+    tick(0, 55); // held, and saved by the flush
+    QCOMPARE(saves.load(), 4);
+    QCOMPARE(onDisk(), fourth);
+    journal->flush();
+    QCOMPARE(saves.load(), 5);
+    QCOMPARE(onDisk(), BlockJournal::serialize(journal->entries()));
+    tick(0, 54); // held, and saved when the journal goes
+    const QList<JournalEntry> last = journal->entries();
+    journal.reset();
+    QCOMPARE(onDisk(), BlockJournal::serialize(last));
 }
 
 void TestBlockJournal::backgroundSavesKeepTheNewest()

@@ -51,6 +51,8 @@ private slots:
     void bookingAndItsEventsAreOneTransaction();
     void eventsWaitThroughAFailedWrite();
     void eventsDroppedAtTheCapAreTold();
+    void everySlotOfTheBoardIsLogged_data();
+    void everySlotOfTheBoardIsLogged();
 };
 
 void TestEventLog::queuedEventsAreWrittenTogetherInOrder()
@@ -215,6 +217,59 @@ void TestEventLog::eventsDroppedAtTheCapAreTold()
     QCOMPARE(log.flush(), QString());
     QCOMPARE(countRows(f, "Events"), EventLog::maxPending);
     QVERIFY(!kindsOf(allEvents(f.ledger)).contains(QStringLiteral("recount")));
+}
+
+void TestEventLog::everySlotOfTheBoardIsLogged_data()
+{
+    QTest::addColumn<int>("boardSlots");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("twelve, the last slot") << 12 << 11 << true;
+    // The default board leaves the ledger exactly as it was.
+    QTest::newRow("twelve, a slot past them") << 12 << 12 << false;
+    QTest::newRow("thirteen, the last slot") << 13 << 12 << true;
+    QTest::newRow("a hundred, the last slot") << 100 << 99 << true;
+    QTest::newRow("the largest board, its last slot") << 256 << 255 << true;
+}
+
+// A board of more than twelve slots widens the events log's slot column once;
+// what was logged before stays with its ids and its outbox rows.
+void TestEventLog::everySlotOfTheBoardIsLogged()
+{
+    QFETCH(int, boardSlots);
+    QFETCH(int, slot);
+    QFETCH(bool, stored);
+    LedgerFixture f;
+    QVERIFY(f.ledger.open().ok());
+    LedgerEvent before;
+    before.time = QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC);
+    before.kind = EventKind::Opened;
+    before.station = QStringLiteral("PC4");
+    before.slot = 3;
+    QVERIFY(f.ledger.appendEvents({before}).ok());
+    const QList<LedgerEvent> logged = allEvents(f.ledger);
+    f.ledger.close();
+
+    for (int opening = 0; opening < 2; ++opening) { // the second finds it done
+        f.ledger.setSlotCount(boardSlots);
+        QVERIFY(f.ledger.open().ok());
+        f.ledger.close();
+    }
+    QVERIFY(f.ledger.open().ok());
+    LedgerEvent after = before;
+    after.time = before.time.addSecs(60);
+    after.slot = slot;
+    after.station = QStringLiteral("PC%1").arg(slot + 1);
+    QCOMPARE(f.ledger.appendEvents({after}).ok(), stored);
+    const QList<LedgerEvent> events = allEvents(f.ledger);
+    QCOMPARE(events.size(), stored ? 2 : 1);
+    QCOMPARE(events.first().id, logged.first().id);
+    QCOMPARE(events.first().slot, std::optional<int>(3));
+    if (stored)
+        QCOMPARE(events.last().slot, std::optional<int>(slot));
+    QCOMPARE(outboxOf(f),
+             stored ? QStringLiteral("e%1 e%2").arg(logged.first().id).arg(events.last().id)
+                    : QStringLiteral("e%1").arg(logged.first().id));
 }
 
 QTEST_MAIN(TestEventLog)

@@ -19,11 +19,14 @@ inline bool answered(StationPool& pool, const QStringList& stations)
 }
 
 // The same for the stations a board lists (the real one or a fake: anything
-// with stationName(slot) for its twelve slots).
+// with stationName(slot) for its slots, twelve unless it has slotCount()).
 template <typename Board> bool answered(StationPool& pool, const Board& board)
 {
+    int listed = 12;
+    if constexpr (requires { board.slotCount(); })
+        listed = board.slotCount();
     QStringList stations;
-    for (int slot = 0; slot < 12; ++slot)
+    for (int slot = 0; slot < listed; ++slot)
         stations << board.stationName(slot);
     return answered(pool, stations);
 }

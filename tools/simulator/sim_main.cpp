@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 volatile std::sig_atomic_t stopRequested = 0;
@@ -22,14 +24,15 @@ int main(int argc, char* argv[])
 {
     quendrix::CommandLine cli(
         QStringLiteral("quendrix-station-sim"),
-        QStringLiteral("Keeps station NAME's client folder under the net root alive for the demo: "
-                       "writes its connection marker and prints each change of its command "
-                       "file. Needs --net-root."));
+        QStringLiteral("Keeps the client folder of each station NAME under the net root alive "
+                       "for the demo: writes its connection marker and prints each change of its "
+                       "command file. Needs --net-root."));
     const QCommandLineOption interval(QStringLiteral("interval-ms"),
                                       QStringLiteral("How often to look, in milliseconds"),
                                       QStringLiteral("N"), QStringLiteral("250"));
     cli.addOption(interval);
-    cli.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The station's name."));
+    cli.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("A station's name."),
+                              QStringLiteral("NAME..."));
     if (const auto status = cli.process(argc, argv))
         return *status;
     bool ok = false;
@@ -39,28 +42,37 @@ int main(int argc, char* argv[])
                                          "of 10 or more.")
                               .arg(cli.value(interval)));
     const QStringList names = cli.positionalArguments();
-    if (cli.settings().netRoot.isEmpty() || names.size() != 1)
-        return cli.refuse(QStringLiteral("Needs --net-root DIR and one NAME."));
+    if (cli.settings().netRoot.isEmpty() || names.isEmpty())
+        return cli.refuse(QStringLiteral("Needs --net-root DIR and a NAME."));
 
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    quendrix::setup::StationSimulator sim(cli.settings().netRoot, names.constFirst());
-    if (const QString error = sim.start(); !error.isEmpty()) {
-        err << error << '\n';
-        return 1;
+    // A hall of stations in one process: each looked at in turn, every interval.
+    std::vector<std::unique_ptr<quendrix::setup::StationSimulator>> sims;
+    for (const QString& name : names) {
+        sims.push_back(
+            std::make_unique<quendrix::setup::StationSimulator>(cli.settings().netRoot, name));
+        if (const QString error = sims.back()->start(); !error.isEmpty()) {
+            err << error << '\n';
+            for (auto& started : sims)
+                started->stop();
+            return 1;
+        }
     }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
         if (stopRequested) {
-            sim.stop();
+            for (auto& sim : sims)
+                sim->stop();
             app.quit();
             return;
         }
-        for (const QString& change : sim.poll())
-            out << change << Qt::endl;
+        for (auto& sim : sims)
+            for (const QString& change : sim->poll())
+                out << change << Qt::endl;
     });
     timer.start(intervalMs);
     return app.exec();
