@@ -14,8 +14,6 @@ namespace {
 // The longest block a counter opens: 32767 minutes. Older events cannot
 // belong to a block still running.
 constexpr qint64 longestBlockSecs = 32767LL * 60;
-// The slots of a counter's board.
-constexpr int boardSlots = 12;
 
 // The kinds that start or end a slot's block.
 const QList<EventKind>& slotKinds()
@@ -35,7 +33,8 @@ headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QList<QU
     if (cafes.isEmpty())
         return QList<RunningStation>();
     // The last of those events of each café's slot, one index probe each
-    // (events_by_slot).
+    // (events_by_slot), up to the highest slot the café ever logged: a
+    // board's size is the counter's own setting (a hall has a hundred).
     QString kinds;
     for (qsizetype i = 0; i < slotKinds().size(); ++i)
         kinds += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -44,17 +43,17 @@ headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QList<QU
         ids << cafe.toString(QUuid::WithoutBraces);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT c.id, e.cafe_name, s.slot, e.station, e.kind, "
-                       "to_char(e.time_utc AT TIME ZONE 'UTC', "
-                       "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), e.minutes "
-                       "FROM unnest(?::uuid[]) AS c(id) "
-                       "CROSS JOIN generate_series(0, %1) AS s(slot) "
-                       "CROSS JOIN LATERAL (SELECT cafe_name, station, kind, time_utc, "
-                       "minutes FROM %2 WHERE cafe_id = c.id AND slot = s.slot "
-                       "AND time_utc >= ?::timestamptz AND time_utc <= ?::timestamptz "
-                       "AND kind IN (%3) ORDER BY time_utc DESC, seq DESC LIMIT 1) AS e")
-            .arg(QString::number(boardSlots - 1), QLatin1String(headoffice::eventsTable), kinds));
+    q.prepare(QStringLiteral("SELECT c.id, e.cafe_name, s.slot, e.station, e.kind, "
+                             "to_char(e.time_utc AT TIME ZONE 'UTC', "
+                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), e.minutes "
+                             "FROM unnest(?::uuid[]) AS c(id) "
+                             "CROSS JOIN LATERAL generate_series(0, (SELECT coalesce(max(slot), 0) "
+                             "FROM %1 WHERE cafe_id = c.id)) AS s(slot) "
+                             "CROSS JOIN LATERAL (SELECT cafe_name, station, kind, time_utc, "
+                             "minutes FROM %1 WHERE cafe_id = c.id AND slot = s.slot "
+                             "AND time_utc >= ?::timestamptz AND time_utc <= ?::timestamptz "
+                             "AND kind IN (%2) ORDER BY time_utc DESC, seq DESC LIMIT 1) AS e")
+                  .arg(QLatin1String(headoffice::eventsTable), kinds));
     q.addBindValue(QLatin1Char('{') + ids.join(u',') + QLatin1Char('}'));
     q.addBindValue(eventTimeText(now.addSecs(-longestBlockSecs)));
     q.addBindValue(eventTimeText(now));

@@ -118,10 +118,11 @@ void TestWebService::initTestCase()
     QCOMPARE(m_b->book(kFirstDay.addYears(-3), 4), QString());
     QCOMPARE(m_b->book(kToday, 9), QString());
     // The slots as the boards left them at the service's now (10:30): A's
-    // first slot runs until 10:50, its second ran out at 10:05; B's third
-    // was stopped, its fourth carried on after a restart with 45 minutes.
+    // forty-first slot (a hall's) runs until 10:50, its second ran out at
+    // 10:05; B's third was stopped, its fourth carried on after a restart
+    // with 45 minutes.
     const QDate d = kToday;
-    QCOMPARE(m_a->record(QDateTime(d, QTime(10, 20)), EventKind::Opened, 0,
+    QCOMPARE(m_a->record(QDateTime(d, QTime(10, 20)), EventKind::Opened, 40,
                          QStringLiteral("PC-RUN-A"), 30),
              QString());
     QCOMPARE(m_a->record(QDateTime(d, QTime(10, 0)), EventKind::Opened, 1,
@@ -384,7 +385,7 @@ void TestWebService::runningStationsAreThoseTheCountersLeftRunning()
                  until.toString(QStringLiteral("hh:mm:ss")));
     };
     QVERIFY2(running.contains(
-                 row(kMarkupCafe, QStringLiteral("PC-RUN-A"), 1, QTime(10, 20), QTime(10, 50))),
+                 row(kMarkupCafe, QStringLiteral("PC-RUN-A"), 41, QTime(10, 20), QTime(10, 50))),
              qPrintable(running));
     QVERIFY2(running.contains(
                  row(kPlainCafe, QStringLiteral("PC-RUN-B"), 4, QTime(10, 25), QTime(11, 10))),
