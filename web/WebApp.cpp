@@ -14,7 +14,6 @@ namespace quendrix::web {
 namespace {
 
 constexpr const char* languageCookie = "quendrix_lang";
-constexpr const char* htmlType = "text/html; charset=utf-8";
 
 // The paths there are, and the methods each takes.
 QByteArray allowedMethods(const QString& path)
@@ -44,11 +43,6 @@ WebResponse redirect(const QByteArray& to)
     r.status = 303;
     r.headers << qMakePair(QByteArrayLiteral("Location"), to);
     return r;
-}
-
-WebResponse htmlResponse(int status, const QString& text)
-{
-    return WebResponse{status, htmlType, text.toUtf8(), {}};
 }
 
 // A form's fields: "+" is a space there, and %2B a plus.
@@ -164,42 +158,49 @@ WebResponse WebApp::message(const PageLanguage& language, int status, const QStr
     return htmlResponse(status, messagePageHtml(language, text));
 }
 
-WebResponse WebApp::handle(const WebRequest& request)
+QString WebApp::askedLanguage(const WebRequest& request) const
 {
-    const QString asked = request.method == "POST" && request.path == QLatin1String("/login") &&
-                                  request.body.size() <= maxBody
-                              ? formFields(request.body).queryItemValue(QStringLiteral("lang"))
-                              : request.query.queryItemValue(QStringLiteral("lang"));
-    const PageLanguage& language = m_languages.choose(asked, request.cookie(languageCookie),
-                                                      request.header("Accept-Language"));
+    if (request.method == "POST" && request.path == QLatin1String("/login"))
+        return request.body.size() <= maxBody
+                   ? formFields(request.body).queryItemValue(QStringLiteral("lang"))
+                   : QString();
+    return request.query.queryItemValue(QStringLiteral("lang"));
+}
 
-    WebResponse response;
+WebApp::Routed WebApp::route(const WebRequest& request)
+{
+    const PageLanguage& language = m_languages.choose(
+        askedLanguage(request), request.cookie(languageCookie), request.header("Accept-Language"));
     const QByteArray allowed = allowedMethods(request.path);
-    if (allowed.isEmpty()) {
-        response = message(language, 404,
-                           language.text(QT_TRANSLATE_NOOP("Web", "There is no such page.")));
-    } else if (!isAllowed(allowed, request.method)) {
-        response =
+    if (allowed.isEmpty())
+        return message(language, 404,
+                       language.text(QT_TRANSLATE_NOOP("Web", "There is no such page.")));
+    if (!isAllowed(allowed, request.method)) {
+        WebResponse r =
             message(language, 405, language.text(QT_TRANSLATE_NOOP("Web", "Not allowed here.")));
-        response.headers << qMakePair(QByteArrayLiteral("Allow"), allowed);
-    } else if (request.body.size() > maxBody) {
-        response = message(language, 413,
-                           language.text(QT_TRANSLATE_NOOP("Web", "The request was refused.")));
-    } else if (request.path == QLatin1String("/style.css")) {
-        response = WebResponse{200, "text/css; charset=utf-8", styleSheet(), {}};
-    } else if (request.path == QLatin1String("/login")) {
-        response = request.method == "POST" ? login(request, language)
-                                            : htmlResponse(200, loginPageHtml(language, {}));
-    } else if (request.path == QLatin1String("/logout")) {
-        response = logout(request);
-    } else if (const auto owner = m_sessions.ownerOf(request.cookie(sessionCookie))) {
-        response = page(request, language, *owner);
-    } else {
-        response = redirect("/login");
+        r.headers << qMakePair(QByteArrayLiteral("Allow"), allowed);
+        return r;
     }
+    if (request.body.size() > maxBody)
+        return message(language, 413,
+                       language.text(QT_TRANSLATE_NOOP("Web", "The request was refused.")));
+    if (request.path == QLatin1String("/style.css"))
+        return WebResponse{200, "text/css; charset=utf-8", styleSheet(), {}};
+    if (request.path == QLatin1String("/login"))
+        return request.method == "POST" ? login(request, language)
+                                        : htmlResponse(200, loginPageHtml(language, {}));
+    if (request.path == QLatin1String("/logout"))
+        return logout(request);
+    if (const auto owner = m_sessions.ownerOf(request.cookie(sessionCookie)))
+        return page(request, language, *owner);
+    return redirect("/login");
+}
 
+WebResponse WebApp::finish(const WebRequest& request, WebResponse response) const
+{
     // The owner's choice of language is kept for the pages that follow.
-    if (!asked.isEmpty() && asked == language.code())
+    const QString asked = askedLanguage(request);
+    if (!asked.isEmpty() && m_languages.codes().contains(asked))
         response.headers << qMakePair(QByteArrayLiteral("Set-Cookie"),
                                       QByteArray(languageCookie) + '=' + asked.toLatin1() +
                                           "; Path=/; Max-Age=31536000; SameSite=Strict" +
@@ -217,6 +218,26 @@ WebResponse WebApp::handle(const WebRequest& request)
         response.headers << qMakePair(QByteArrayLiteral("Cache-Control"),
                                       QByteArrayLiteral("no-store"));
     return response;
+}
+
+WebResponse WebApp::handle(const WebRequest& request)
+{
+    Routed routed = route(request);
+    if (PageJob* job = std::get_if<PageJob>(&routed)) {
+        QSqlDatabase* db = headOffice();
+        if (!db) {
+            const PageLanguage& language = m_languages.choose(job->language, {}, {});
+            return finish(request, message(language, 503,
+                                           language.text(QT_TRANSLATE_NOOP(
+                                               "Web", "Head office cannot be read now."))));
+        }
+        bool failed = false;
+        WebResponse response = renderPage(*job, m_languages, *db, m_cafeList, &failed);
+        if (failed)
+            dropHeadOffice();
+        return finish(request, std::move(response));
+    }
+    return finish(request, std::get<WebResponse>(std::move(routed)));
 }
 
 WebResponse WebApp::login(const WebRequest& request, const PageLanguage& language)
@@ -271,72 +292,24 @@ WebResponse WebApp::logout(const WebRequest& request)
     return r;
 }
 
-std::variant<QList<HeadOfficeCafe>, QString> WebApp::cafes(QSqlDatabase& db)
+WebApp::Routed WebApp::page(const WebRequest& request, const PageLanguage& language,
+                            const QString& owner)
 {
-    constexpr qint64 lifetimeMs = 60 * 1000;
-    const qint64 now = m_clock.steadyMs();
-    if (!m_cafes || now - m_cafesReadMs >= lifetimeMs) {
-        auto read = headOfficeCafesOf(db);
-        if (const QString* error = std::get_if<QString>(&read))
-            return *error;
-        m_cafes = std::move(std::get<QList<HeadOfficeCafe>>(read));
-        m_cafesReadMs = now;
-    }
-    return *m_cafes;
-}
-
-WebResponse WebApp::page(const WebRequest& request, const PageLanguage& language,
-                         const QString& owner)
-{
-    const QDate today = m_clock.now().date();
-    auto read = readPageRequest(request.query, today, m_regional.locale().firstDayOfWeek());
+    const QDateTime now = m_clock.now();
+    auto read = readPageRequest(request.query, now.date(), m_regional.locale().firstDayOfWeek());
     if (const QString* refused = std::get_if<QString>(&read))
         return message(language, 400, language.shown(*refused, "Web"));
     const PageRequest& r = std::get<PageRequest>(read);
-    const bool events = request.path == QLatin1String("/events");
-    const PageFrame frame{
-        language, m_regional, owner, m_languages.codes(), request.path, canonicalQuery(r, events)};
-    const WebResponse unreadable = message(
-        language, 503, language.text(QT_TRANSLATE_NOOP("Web", "Head office cannot be read now.")));
-
-    QSqlDatabase* db = headOffice();
-    if (!db)
-        return unreadable;
-    const auto failed = [&](const QString& error) {
-        // The reason goes to the service's log, never to the page.
-        qWarning("quendrix-web: head office: %s", qPrintable(error));
-        dropHeadOffice();
-        return unreadable;
-    };
-    auto cafes = this->cafes(*db);
-    if (const QString* error = std::get_if<QString>(&cafes))
-        return failed(*error);
-    if (events) {
-        EventsPage p{r, {}, false, std::get<QList<HeadOfficeCafe>>(cafes)};
-        auto read = headOfficeEventsOf(*db, QDateTime(r.from, QTime(0, 0)),
-                                       QDateTime(r.to.addDays(1), QTime(0, 0)), m_options.maxEvents,
-                                       &p.cut, r.cafe);
-        if (const QString* error = std::get_if<QString>(&read))
-            return failed(*error);
-        p.events = filterEvents(std::get<QList<LedgerEvent>>(read), r.station, r.kind);
-        return htmlResponse(200, eventsPageHtml(frame, p));
-    }
-    TakingsPage p{r, {}, std::get<QList<HeadOfficeCafe>>(cafes), {}};
-    auto takings = headOfficeTakingsOf(*db, r.from, r.to, r.cafe);
-    if (const TakingsError* error = std::get_if<TakingsError>(&takings))
-        return failed(error->text);
-    p.takings = std::move(std::get<HeadOfficeTakings>(takings));
-    QList<QUuid> shown;
-    if (!r.cafe.isNull())
-        shown << r.cafe;
-    else
-        for (const HeadOfficeCafe& c : p.cafes)
-            shown << c.id;
-    auto running = headOfficeRunningStations(*db, m_clock.now().toUTC(), shown);
-    if (const QString* error = std::get_if<QString>(&running))
-        return failed(*error);
-    p.running = std::move(std::get<QList<RunningStation>>(running));
-    return htmlResponse(200, takingsPageHtml(frame, p));
+    return PageJob{request.path,
+                   r,
+                   language.code(),
+                   m_regional,
+                   owner,
+                   m_languages.codes(),
+                   canonicalQuery(r, request.path == QLatin1String("/events")),
+                   now.toUTC(),
+                   m_clock.steadyMs(),
+                   m_options.maxEvents};
 }
 
 } // namespace quendrix::web

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Clock.h"
-#include "HeadOfficeTakings.h"
 #include "HeadOfficeTarget.h"
 #include "LoginGuard.h"
 #include "OwnerStore.h"
+#include "PageJob.h"
 #include "PageLanguage.h"
 #include "RegionalSettings.h"
 #include "Sessions.h"
+#include "WebMessage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,28 +18,6 @@
 #include <QUrlQuery>
 
 namespace quendrix::web {
-
-using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-// A request as the service reads it, apart from HTTP's wiring.
-struct WebRequest {
-    QByteArray method; // "GET", "POST", ...
-    QString path;
-    QUrlQuery query;
-    Headers headers;
-    QByteArray body;
-    QString address; // the peer's
-
-    QByteArray header(const QByteArray& name) const;
-    QString cookie(const QByteArray& name) const;
-};
-
-struct WebResponse {
-    int status = 200;
-    QByteArray contentType;
-    QByteArray body;
-    Headers headers;
-};
 
 // The owner's web service without its HTTP wiring: who is logged in, the
 // pages, and head office read with the reports role. One thread: the
@@ -59,7 +38,17 @@ public:
     WebApp(const Clock& clock, Options options, RegionalSettings regional = {});
     ~WebApp();
 
+    // An answer at once, or a page of head office to read (anywhere: on a
+    // thread of its own, with renderPage) and then to finish.
+    using Routed = std::variant<WebResponse, PageJob>;
+    Routed route(const WebRequest& request);
+    // The headers every answer carries, and the owner's choice of language.
+    WebResponse finish(const WebRequest& request, WebResponse response) const;
+    // Both on this thread, a page read on a connection of the app's own.
     WebResponse handle(const WebRequest& request);
+
+    const HeadOfficeTarget& headOfficeTarget() const { return m_options.headOffice; }
+    CafeList& cafeList() { return m_cafeList; }
 
     static constexpr const char* sessionCookie = "quendrix_session";
     static constexpr qsizetype maxBody = 4096;
@@ -67,15 +56,14 @@ public:
 private:
     WebResponse login(const WebRequest& request, const PageLanguage& language);
     WebResponse logout(const WebRequest& request);
-    WebResponse page(const WebRequest& request, const PageLanguage& language, const QString& owner);
+    Routed page(const WebRequest& request, const PageLanguage& language, const QString& owner);
+    // The language asked for by a link or the login form.
+    QString askedLanguage(const WebRequest& request) const;
     WebResponse message(const PageLanguage& language, int status, const QString& text) const;
     QString peer(const WebRequest& request) const;
     // The head-office connection, opened when needed; null when it cannot be.
     QSqlDatabase* headOffice();
     void dropHeadOffice();
-    // The cafés to choose from, read again at most once a minute: reading
-    // them walks the whole daily rollup.
-    std::variant<QList<HeadOfficeCafe>, QString> cafes(QSqlDatabase& db);
 
     const Clock& m_clock;
     Options m_options;
@@ -86,8 +74,7 @@ private:
     PageLanguages m_languages;
     QString m_connection;
     QSqlDatabase m_db;
-    std::optional<QList<HeadOfficeCafe>> m_cafes;
-    qint64 m_cafesReadMs = 0;
+    CafeList m_cafeList;
 };
 
 } // namespace quendrix::web

@@ -1,5 +1,6 @@
 #include "WebServer.h"
 
+#include "Pages.h"
 #include "WebApp.h"
 
 #include <QCoreApplication>
@@ -7,9 +8,15 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTcpSocket>
+#include <QUuid>
+#include <QtConcurrent>
+#include <memory>
 
 namespace quendrix::web {
 
@@ -40,6 +47,76 @@ QByteArray methodName(QHttpServerRequest::Method method)
         return "UNKNOWN";
     }
 }
+void write(const WebResponse& answer, QHttpServerResponder&& responder)
+{
+    QHttpServerResponse response(answer.contentType, answer.body,
+                                 QHttpServerResponse::StatusCode(answer.status));
+    for (const auto& [name, value] : answer.headers)
+        response.addHeader(name, value);
+    response.write(std::move(responder));
+}
+
+// A reader thread's own head-office connection, made at its first page and
+// removed when the thread ends.
+class ReaderConnection {
+public:
+    ~ReaderConnection() { drop(); }
+
+    QSqlDatabase* open(const HeadOfficeTarget& target)
+    {
+        if (m_name.isEmpty()) {
+            m_name = QStringLiteral("quendrix-web-reader-%1")
+                         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            if (const QString error = target.addConnection(m_name); !error.isEmpty()) {
+                qWarning("quendrix-web: %s", qPrintable(error));
+                m_name.clear();
+                return nullptr;
+            }
+            m_db = QSqlDatabase::database(m_name, false);
+        }
+        if (!m_db.isOpen() && !m_db.open()) {
+            qWarning("quendrix-web: head office %s: %s", qPrintable(target.shown()),
+                     qPrintable(m_db.lastError().text()));
+            drop();
+            return nullptr;
+        }
+        return &m_db;
+    }
+
+    // After a failure: the next page connects again.
+    void drop()
+    {
+        if (m_name.isEmpty())
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+WebResponse readPage(const PageJob& job, const HeadOfficeTarget& target, CafeList& cafes)
+{
+    // Each thread its own catalogues: a translator is not shared across threads.
+    thread_local const PageLanguages languages;
+    thread_local ReaderConnection connection;
+    QSqlDatabase* db = connection.open(target);
+    if (!db) {
+        const PageLanguage& language = languages.choose(job.language, {}, {});
+        return htmlResponse(503, messagePageHtml(language, language.text(QT_TRANSLATE_NOOP(
+                                                               "Web", "Head office cannot be "
+                                                                      "read now."))));
+    }
+    bool failed = false;
+    WebResponse page = renderPage(job, languages, *db, cafes, &failed);
+    if (failed)
+        connection.drop();
+    return page;
+}
 } // namespace
 
 WebServer::WebServer(WebApp& app)
@@ -57,13 +134,31 @@ WebServer::WebServer(WebApp& app)
         r.headers = request.headers();
         r.body = request.body();
         r.address = request.remoteAddress().toString();
-        const WebResponse answer = m_app.handle(r);
-        QHttpServerResponse response(answer.contentType, answer.body,
-                                     QHttpServerResponse::StatusCode(answer.status));
-        for (const auto& [name, value] : answer.headers)
-            response.addHeader(name, value);
-        response.write(std::move(responder));
+        WebApp::Routed routed = m_app.route(r);
+        if (const WebResponse* now = std::get_if<WebResponse>(&routed)) {
+            write(m_app.finish(r, *now), std::move(responder));
+            return;
+        }
+        // The answer is written here once the page is read, unless its
+        // connection has gone by then.
+        QTcpSocket* socket = responder.socket();
+        auto waiting = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QtConcurrent::run(&m_readers, [job = std::get<PageJob>(std::move(routed)),
+                                       target = m_app.headOfficeTarget(),
+                                       cafes = &m_app.cafeList()] {
+            return readPage(job, target, *cafes);
+        }).then(socket, [this, r, waiting](const WebResponse& page) {
+            write(m_app.finish(r, page), std::move(*waiting));
+        });
     });
+    m_readers.setMaxThreadCount(readerThreads);
+    // Threads and their connections stay for the service's life.
+    m_readers.setExpiryTimeout(-1);
+}
+
+WebServer::~WebServer()
+{
+    m_readers.waitForDone();
 }
 
 QString WebServer::useTls(const QString& certificateFile, const QString& keyFile)

@@ -191,12 +191,13 @@ int main(int argc, char* argv[])
         for (const QString& connections : {QStringLiteral("1"), clients}) {
             QProcess wrk;
             wrk.setProcessChannelMode(QProcess::MergedChannels);
-            wrk.start(QStringLiteral("wrk"),
-                      {QStringLiteral("-t2"), QStringLiteral("-c") + connections,
-                       QStringLiteral("-d") + seconds + u's', QStringLiteral("--timeout"),
-                       QStringLiteral("10s"), QStringLiteral("-s"), script, QStringLiteral("-H"),
-                       QStringLiteral("Cookie: ") + QString::fromLatin1(session),
-                       QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+            wrk.start(
+                QStringLiteral("wrk"),
+                {connections == QLatin1String("1") ? QStringLiteral("-t1") : QStringLiteral("-t2"),
+                 QStringLiteral("-c") + connections, QStringLiteral("-d") + seconds + u's',
+                 QStringLiteral("--timeout"), QStringLiteral("10s"), QStringLiteral("-s"), script,
+                 QStringLiteral("-H"), QStringLiteral("Cookie: ") + QString::fromLatin1(session),
+                 QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
             if (!wrk.waitForFinished(seconds.toInt() * 1000 + 60000) || wrk.exitCode() != 0)
                 die(QStringLiteral("wrk failed: ") + QString::fromLocal8Bit(wrk.readAll()));
             const QString out = QString::fromLocal8Bit(wrk.readAll());

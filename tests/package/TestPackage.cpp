@@ -49,7 +49,7 @@ private:
 namespace {
 
 const QStringList packages{QStringLiteral("quendrix-server"), QStringLiteral("quendrix-station"),
-                           QStringLiteral("quendrix-common")};
+                           QStringLiteral("quendrix-common"), QStringLiteral("quendrix-web")};
 
 QStringList lines(const QString& text)
 {
@@ -180,6 +180,11 @@ void TestPackage::contents_data()
         << QStringList{QStringLiteral("usr/bin/quendrix-setup")} + docs(packages[2]) +
                QStringList{QStringLiteral("usr/share/icons/hicolor/scalable/apps/quendrix.svg"),
                            QStringLiteral("usr/share/man/man1/quendrix-setup.1.gz")};
+    QTest::newRow("web") << packages[3]
+                         << QStringList{QStringLiteral("lib/systemd/system/quendrix-web.service"),
+                                        QStringLiteral("usr/bin/quendrix-web")} +
+                                docs(packages[3]) +
+                                QStringList{QStringLiteral("usr/share/man/man1/quendrix-web.1.gz")};
 }
 
 // Exactly the files listed, owned by root and writable by no one else.
@@ -250,8 +255,18 @@ void TestPackage::control_data()
     QTest::newRow("common") << packages[2]
                             << QStringList{QStringLiteral("libqt6sql6-sqlite"),
                                            QStringLiteral("libqt6sql6-psql"),
-                                           QStringLiteral("libqt6sql6"), QStringLiteral("libc6")}
+                                           QStringLiteral("libqt6sql6"),
+                                           QStringLiteral("libsodium23"), QStringLiteral("libc6")}
                             << false;
+    QTest::newRow("web") << packages[3]
+                         << QStringList{common,
+                                        QStringLiteral("libqt6sql6-psql"),
+                                        QStringLiteral("adduser"),
+                                        QStringLiteral("systemd"),
+                                        QStringLiteral("libqt6httpserver6"),
+                                        QStringLiteral("libsodium23"),
+                                        QStringLiteral("libc6")}
+                         << true;
 }
 
 void TestPackage::control()
@@ -335,6 +350,7 @@ void TestPackage::programsStart_data()
     QTest::newRow("ServerPicker") << QStringLiteral("ServerPicker") << station;
     QTest::newRow("quendrix-station") << QStringLiteral("quendrix-station") << station;
     QTest::newRow("quendrix-setup") << QStringLiteral("quendrix-setup") << QString();
+    QTest::newRow("quendrix-web") << QStringLiteral("quendrix-web") << QString();
 }
 
 void TestPackage::programsStart()

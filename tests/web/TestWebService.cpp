@@ -235,8 +235,8 @@ void TestWebService::requestTable_data()
     row("sql-looking station is only a name", "GET",
         "/events?period=month&station=x%27%20OR%20%271%27%3D%271", none, "valid", 200,
         "value=\"x&#39; OR &#39;1&#39;=&#39;1\"", "PC-RUN-A");
-    row("a space written as + by a form", "GET", "/events?period=month&station=PC+1", none,
-        "valid", 200, "value=\"PC 1\"");
+    row("a space written as + by a form", "GET", "/events?period=month&station=PC+1", none, "valid",
+        200, "value=\"PC 1\"");
     row("over-long value", "GET", "/?period=" + QByteArray(65, 'x'), none, "valid", 400,
         "The request was refused.");
     row("over-long station", "GET", "/events?station=" + QByteArray(65, 'x'), none, "valid", 400,
