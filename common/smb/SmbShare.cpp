@@ -465,11 +465,6 @@ IoResult SmbShare::read(const QString& uncPath)
     return run(uncPath, op::read, {}, false);
 }
 
-void SmbShare::connectAhead(const QString& computer)
-{
-    read(stationPath(computer, win::markerFileTail));
-}
-
 IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes)
 {
     return run(uncPath, op::write, bytes, true);

@@ -147,7 +147,6 @@ void ServerApp::start()
     }
     startHeadOffice();
     resumeRunningBlocks();
-    m_board->connectListed();
     m_form6->show();
 }
 

@@ -30,6 +30,10 @@ struct WebCounter {
         : cafe{QUuid::createUuid(), name}
         , shipper(std::make_unique<Shipper>(f.path, cafe, target, f.clock, 50))
     {
+        // A hall's counter: its board has a hundred slots.
+        f.ledger.close();
+        f.ledger.setSlotCount(100);
+        QVERIFY(f.ledger.open().ok());
     }
 
     // count bookings on date, from 08:00, a minute apart: games and
