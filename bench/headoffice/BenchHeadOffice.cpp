@@ -19,7 +19,7 @@
 #include "HeadOfficeTakings.h"
 #include "RegionalSettings.h"
 #include "Shipper.h"
-#include "support/PostgresCluster.h"
+#include "support/HeadOfficeCluster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,18 +129,10 @@ int main(int argc, char* argv[])
 
     test::PostgresCluster cluster;
     runningCluster = &cluster;
-    if (const QString error = cluster.start(); !error.isEmpty())
-        die(error);
-    auto admin = std::get<HeadOfficeTarget>(
-        HeadOfficeTarget::parse(cluster.uri(QLatin1String(cluster.superuser))));
-    admin.passwordFile = cluster.adminPasswordFile();
-    if (const QString error = admin.addConnection(QStringLiteral("admin")); !error.isEmpty())
+    if (const QString error = test::startHeadOffice(cluster, QStringLiteral("admin"));
+        !error.isEmpty())
         die(error);
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
-    if (!db.open())
-        die(db.lastError().text());
-    if (const QString error = headoffice::apply(db); !error.isEmpty())
-        die(error);
     QSqlQuery q(db);
     exec(q,
          QStringLiteral("CREATE ROLE counter LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));

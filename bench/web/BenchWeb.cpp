@@ -10,7 +10,7 @@
 //   bench_web QUENDRIX_WEB [PER_CAFE] [CAFES] [CLIENTS] [SECONDS]
 #include "HeadOfficeSchema.h"
 #include "OwnerStore.h"
-#include "support/PostgresCluster.h"
+#include "support/HeadOfficeCluster.h"
 #include "web/WebFixture.h"
 
 #include <QCoreApplication>
@@ -77,19 +77,11 @@ int main(int argc, char* argv[])
 
     test::PostgresCluster cluster;
     runningCluster = &cluster;
-    if (const QString error = cluster.start(); !error.isEmpty())
-        die(error);
-    auto admin = std::get<HeadOfficeTarget>(
-        HeadOfficeTarget::parse(cluster.uri(QLatin1String(cluster.superuser))));
-    admin.passwordFile = cluster.adminPasswordFile();
-    if (const QString error = admin.addConnection(QStringLiteral("admin")); !error.isEmpty())
+    if (const QString error = test::startHeadOffice(cluster, QStringLiteral("admin"));
+        !error.isEmpty())
         die(error);
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
-        if (!db.open())
-            die(db.lastError().text());
-        if (const QString error = headoffice::apply(db); !error.isEmpty())
-            die(error);
         QSqlQuery q(db);
         exec(q, QStringLiteral(
                     "CREATE ROLE owner LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_reports"));

@@ -1,0 +1,33 @@
+#pragma once
+
+// A head office of a test's or a bench's own: the cluster started, an
+// administrator's connection open on it, the schema made.
+#include "HeadOfficeSchema.h"
+#include "HeadOfficeTarget.h"
+#include "support/PostgresCluster.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace quendrix::test {
+
+// The error, empty once the connection named connection is open with the
+// schema in place.
+inline QString startHeadOffice(PostgresCluster& cluster, const QString& connection)
+{
+    if (QString error = cluster.start(); !error.isEmpty())
+        return error;
+    auto parsed = HeadOfficeTarget::parse(cluster.uri(QLatin1String(PostgresCluster::superuser)));
+    if (const QString* error = std::get_if<QString>(&parsed))
+        return *error;
+    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(parsed);
+    admin.passwordFile = cluster.adminPasswordFile();
+    if (QString error = admin.addConnection(connection); !error.isEmpty())
+        return error;
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.open())
+        return db.lastError().text();
+    return headoffice::apply(db);
+}
+
+} // namespace quendrix::test
