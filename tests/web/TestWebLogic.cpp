@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 using namespace quendrix;
@@ -33,6 +34,8 @@ private slots:
     void escapesEveryMarkupCharacter();
     void ownersFileKeepsHashesOnly();
     void ownersFileReadableByOthersIsRefused();
+    void oldHashCostsLetInAndAreRenewed_data();
+    void oldHashCostsLetInAndAreRenewed();
     void ownerNamesAndPasswordsAreChecked_data();
     void ownerNamesAndPasswordsAreChecked();
     void sessionsExpireAndRefuseAlteredTokens();
@@ -109,6 +112,70 @@ void TestWebLogic::ownersFileReadableByOthersIsRefused()
     QVERIFY(!store.verify(QStringLiteral("amina"), "first-secret", &error));
     QVERIFY2(error.contains(QLatin1String("0600")), qPrintable(error));
     QVERIFY(!store.setOwner(QStringLiteral("karim"), "karims-secret").isEmpty());
+}
+
+void TestWebLogic::oldHashCostsLetInAndAreRenewed_data()
+{
+    QTest::addColumn<quint64>("ops");
+    QTest::addColumn<quint64>("memory");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("renewed");
+    constexpr quint64 old = 64ULL << 20; // libsodium's interactive cost
+    constexpr quint64 today = 19ULL << 20;
+    QTest::newRow("older cost, right password")
+        << quint64(2) << old << QByteArray("first-secret") << true << true;
+    QTest::newRow("older cost, wrong password")
+        << quint64(2) << old << QByteArray("other-secret") << false << false;
+    QTest::newRow("more passes, right password")
+        << quint64(3) << today << QByteArray("first-secret") << true << true;
+    QTest::newRow("today's cost, right password")
+        << quint64(2) << today << QByteArray("first-secret") << true << false;
+}
+
+void TestWebLogic::oldHashCostsLetInAndAreRenewed()
+{
+    QFETCH(quint64, ops);
+    QFETCH(quint64, memory);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, accepted);
+    QFETCH(bool, renewed);
+    QVERIFY(sodium_init() >= 0);
+    // An owners file as an older release wrote it, beside an owner of today.
+    char hash[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(hash, "first-secret", 12, ops, size_t(memory)), 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("owners"));
+    OwnerStore store(path);
+    QCOMPARE(store.setOwner(QStringLiteral("karim"), "karims-secret"), QString());
+    const auto fileText = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("amina\t" + QByteArray(hash) + '\n');
+    }
+    const QByteArray before = fileText();
+    // Today's cost: Argon2id, 19 MiB, two passes.
+    QVERIFY2(before.contains("karim\t$argon2id$v=19$m=19456,t=2,p=1$"), before.constData());
+
+    QString error;
+    QCOMPARE(store.verify(QStringLiteral("amina"), password, &error), accepted);
+    QCOMPARE(error, QString());
+    const QByteArray after = fileText();
+    QCOMPARE(after != before, renewed);
+    QVERIFY(after.contains(
+        "amina\t$argon2id$v=19$m=" +
+        (renewed ? QByteArray("19456,t=2,")
+                 : QByteArray::number(memory >> 10) + ",t=" + QByteArray::number(ops) + ',')));
+    // The owner's password still lets them in, and only theirs; the other
+    // owner is untouched.
+    QVERIFY(store.verify(QStringLiteral("amina"), "first-secret", &error));
+    QVERIFY(!store.verify(QStringLiteral("amina"), "other-secret", &error));
+    QVERIFY(store.verify(QStringLiteral("karim"), "karims-secret", &error));
+    QCOMPARE(after.count('\n'), 2);
 }
 
 void TestWebLogic::ownerNamesAndPasswordsAreChecked_data()
