@@ -135,9 +135,11 @@ QString tableHtml(const PageFrame& f, const ReportTable& t, int shownColumn = -1
                 text = kindShown(l, text);
             // Names may be Latin or Arabic: each text cell takes the
             // direction of its own text, so "<b> & Co" keeps its order in
-            // an Arabic page; numbers stand at the far end.
-            out += isNumberCell(row[c])
-                       ? QStringLiteral("<td class=\"n\">%1</td>").arg(html(text))
+            // an Arabic page; numbers stand at the far end. The row's name
+            // (first column) stays on one line.
+            out += isNumberCell(row[c]) ? QStringLiteral("<td class=\"n\">%1</td>").arg(html(text))
+                   : c == 0
+                       ? QStringLiteral("<td dir=\"auto\" class=\"name\">%1</td>").arg(html(text))
                        : QStringLiteral("<td dir=\"auto\">%1</td>").arg(html(text));
         }
         out += QLatin1String("</tr>");
@@ -166,12 +168,13 @@ QString runningHtml(const PageFrame& f, const QList<RunningStation>& running)
                     html(l.shown(slotHeaderText)), html(l.text(QT_TRANSLATE_NOOP("Web", "Since"))),
                     html(l.text(QT_TRANSLATE_NOOP("Web", "Until"))));
     for (const RunningStation& s : running) {
-        out += QStringLiteral(
-                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
-                   "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
-                   .arg(html(s.cafe), html(s.station), QString::number(s.slot + 1),
-                        html(displayText(s.since, f.regional)),
-                        html(displayText(s.until, f.regional)));
+        out +=
+            QStringLiteral("<tr><td dir=\"auto\">%1</td><td dir=\"auto\" class=\"name\">%2</td><td "
+                           "class=\"n\">%3</td>"
+                           "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
+                .arg(html(s.cafe), html(s.station), QString::number(s.slot + 1),
+                     html(displayText(s.since, f.regional)),
+                     html(displayText(s.until, f.regional)));
     }
     return out + QLatin1String("</tbody></table></div></section>");
 }
@@ -270,6 +273,9 @@ QByteArray styleSheet()
         "table{border-collapse:collapse;width:100%}"
         "th,td{padding:.35rem .5rem;border-bottom:1px solid #e3e5e8;text-align:start}"
         "td.n{text-align:end;font-variant-numeric:tabular-nums;white-space:nowrap}"
+        // A station's name ("PC-12") broken at its hyphen reads as two; the
+        // table scrolls sideways instead.
+        "td.name{white-space:nowrap}"
         "tr.total td{font-weight:700}"
         ".login{max-width:22rem}.login form{display:flex;flex-direction:column;gap:.75rem}"
         ".login label{display:flex;flex-direction:column}"
