@@ -90,11 +90,25 @@ QString filters(const PageFrame& f, const PageRequest& r, const QList<HeadOffice
           std::pair{P::Month, QT_TRANSLATE_NOOP("Web", "This month")},
           std::pair{P::Range, QT_TRANSLATE_NOOP("Web", "From – to")}})
         out += option(periodWord(period), l.text(source), r.period == period);
-    out += QStringLiteral("</select></label><label>%1 <input type=\"date\" name=\"from\" "
-                          "value=\"%2\"></label><label>%3 <input type=\"date\" name=\"to\" "
-                          "value=\"%4\"></label>")
-               .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "From"))), r.from.toString(Qt::ISODate),
-                    html(l.text(QT_TRANSLATE_NOOP("Web", "To"))), r.to.toString(Qt::ISODate));
+    // Text boxes in the page's own date format: a date input would show the
+    // browser's order (01/15/2026) beside the page's (15/01/2026).
+    const QString boxFormat = dateBoxFormat(f.regional);
+    const QLocale locale = f.regional.locale();
+    const QString box =
+        QStringLiteral("<label>%1 <input type=\"text\" name=\"%2\" value=\"%3\" maxlength=\"%4\" "
+                       "size=\"11\" autocomplete=\"off\"%5></label>");
+    const QString numeric = boxFormat.contains(QLatin1String("MMM"))
+                                ? QString()
+                                : QStringLiteral(" inputmode=\"numeric\"");
+    out += QLatin1String("</select></label>");
+    out += box.arg(html(l.text(QT_TRANSLATE_NOOP("Web", "From"))), QStringLiteral("from"),
+                   html(locale.toString(r.from, boxFormat)))
+               .arg(maxValueLength)
+               .arg(numeric);
+    out += box.arg(html(l.text(QT_TRANSLATE_NOOP("Web", "To"))), QStringLiteral("to"),
+                   html(locale.toString(r.to, boxFormat)))
+               .arg(maxValueLength)
+               .arg(numeric);
     if (events) {
         out += QStringLiteral("<label>%1 <input type=\"text\" name=\"station\" maxlength=\"%2\" "
                               "value=\"%3\"></label><label>%4 <select name=\"kind\">")
@@ -262,6 +276,8 @@ QByteArray styleSheet()
         "h1{font-size:1.2rem;margin:.25rem 0}h2{font-size:1.05rem;margin:1rem 0 .4rem}"
         ".filters{display:flex;flex-wrap:wrap;gap:.5rem;align-items:end;margin-bottom:.75rem}"
         ".filters label{display:flex;flex-direction:column;font-size:.85rem;flex:1 1 9rem}"
+        // A date box as wide as its label, not as its own default width.
+        ".filters input{width:100%}"
         "input,select,button{font:inherit;padding:.35rem;min-height:2.4rem}"
         "button{background:#1f6feb;color:#fff;border:0;border-radius:.3rem;padding:.35rem .9rem}"
         ".summary{background:#fff;border-radius:.4rem;padding:.6rem .75rem}"

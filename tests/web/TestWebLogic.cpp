@@ -43,6 +43,8 @@ private slots:
     void failedLoginsAreBounded();
     void queryValuesAreCheckedOrRefused_data();
     void queryValuesAreCheckedOrRefused();
+    void dateBoxesReadBackAsTheirDay_data();
+    void dateBoxesReadBackAsTheirDay();
     void languageFollowsChoiceThenBrowser_data();
     void languageFollowsChoiceThenBrowser();
     void chartMirrorsRightToLeft();
@@ -294,6 +296,15 @@ void TestWebLogic::queryValuesAreCheckedOrRefused_data()
         << QDate();
     QTest::newRow("no such day") << QStringLiteral("period=range&from=2026-02-30&to=2026-03-01")
                                  << false << QDate() << QDate();
+    QTest::newRow("range in the date boxes' format")
+        << QStringLiteral("period=range&from=30/12/2025&to=02/01/2026") << true
+        << QDate(2025, 12, 30) << QDate(2026, 1, 2);
+    QTest::newRow("the browser's month-first order is not the page's")
+        << QStringLiteral("period=range&from=12/30/2025&to=01/02/2026") << false << QDate()
+        << QDate();
+    QTest::newRow("no such day in the boxes' format")
+        << QStringLiteral("period=range&from=30/02/2026&to=01/03/2026") << false << QDate()
+        << QDate();
     QTest::newRow("date with time")
         << QStringLiteral("period=range&from=2026-01-01T00:00&to=2026-01-02") << false << QDate()
         << QDate();
@@ -319,7 +330,9 @@ void TestWebLogic::queryValuesAreCheckedOrRefused()
     QFETCH(bool, accepted);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
-    const auto read = readPageRequest(QUrlQuery(query), QDate(2026, 1, 15), Qt::Saturday);
+    RegionalSettings regional(QLocale::c());
+    regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    const auto read = readPageRequest(QUrlQuery(query), QDate(2026, 1, 15), Qt::Saturday, regional);
     QCOMPARE(read.index() == 0, accepted);
     if (!accepted) {
         // The reason never repeats the value.
@@ -328,6 +341,50 @@ void TestWebLogic::queryValuesAreCheckedOrRefused()
     }
     QCOMPARE(std::get<PageRequest>(read).from, from);
     QCOMPARE(std::get<PageRequest>(read).to, to);
+}
+
+void TestWebLogic::dateBoxesReadBackAsTheirDay_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown"); // in the box, for 2026-01-05
+    QTest::newRow("day first") << "C"
+                               << "dd/MM/yyyy"
+                               << "05/01/2026";
+    QTest::newRow("two-digit year widened") << "C"
+                                            << "d.M.yy"
+                                            << "5.1.2026";
+    QTest::newRow("month first") << "en_US"
+                                 << "M/d/yyyy"
+                                 << "1/5/2026";
+    QTest::newRow("month's name") << "en_GB"
+                                  << "d MMM yyyy"
+                                  << "5 Jan 2026";
+    QTest::newRow("arabic") << "ar_DZ"
+                            << "dd/MM/yyyy"
+                            << "05/01/2026";
+}
+
+// What the page writes in its date boxes is read back as the same day when
+// the form is sent, whatever the regional format.
+void TestWebLogic::dateBoxesReadBackAsTheirDay()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    RegionalSettings regional{QLocale(locale)};
+    regional.setShortDateFormat(format);
+    const QDate day(2026, 1, 5);
+    const QString box = regional.locale().toString(day, dateBoxFormat(regional));
+    QCOMPARE(box, shown);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("period"), QStringLiteral("range"));
+    query.addQueryItem(QStringLiteral("from"), box);
+    query.addQueryItem(QStringLiteral("to"), box);
+    const auto read = readPageRequest(query, QDate(2026, 1, 15), Qt::Saturday, regional);
+    QCOMPARE(read.index(), 0u);
+    QCOMPARE(std::get<PageRequest>(read).from, day);
+    QCOMPARE(std::get<PageRequest>(read).to, day);
 }
 
 void TestWebLogic::languageFollowsChoiceThenBrowser_data()
