@@ -27,6 +27,7 @@ const QString xorgFile = QStringLiteral("/etc/X11/xorg.conf.d/50-quendrix-statio
 const QString logindFile = QStringLiteral("/etc/systemd/logind.conf.d/50-quendrix-station.conf");
 const QString sysctlFile = QStringLiteral("/etc/sysctl.d/50-quendrix-station.conf");
 const QString commonAccount = QStringLiteral("/etc/pam.d/common-account");
+const QString commonSession = QStringLiteral("/etc/pam.d/common-session");
 
 QString tr(const char* text)
 {
@@ -97,14 +98,10 @@ Result<QByteArray> readPasswordFile(const QString& path)
     return line;
 }
 
-// A PAM stack file that calls our module on a line of its own.
 bool callsModule(const QString& stack)
 {
     const auto bytes = readSystemFile(stack);
-    const QList<QByteArray> lines = bytes ? bytes->split('\n') : QList<QByteArray>();
-    return std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) {
-        return !l.trimmed().startsWith('#') && l.contains("pam_quendrix.so");
-    });
+    return bytes && callsStationModule(*bytes);
 }
 
 const char xorgText[] =
@@ -341,7 +338,7 @@ Result<> StationSetup::apply()
             password + '\n' + password + '\n');
         !set)
         return Failure{set.error()};
-    if (!callsModule(path(commonAccount))) {
+    if (!callsModule(path(commonAccount)) || !callsModule(path(commonSession))) {
         if (auto enabled = runner->run({QStringLiteral("pam-auth-update"),
                                         QStringLiteral("--enable"), QStringLiteral("quendrix")});
             !enabled)
@@ -430,7 +427,11 @@ QList<StationSetup::State> StationSetup::states() const
                     tr("%1 as the station needs it").arg(rule.path), again});
     }
     out.append({Item::PamAccount, callsModule(path(commonAccount)),
-                tr("%1 calls pam_quendrix.so").arg(commonAccount),
+                tr("%1 calls the PAM module pam_qstation.so").arg(commonAccount),
+                tr("run pam-auth-update --enable quendrix")});
+    out.append({Item::PamSession, callsModule(path(commonSession)),
+                tr("%1 calls the PAM module pam_qstation.so (a fresh home at each login)")
+                    .arg(commonSession),
                 tr("run pam-auth-update --enable quendrix")});
     KioskLockdown lockdown;
     lockdown.root = root;

@@ -38,6 +38,7 @@ struct StationSetup {
         SambaGlobal,
         ServiceSettings,
         PamAccount,
+        PamSession,
         AutoLogin,
         NoConsoleInX,
         NoConsoleInLogind,

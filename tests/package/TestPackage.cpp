@@ -163,6 +163,8 @@ void TestPackage::contents_data()
                        QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
                        QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
                            QStringLiteral("/security/pam_quendrix.so"),
+                       QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
+                           QStringLiteral("/security/pam_qstation.so"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
                        QStringLiteral("usr/lib/tmpfiles.d/quendrix-station.conf"),
