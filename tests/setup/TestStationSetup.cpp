@@ -168,6 +168,7 @@ void TestStationSetup::init()
               "account\t[success=1 new_authtok_reqd=done default=ignore]\tpam_unix.so\n");
     writeFile(r + QStringLiteral("etc/default/quendrix-stationd"), "COUNTER_SILENCE_MS=30000\n");
     writeFile(r + QStringLiteral("etc/cron.deny"), "daemon\n");
+    QVERIFY(QDir().mkpath(r + QStringLiteral("run/systemd/system"))); // booted with systemd
     writeFile(registry(), "PC1\r\n");
     writeFile(at(QStringLiteral("password")), password + '\n');
     QVERIFY(QFile::setPermissions(at(QStringLiteral("password")),
