@@ -27,11 +27,7 @@ const QString xorgFile = QStringLiteral("/etc/X11/xorg.conf.d/50-quendrix-statio
 const QString logindFile = QStringLiteral("/etc/systemd/logind.conf.d/50-quendrix-station.conf");
 const QString sysctlFile = QStringLiteral("/etc/sysctl.d/50-quendrix-station.conf");
 const QString commonAccount = QStringLiteral("/etc/pam.d/common-account");
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Setup", text);
-}
+const QString commonSession = QStringLiteral("/etc/pam.d/common-session");
 
 // "name = value" of an ini-like line: the name lower-cased without spaces,
 // as Samba compares them; nothing for a comment or a section.
@@ -46,6 +42,8 @@ std::optional<std::pair<QByteArray, QByteArray>> keyValue(const QByteArray& line
     return std::make_pair(key, t.mid(eq + 1).trimmed());
 }
 
+// A settings file with every KEY= line replaced by line, or line added at
+// the end; the other lines kept as they are.
 QByteArray withLine(const QByteArray& bytes, const QByteArray& key, const QByteArray& line)
 {
     QList<QByteArray> lines = bytes.split('\n');
@@ -79,32 +77,35 @@ Result<QByteArray> readPasswordFile(const QString& path)
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
         !S_ISREG(st.st_mode))
-        return fail(tr("The Samba password file \"%1\" is not there").arg(path));
+        return fail(
+            QCoreApplication::translate("Setup", "The Samba password file \"%1\" is not there")
+                .arg(path));
     if (st.st_mode & 077)
-        return fail(tr("The Samba password file \"%1\" may be read by others; make it readable "
-                       "by its owner only (chmod 600)")
+        return fail(QCoreApplication::translate(
+                        "Setup",
+                        "The Samba password file \"%1\" may be read by others; make it readable "
+                        "by its owner only (chmod 600)")
                         .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(
-            tr("The Samba password file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+        return fail(QCoreApplication::translate("Setup",
+                                                "The Samba password file \"%1\" cannot be read: %2")
+                        .arg(path, file.errorString()));
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty() || line.contains('\0'))
         return fail(
-            tr("The Samba password file \"%1\" holds no password on its first line").arg(path));
+            QCoreApplication::translate(
+                "Setup", "The Samba password file \"%1\" holds no password on its first line")
+                .arg(path));
     return line;
 }
 
-// A PAM stack file that calls our module on a line of its own.
 bool callsModule(const QString& stack)
 {
     const auto bytes = readSystemFile(stack);
-    const QList<QByteArray> lines = bytes ? bytes->split('\n') : QList<QByteArray>();
-    return std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) {
-        return !l.trimmed().startsWith('#') && l.contains("pam_quendrix.so");
-    });
+    return bytes && callsStationModule(*bytes);
 }
 
 const char xorgText[] =
@@ -241,13 +242,15 @@ QString StationSetup::check(bool withPassword) const
         return err;
     for (const QString& other : {serviceUser, smbAccount, QStringLiteral("root")})
         if (kioskUser == other)
-            return tr("The customers' account cannot be \"%1\"").arg(other);
+            return QCoreApplication::translate("Setup", "The customers' account cannot be \"%1\"")
+                .arg(other);
     if (QString err = StationShare{drive(), smbAccount, serviceUser, {}}.check(); !err.isEmpty())
         return err;
     if (!withPassword)
         return {};
     if (!picker::isComputerName(server))
-        return tr("\"%1\" is not a computer name (--server NAME)").arg(server);
+        return QCoreApplication::translate("Setup", "\"%1\" is not a computer name (--server NAME)")
+            .arg(server);
     const auto password = readPasswordFile(smbPasswordFile);
     return password ? QString() : password.error();
 }
@@ -310,6 +313,29 @@ Result<bool> StationSetup::registerStation()
     return true;
 }
 
+// Services are reloaded only on a system booted with systemd (not in a
+// chroot being prepared), as Debian's maintainer scripts do.
+Result<> StationSetup::tellService(const QString& action, const QString& unit) const
+{
+    if (!QFileInfo(path(QStringLiteral("/run/systemd/system"))).isDir())
+        return {};
+    const auto told = runner->run({QStringLiteral("systemctl"), action, unit});
+    return told ? Result<>() : Result<>(Failure{told.error()});
+}
+
+// Samba and the service read their files again when they changed.
+Result<> StationSetup::tellServices(const QSet<Item>& changed) const
+{
+    if (changed.contains(Item::ShareSection) || changed.contains(Item::SambaGlobal))
+        if (auto reloaded =
+                tellService(QStringLiteral("reload-or-restart"), QStringLiteral("smbd"));
+            !reloaded)
+            return reloaded;
+    if (changed.contains(Item::ServiceSettings))
+        return tellService(QStringLiteral("restart"), QStringLiteral("quendrix-stationd"));
+    return {};
+}
+
 Result<> StationSetup::apply()
 {
     if (QString err = check(true); !err.isEmpty())
@@ -341,7 +367,7 @@ Result<> StationSetup::apply()
             password + '\n' + password + '\n');
         !set)
         return Failure{set.error()};
-    if (!callsModule(path(commonAccount))) {
+    if (!callsModule(path(commonAccount)) || !callsModule(path(commonSession))) {
         if (auto enabled = runner->run({QStringLiteral("pam-auth-update"),
                                         QStringLiteral("--enable"), QStringLiteral("quendrix")});
             !enabled)
@@ -361,18 +387,7 @@ Result<> StationSetup::apply()
     if (*registered)
         if (auto made = tree(); !made)
             return made;
-    if (changed.contains(Item::ShareSection) || changed.contains(Item::SambaGlobal))
-        if (auto reloaded =
-                runner->run({QStringLiteral("systemctl"), QStringLiteral("reload-or-restart"),
-                             QStringLiteral("smbd")});
-            !reloaded)
-            return Failure{reloaded.error()};
-    if (changed.contains(Item::ServiceSettings))
-        if (auto restarted = runner->run({QStringLiteral("systemctl"), QStringLiteral("restart"),
-                                          QStringLiteral("quendrix-stationd")});
-            !restarted)
-            return Failure{restarted.error()};
-    return {};
+    return tellServices(changed);
 }
 
 Result<> StationSetup::undo() const
@@ -391,47 +406,50 @@ Result<> StationSetup::undo() const
     lockdown.kioskUser = kioskUser;
     if (QString err = lockdown.undo(); !err.isEmpty())
         return fail(err);
-    if (putBack.contains(Item::ShareSection) || putBack.contains(Item::SambaGlobal))
-        if (auto reloaded =
-                runner->run({QStringLiteral("systemctl"), QStringLiteral("reload-or-restart"),
-                             QStringLiteral("smbd")});
-            !reloaded)
-            return Failure{reloaded.error()};
-    if (putBack.contains(Item::ServiceSettings))
-        if (auto restarted = runner->run({QStringLiteral("systemctl"), QStringLiteral("restart"),
-                                          QStringLiteral("quendrix-stationd")});
-            !restarted)
-            return Failure{restarted.error()};
-    return {};
+    return tellServices(putBack);
 }
 
 QList<StationSetup::State> StationSetup::states() const
 {
     QList<State> out;
-    const QString again = tr("run quendrix-setup station");
+    const QString again = QCoreApplication::translate("Setup", "run quendrix-setup station");
     const auto passwd = readSystemFile(path(QStringLiteral("/etc/passwd")));
     const QSet<QString> accounts = passwd ? accountsIn(*passwd) : QSet<QString>();
     out.append({Item::KioskAccount, accounts.contains(kioskUser),
-                tr("the customers' account %1").arg(kioskUser), again});
+                QCoreApplication::translate("Setup", "the customers' account %1").arg(kioskUser),
+                again});
     out.append({Item::ServiceAccount, accounts.contains(serviceUser),
-                tr("the service's account %1").arg(serviceUser), tr("reinstall quendrix-station")});
-    out.append({Item::ServerAccount, accounts.contains(smbAccount),
-                tr("the server's Samba account %1").arg(smbAccount), again});
+                QCoreApplication::translate("Setup", "the service's account %1").arg(serviceUser),
+                QCoreApplication::translate("Setup", "reinstall quendrix-station")});
+    out.append(
+        {Item::ServerAccount, accounts.contains(smbAccount),
+         QCoreApplication::translate("Setup", "the server's Samba account %1").arg(smbAccount),
+         again});
     const auto listed = runner->run({QStringLiteral("pdbedit"), QStringLiteral("-L")});
     const QList<QByteArray> samba = listed ? listed->split('\n') : QList<QByteArray>();
     const bool inSamba = std::any_of(samba.cbegin(), samba.cend(), [&](const QByteArray& l) {
         return l.startsWith(smbAccount.toUtf8() + ':');
     });
-    out.append({Item::SambaPassword, inSamba, tr("%1 has a Samba password").arg(smbAccount),
-                tr("run quendrix-setup station with --smb-password-file")});
+    out.append({Item::SambaPassword, inSamba,
+                QCoreApplication::translate("Setup", "%1 has a Samba password").arg(smbAccount),
+                QCoreApplication::translate(
+                    "Setup", "run quendrix-setup station with --smb-password-file")});
     for (const FileRule& rule : fileRules()) {
         const auto now = readSystemFile(path(rule.path));
-        out.append({rule.item, now && !now->isEmpty() && rule.wanted(*now) == *now,
-                    tr("%1 as the station needs it").arg(rule.path), again});
+        out.append(
+            {rule.item, now && !now->isEmpty() && rule.wanted(*now) == *now,
+             QCoreApplication::translate("Setup", "%1 as the station needs it").arg(rule.path),
+             again});
     }
     out.append({Item::PamAccount, callsModule(path(commonAccount)),
-                tr("%1 calls pam_quendrix.so").arg(commonAccount),
-                tr("run pam-auth-update --enable quendrix")});
+                QCoreApplication::translate("Setup", "%1 calls the PAM module pam_qstation.so")
+                    .arg(commonAccount),
+                QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix")});
+    out.append({Item::PamSession, callsModule(path(commonSession)),
+                QCoreApplication::translate(
+                    "Setup", "%1 calls the PAM module pam_qstation.so (a fresh home at each login)")
+                    .arg(commonSession),
+                QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix")});
     KioskLockdown lockdown;
     lockdown.root = root;
     lockdown.kioskUser = kioskUser;
@@ -443,14 +461,18 @@ QList<StationSetup::State> StationSetup::states() const
         case KioskLockdown::Item::AtDenied:
             out.append(
                 {s.item == KioskLockdown::Item::CronDenied ? Item::CronDenied : Item::AtDenied,
-                 s.ok, tr("%1 names %2").arg(file, kioskUser), again});
+                 s.ok, QCoreApplication::translate("Setup", "%1 names %2").arg(file, kioskUser),
+                 again});
             break;
         case KioskLockdown::Item::CronNotAllowed:
         case KioskLockdown::Item::AtNotAllowed:
-            out.append({s.item == KioskLockdown::Item::CronNotAllowed ? Item::CronNotAllowed
-                                                                      : Item::AtNotAllowed,
-                        s.ok, tr("%1 does not name %2").arg(file, kioskUser),
-                        tr("remove the line %1 from it").arg(kioskUser)});
+            out.append(
+                {s.item == KioskLockdown::Item::CronNotAllowed ? Item::CronNotAllowed
+                                                               : Item::AtNotAllowed,
+                 s.ok,
+                 QCoreApplication::translate("Setup", "%1 does not name %2").arg(file, kioskUser),
+                 QCoreApplication::translate("Setup", "remove the line %1 from it")
+                     .arg(kioskUser)});
             break;
         case KioskLockdown::Item::PamModule:
             break; // above
@@ -462,9 +484,9 @@ QList<StationSetup::State> StationSetup::states() const
                                                    picker::isComputerName(named.mid(2))
                                              : named == QStringLiteral("\\\\") + server;
     out.append({Item::Registered, registered,
-                tr("registered with the counter %1")
+                QCoreApplication::translate("Setup", "registered with the counter %1")
                     .arg(server.isEmpty() ? named : QStringLiteral("\\\\") + server),
-                tr("run quendrix-setup station --server NAME")});
+                QCoreApplication::translate("Setup", "run quendrix-setup station --server NAME")});
     return out;
 }
 

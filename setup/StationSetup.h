@@ -3,6 +3,7 @@
 #include "Result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <sys/types.h>
@@ -38,6 +39,7 @@ struct StationSetup {
         SambaGlobal,
         ServiceSettings,
         PamAccount,
+        PamSession,
         AutoLogin,
         NoConsoleInX,
         NoConsoleInLogind,
@@ -96,6 +98,8 @@ private:
     QString drive() const;
     Result<> makeAccounts();
     Result<bool> registerStation();
+    Result<> tellService(const QString& action, const QString& unit) const;
+    Result<> tellServices(const QSet<Item>& changed) const;
 };
 
 } // namespace quendrix::setup

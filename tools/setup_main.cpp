@@ -353,7 +353,8 @@ int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
                        .arg(lockdown.kioskUser);
             break;
         case Item::PamModule:
-            what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so").arg(state.file);
+            what = QCoreApplication::translate("Setup", "%1 calls the PAM module pam_qstation.so")
+                       .arg(state.file);
             todo = QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
             break;
         }

@@ -34,7 +34,7 @@ QStringList words(const char* line)
 const QByteArray password("s3cret pass");
 
 // The system as the commands would change it: accounts into etc/passwd, the
-// PAM profile into common-account, Samba's password database in memory.
+// PAM profile into common-account and common-session, Samba's password database in memory.
 class SystemStandIn final : public quendrix::setup::CommandRunner {
 public:
     explicit SystemStandIn(QString root)
@@ -51,10 +51,12 @@ public:
         if (program == QLatin1String("useradd") || program == QLatin1String("adduser"))
             append(QStringLiteral("etc/passwd"),
                    argv.last().toUtf8() + ":x:1001:1001::/:/bin/sh\n");
-        else if (program == QLatin1String("pam-auth-update"))
+        else if (program == QLatin1String("pam-auth-update")) {
             append(QStringLiteral("etc/pam.d/common-account"),
-                   "account\trequired\t\t\tpam_quendrix.so\n");
-        else if (program == QLatin1String("smbpasswd"))
+                   "account\trequired\t\t\tpam_qstation.so\n");
+            append(QStringLiteral("etc/pam.d/common-session"),
+                   "session\trequired\t\t\tpam_qstation.so\n");
+        } else if (program == QLatin1String("smbpasswd"))
             samba.insert(argv.last());
         else if (program == QLatin1String("pdbedit")) {
             QByteArray listed;
@@ -160,10 +162,13 @@ void TestStationSetup::init()
     writeFile(r + QStringLiteral("etc/samba/smb.conf"),
               "[global]\n   workgroup = WORKGROUP\n   map to guest = bad user\n\n"
               "[printers]\n   comment = All Printers\n");
+    writeFile(r + QStringLiteral("etc/pam.d/common-session"),
+              "session\trequired\tpam_unix.so\nsession\toptional\tpam_systemd.so\n");
     writeFile(r + QStringLiteral("etc/pam.d/common-account"),
               "account\t[success=1 new_authtok_reqd=done default=ignore]\tpam_unix.so\n");
     writeFile(r + QStringLiteral("etc/default/quendrix-stationd"), "COUNTER_SILENCE_MS=30000\n");
     writeFile(r + QStringLiteral("etc/cron.deny"), "daemon\n");
+    QVERIFY(QDir().mkpath(r + QStringLiteral("run/systemd/system"))); // booted with systemd
     writeFile(registry(), "PC1\r\n");
     writeFile(at(QStringLiteral("password")), password + '\n');
     QVERIFY(QFile::setPermissions(at(QStringLiteral("password")),
@@ -328,7 +333,8 @@ void TestStationSetup::secondRunChangesNothingAndUndoPutsAllBack()
     QVERIFY(s.undo().ok());
     auto undone = snapshot(root());
     for (const QString& kept :
-         {QStringLiteral("etc/passwd"), QStringLiteral("etc/pam.d/common-account")})
+         {QStringLiteral("etc/passwd"), QStringLiteral("etc/pam.d/common-account"),
+          QStringLiteral("etc/pam.d/common-session")})
         undone[kept] = pristine.value(kept);
     const QString choiceKept = QDir(root()).relativeFilePath(choice);
     QVERIFY(undone.remove(choiceKept) == 1);
@@ -357,9 +363,13 @@ void TestStationSetup::checkNamesWhatIsMissing_data()
     QTest::newRow("service's account changed")
         << u"etc/default/quendrix-stationd"_s << QByteArray("KIOSK_USER=other\n")
         << int(Item::ServiceSettings);
-    QTest::newRow("PAM module left out")
-        << u"etc/pam.d/common-account"_s << QByteArray("#account required pam_quendrix.so\n")
+    QTest::newRow("PAM module left out, or named as pam-auth-update mangles it")
+        << u"etc/pam.d/common-account"_s
+        << QByteArray("account required pam_qu0rix.so\n#account required pam_qstation.so\n")
         << int(Item::PamAccount);
+    QTest::newRow("no fresh home")
+        << u"etc/pam.d/common-session"_s << QByteArray("session optional pam_systemd.so\n")
+        << int(Item::PamSession);
     QTest::newRow("no automatic login")
         << u"etc/lightdm/lightdm.conf.d/50-quendrix-station.conf"_s << none << int(Item::AutoLogin);
     QTest::newRow("console switching back")
