@@ -189,9 +189,9 @@ int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
     if (!cli.isSet(o.url))
         return cli.refuse(QCoreApplication::translate("Setup", "'head-office' needs --url URL."));
     auto parsed = quendrix::HeadOfficeTarget::parse(cli.value(o.url));
-    if (const QString* error = std::get_if<QString>(&parsed))
-        return cli.refuse(*error + u'.');
-    auto target = std::get<quendrix::HeadOfficeTarget>(parsed);
+    if (!parsed.ok())
+        return cli.refuse(parsed.error() + u'.');
+    quendrix::HeadOfficeTarget target = std::move(parsed).value();
     if (cli.isSet(o.passwordFile))
         target.passwordFile = cli.value(o.passwordFile);
     const QString connection = QStringLiteral("head-office-setup");
@@ -202,7 +202,7 @@ int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
             error = QCoreApplication::translate("Setup", "Head office %1: %2")
                         .arg(target.shown(), db.lastError().text());
         if (error.isEmpty())
-            error = quendrix::headoffice::apply(db);
+            error = quendrix::headoffice::apply(db).error();
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -246,12 +246,12 @@ int webOwner(const quendrix::CommandLine& cli, const ShareOptions& o)
         return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' needs --name NAME."));
     QByteArray password;
     if (cli.isSet(o.passwordFile)) {
-        auto read = quendrix::readOwnerOnlyPassword(cli.value(o.passwordFile));
-        if (read.index() == 1) {
-            QTextStream(stderr) << std::get<1>(read) << '\n';
+        const auto read = quendrix::readOwnerOnlyPassword(cli.value(o.passwordFile));
+        if (!read.ok()) {
+            QTextStream(stderr) << read.error() << '\n';
             return 1;
         }
-        password = std::get<0>(read).toUtf8();
+        password = read.value().toUtf8();
     } else {
         const auto first = askHidden(QCoreApplication::translate("Setup", "Password: "));
         if (!first)

@@ -139,16 +139,16 @@ const char* const kStatements[] = {
 };
 } // namespace
 
-QString apply(QSqlDatabase& db)
+Result<> apply(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
-        return sqlErrorText(query.lastError());
+        return fail(sqlErrorText(query.lastError()));
     for (const char* statement : kStatements) {
         if (!query.exec(QString::fromLatin1(statement))) {
             const QString error = sqlErrorText(query.lastError());
             query.exec(QStringLiteral("ROLLBACK"));
-            return error;
+            return fail(error);
         }
     }
     if (!query.exec(
@@ -156,7 +156,7 @@ QString apply(QSqlDatabase& db)
         !query.exec(QStringLiteral("COMMIT"))) {
         const QString error = sqlErrorText(query.lastError());
         query.exec(QStringLiteral("ROLLBACK"));
-        return error;
+        return fail(error);
     }
     return {};
 }

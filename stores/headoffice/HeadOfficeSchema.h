@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 class QSqlDatabase;
@@ -22,9 +24,8 @@ namespace quendrix::headoffice {
 constexpr int version = 4;
 
 // Makes or brings up to date the schema and the two roles, in one
-// transaction, on a connection of a role that may create them. An error text,
-// empty on success.
-QString apply(QSqlDatabase& db);
+// transaction, on a connection of a role that may create them.
+Result<> apply(QSqlDatabase& db);
 
 // The tables as the shipper and the reports name them.
 inline constexpr const char* bookingsTable = "quendrix.bookings";

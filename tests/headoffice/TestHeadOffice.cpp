@@ -46,12 +46,12 @@ struct Counter {
         f.clock.set(QDateTime(QDate(2026, 1, 15).addDays(day), QTime(10, 0)));
         for (int i = 0; i < count; ++i) {
             f.clock.advanceSecs(60);
-            const LedgerResult r =
+            const Result<qint64> r =
                 f.booking.book(QStringLiteral("PC%1").arg(i % 3 + 1), QString::number(10 + i),
                                i % 2 ? UsageKind::Internet : UsageKind::Games,
                                QStringLiteral("0.25"), f.clock.now(), i % 3);
             if (!r.ok())
-                return r.error;
+                return r.error();
         }
         return {};
     }
@@ -70,10 +70,10 @@ struct Counter {
     QString shipAll()
     {
         for (;;) {
-            const auto shipped = shipper->shipOnce();
-            if (const QString* error = std::get_if<QString>(&shipped))
-                return *error;
-            if (std::get<int>(shipped) == 0)
+            const Result<int> shipped = shipper->shipOnce();
+            if (!shipped.ok())
+                return shipped.error();
+            if (shipped.value() == 0)
                 return {};
         }
     }
@@ -142,8 +142,7 @@ private:
 
 HeadOfficeTarget TestHeadOffice::targetFor(const QString& role, const QString& password)
 {
-    auto parsed = HeadOfficeTarget::parse(m_cluster.uri(role));
-    HeadOfficeTarget target = std::get<HeadOfficeTarget>(parsed);
+    HeadOfficeTarget target = HeadOfficeTarget::parse(m_cluster.uri(role)).value();
     // A file of its own for each: a counter with a wrong password beside
     // one with the right one.
     static int files = 0;
@@ -220,15 +219,15 @@ void TestHeadOffice::initTestCase()
     const QString started = m_cluster.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
     auto parsed = HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser)));
-    QCOMPARE(parsed.index(), 0u);
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(parsed);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    HeadOfficeTarget admin = std::move(parsed).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
     QCOMPARE(admin.addConnection(QStringLiteral("admin")), QString());
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
     // Made twice: the second brings nothing new and breaks nothing.
-    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
     QSqlQuery q(db);
     for (const auto& [role, group, password] :
          {std::tuple{kCounterA, "quendrix_counter", "a-pw"},
@@ -716,13 +715,13 @@ void TestHeadOffice::addressIsCheckedBeforeAnyConnection()
     QFETCH(QString, shown);
     const auto parsed = HeadOfficeTarget::parse(uri);
     if (shown.isEmpty()) {
-        QCOMPARE(parsed.index(), 1u);
-        QVERIFY2(!std::get<QString>(parsed).contains(QLatin1String("secret")),
-                 qPrintable(std::get<QString>(parsed)));
+        QVERIFY(!parsed.ok());
+        QVERIFY(!parsed.error().isEmpty());
+        QVERIFY2(!parsed.error().contains(QLatin1String("secret")), qPrintable(parsed.error()));
         return;
     }
-    QCOMPARE(parsed.index(), 0u);
-    QCOMPARE(std::get<HeadOfficeTarget>(parsed).shown(), shown);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    QCOMPARE(parsed->shown(), shown);
 }
 
 QTEST_MAIN(TestHeadOffice)

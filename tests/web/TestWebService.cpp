@@ -72,8 +72,7 @@ private:
 
 HeadOfficeTarget TestWebService::targetFor(const QString& role, const QString& password)
 {
-    HeadOfficeTarget target =
-        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(m_cluster.uri(role)));
+    HeadOfficeTarget target = HeadOfficeTarget::parse(m_cluster.uri(role)).value();
     target.passwordFile = m_cluster.writeSecret(role + QStringLiteral(".pw"), password);
     return target;
 }
@@ -85,14 +84,14 @@ void TestWebService::initTestCase()
     installLanguage(*QCoreApplication::instance(), QStringLiteral("en"), false);
     const QString started = m_cluster.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(
-        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))));
+    HeadOfficeTarget admin =
+        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
     QCOMPARE(admin.addConnection(QStringLiteral("admin")), QString());
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-        QCOMPARE(headoffice::apply(db), QString());
+        QCOMPARE(headoffice::apply(db).error(), QString());
         QSqlQuery q(db);
         for (const auto& [role, group, password] :
              {std::tuple{"counter_a", "quendrix_counter", "a-pw"},
