@@ -134,14 +134,19 @@ int main(int argc, char* argv[])
         die(error);
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
     QSqlQuery q(db);
-    exec(q,
-         QStringLiteral("CREATE ROLE counter LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
+    // Head office binds each counter's role to the one café it sends for,
+    // when its administrator makes the role.
+    const CafeIdentity benchCafe{QUuid::createUuid(), QStringLiteral("Bench")};
+    const CafeIdentity lagCafe{QUuid::createUuid(), QStringLiteral("Lag")};
+    for (const auto& [role, cafe] : {std::pair{QStringLiteral("counter"), &benchCafe},
+                                     std::pair{QStringLiteral("lag"), &lagCafe}}) {
+        if (const auto made = headoffice::makeCounter(db, role, cafe->id); !made.ok())
+            die(made.error());
+        exec(q, QStringLiteral("ALTER ROLE %1 PASSWORD 'bench-pw'").arg(role));
+    }
     auto counter = HeadOfficeTarget::parse(cluster.uri(QStringLiteral("counter"))).value();
     counter.passwordFile =
         cluster.writeSecret(QStringLiteral("counter.pw"), QStringLiteral("bench-pw"));
-    // Head office binds a counter's role to the one café it sends for: the
-    // lag's café has a role of its own.
-    exec(q, QStringLiteral("CREATE ROLE lag LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
     auto lagCounter = HeadOfficeTarget::parse(cluster.uri(QStringLiteral("lag"))).value();
     lagCounter.passwordFile = counter.passwordFile;
     SystemClock clock;
@@ -149,8 +154,7 @@ int main(int argc, char* argv[])
     // Shipping.
     if (rows > 0) {
         const QString path = filledLedger(dir.path(), rows);
-        Shipper shipper(path, CafeIdentity{QUuid::createUuid(), QStringLiteral("Bench")}, counter,
-                        clock);
+        Shipper shipper(path, benchCafe, counter, clock);
         // The steps of Shipper::shipOnce, each timed.
         QElapsedTimer timer;
         timer.start();
@@ -197,7 +201,7 @@ int main(int argc, char* argv[])
         ChargeBooking booking(ledger, regional);
         if (const Result<> r = ledger.open(); !r.ok())
             die(r.error());
-        const CafeIdentity cafe{QUuid::createUuid(), QStringLiteral("Lag")};
+        const CafeIdentity& cafe = lagCafe;
         HeadOfficeLink link(path, cafe, lagCounter, clock);
         link.start();
         QSqlQuery arrived(db);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QSqlDatabase;
+class QUuid;
 
 namespace quendrix::headoffice {
 
@@ -21,11 +22,20 @@ namespace quendrix::headoffice {
 // each counter's role to the one café it sends (quendrix.counter_cafes).
 // Version 4 indexes the events by café and slot (the stations running now)
 // and the rollup by day (a few days of every café), for the web page.
-constexpr int version = 4;
+// Version 5 binds a counter's role to its café when the administrator makes
+// the role (makeCounter); the rows only check the binding.
+constexpr int version = 5;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them.
 Result<> apply(QSqlDatabase& db);
+
+// Makes the login role of a counter, a member of quendrix_counter, and binds
+// it to the café it will send for (or binds such a role already there), on
+// an administrator's connection. Refused when the role or the café is bound
+// to another, or when a role of that name is not a counter's. The role's
+// password is set apart (psql's \password), so it never passes through here.
+Result<> makeCounter(QSqlDatabase& db, const QString& role, const QUuid& cafe);
 
 // The tables as the shipper and the reports name them.
 inline constexpr const char* bookingsTable = "quendrix.bookings";

@@ -93,22 +93,26 @@ void TestWebService::initTestCase()
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         QCOMPARE(headoffice::apply(db).error(), QString());
         QSqlQuery q(db);
-        for (const auto& [role, group, password] :
-             {std::tuple{"counter_a", "quendrix_counter", "a-pw"},
-              std::tuple{"counter_b", "quendrix_counter", "b-pw"},
-              std::tuple{"owner_reports", "quendrix_reports", "owner-pw"}})
-            QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
-                                .arg(QLatin1String(role), QLatin1String(password),
-                                     QLatin1String(group))),
+        m_a = std::make_unique<test::WebCounter>(
+            kMarkupCafe, targetFor(QStringLiteral("counter_a"), QStringLiteral("a-pw")));
+        m_b = std::make_unique<test::WebCounter>(
+            kPlainCafe, targetFor(QStringLiteral("counter_b"), QStringLiteral("b-pw")));
+        // Each counter's role made for its café, as head office's administrator does.
+        for (const auto& [counter, name, password] : {std::tuple{m_a.get(), "counter_a", "a-pw"},
+                                                      std::tuple{m_b.get(), "counter_b", "b-pw"}}) {
+            const QString role = QLatin1String(name);
+            QCOMPARE(headoffice::makeCounter(db, role, counter->cafe.id).error(), QString());
+            QVERIFY2(q.exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'")
+                                .arg(role, QLatin1String(password))),
                      qPrintable(q.lastError().text()));
+        }
+        QVERIFY2(
+            q.exec(QStringLiteral(
+                "CREATE ROLE owner_reports LOGIN PASSWORD 'owner-pw' IN ROLE quendrix_reports")),
+            qPrintable(q.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-
-    m_a = std::make_unique<test::WebCounter>(
-        kMarkupCafe, targetFor(QStringLiteral("counter_a"), QStringLiteral("a-pw")));
-    m_b = std::make_unique<test::WebCounter>(
-        kPlainCafe, targetFor(QStringLiteral("counter_b"), QStringLiteral("b-pw")));
     for (auto* c : {m_a.get(), m_b.get()}) {
         QCOMPARE(c->f.createError, QString());
     }
