@@ -32,10 +32,10 @@ QDateTime LedgerBooking::now() const
 
 IoResult LedgerBooking::book(const OpenedBlock& block)
 {
-    const LedgerResult r = m_booking.book(block.station, QString::number(block.minutes),
-                                          block.games ? UsageKind::Games : UsageKind::Internet,
-                                          block.tariff, block.at, block.slot);
-    return r.ok() ? IoResult::success() : IoResult::failure(r.error);
+    const Result<qint64> r = m_booking.book(block.station, QString::number(block.minutes),
+                                            block.games ? UsageKind::Games : UsageKind::Internet,
+                                            block.tariff, block.at, block.slot);
+    return r.ok() ? IoResult::success() : IoResult::failure(r.error());
 }
 
 } // namespace quendrix

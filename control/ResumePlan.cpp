@@ -13,6 +13,85 @@ qint64 ticksToEnd(int minutes, int seconds)
     return 60 * qint64(minutes) + seconds + 1;
 }
 
+namespace {
+// A block that was counting down: the ticks missed while the server was
+// away are counted off; it ends now if they reach its end, else it goes on
+// from where they leave it and stays in the journal.
+void carryOn(const JournalEntry& e, const QDateTime& now, ResumeAction& a, ResumePlan& plan)
+{
+    // A tick stamped slightly ahead of the clock counts as just made.
+    const qint64 elapsedMs = std::max<qint64>(0, e.lastTick.msecsTo(now));
+    const qint64 missed = elapsedMs / 1000;
+    const qint64 left = ticksToEnd(e.minutes, e.seconds);
+    if (missed >= left) {
+        a.kind = ResumeAction::Kind::EndNow;
+        return;
+    }
+    a.kind = ResumeAction::Kind::Resume;
+    a.msToNextTick = int(1000 - elapsedMs % 1000);
+    if (missed > 0) {
+        // The state the countdown would show after the missed ticks;
+        // 0 seconds is shown for a whole tick with the wrap flag set.
+        const qint64 after = left - missed - 1;
+        a.minutes = int(after / 60);
+        a.seconds = int(after % 60);
+        a.wrap = a.seconds == 0;
+    }
+    JournalEntry kept = e;
+    kept.minutes = a.minutes;
+    kept.seconds = a.seconds;
+    kept.wrap = a.wrap;
+    kept.lastTick = e.lastTick.addSecs(missed);
+    plan.journal.append(kept);
+}
+
+// What becomes of one journalled block.
+ResumeAction actionFor(const JournalEntry& e, const QStringList& listed, const QDateTime& now,
+                       ResumePlan& plan)
+{
+    ResumeAction a;
+    a.slot = e.slot;
+    a.station = e.station;
+    a.minutes = e.minutes;
+    a.seconds = e.seconds;
+    a.wrap = e.wrap;
+    if (e.phase == JournalEntry::Phase::Opening) {
+        // Never confirmed, never booked: whatever it did, it is undone.
+        a.kind = ResumeAction::Kind::Close;
+        a.owed = PendingClose::Kind::Opening;
+    } else if (listed.value(e.slot) != e.station) {
+        a.kind = ResumeAction::Kind::EndElsewhere;
+    } else if (e.phase == JournalEntry::Phase::Stopped) {
+        a.kind = ResumeAction::Kind::RestoreStopped;
+        plan.journal.append(e);
+    } else {
+        carryOn(e, now, a, plan);
+    }
+    return a;
+}
+
+// An end or a close is written to its station unless a block the plan keeps
+// runs there; until the station confirms it, it is owed.
+void owePlannedCloses(ResumePlan& plan)
+{
+    using Kind = ResumeAction::Kind;
+    for (ResumeAction& a : plan.actions) {
+        if (a.kind != Kind::EndNow && a.kind != Kind::EndElsewhere && a.kind != Kind::Close)
+            continue;
+        a.writeStation =
+            std::none_of(plan.journal.cbegin(), plan.journal.cend(),
+                         [&](const JournalEntry& k) { return k.station == a.station; });
+        if (a.writeStation) {
+            const PendingClose::Kind owed = a.kind == Kind::EndNow ? PendingClose::Kind::End
+                                            : a.kind == Kind::EndElsewhere
+                                                ? PendingClose::Kind::Stop
+                                                : a.owed;
+            StationDues::merge(plan.closes, {a.station, owed});
+        }
+    }
+}
+} // namespace
+
 ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& listed,
                       const QDateTime& now, const QList<PendingClose>& closes)
 {
@@ -25,66 +104,9 @@ ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& lis
         a.owed = c.kind;
         plan.actions.append(a);
     }
-    for (const JournalEntry& e : entries) {
-        ResumeAction a;
-        a.slot = e.slot;
-        a.station = e.station;
-        a.minutes = e.minutes;
-        a.seconds = e.seconds;
-        a.wrap = e.wrap;
-        if (e.phase == JournalEntry::Phase::Opening) {
-            // Never confirmed, never booked: whatever it did, it is undone.
-            a.kind = ResumeAction::Kind::Close;
-            a.owed = PendingClose::Kind::Opening;
-        } else if (listed.value(e.slot) != e.station) {
-            a.kind = ResumeAction::Kind::EndElsewhere;
-        } else if (e.phase == JournalEntry::Phase::Stopped) {
-            a.kind = ResumeAction::Kind::RestoreStopped;
-            plan.journal.append(e);
-        } else {
-            // A tick stamped slightly ahead of the clock counts as just made.
-            const qint64 elapsedMs = std::max<qint64>(0, e.lastTick.msecsTo(now));
-            const qint64 missed = elapsedMs / 1000;
-            const qint64 left = ticksToEnd(e.minutes, e.seconds);
-            if (missed >= left) {
-                a.kind = ResumeAction::Kind::EndNow;
-            } else {
-                a.kind = ResumeAction::Kind::Resume;
-                a.msToNextTick = int(1000 - elapsedMs % 1000);
-                if (missed > 0) {
-                    // The state the countdown would show after the missed ticks;
-                    // 0 seconds is shown for a whole tick with the wrap flag set.
-                    const qint64 after = left - missed - 1;
-                    a.minutes = int(after / 60);
-                    a.seconds = int(after % 60);
-                    a.wrap = a.seconds == 0;
-                }
-                JournalEntry kept = e;
-                kept.minutes = a.minutes;
-                kept.seconds = a.seconds;
-                kept.wrap = a.wrap;
-                kept.lastTick = e.lastTick.addSecs(missed);
-                plan.journal.append(kept);
-            }
-        }
-        plan.actions.append(a);
-    }
-    using Kind = ResumeAction::Kind;
-    for (ResumeAction& a : plan.actions) {
-        if (a.kind != Kind::EndNow && a.kind != Kind::EndElsewhere && a.kind != Kind::Close)
-            continue;
-        a.writeStation =
-            std::none_of(plan.journal.cbegin(), plan.journal.cend(),
-                         [&](const JournalEntry& k) { return k.station == a.station; });
-        // Owed until the station confirms it.
-        if (a.writeStation) {
-            const PendingClose::Kind owed = a.kind == Kind::EndNow ? PendingClose::Kind::End
-                                            : a.kind == Kind::EndElsewhere
-                                                ? PendingClose::Kind::Stop
-                                                : a.owed;
-            StationDues::merge(plan.closes, {a.station, owed});
-        }
-    }
+    for (const JournalEntry& e : entries)
+        plan.actions.append(actionFor(e, listed, now, plan));
+    owePlannedCloses(plan);
     return plan;
 }
 

@@ -2,6 +2,7 @@
 #include "BoxMessages.h"
 #include "CommandLine.h"
 #include "FirstStart.h"
+#include "HeadOfficeOptions.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "Language.h"
@@ -12,6 +13,66 @@
 #include <QApplication>
 #include <cstdio>
 
+namespace {
+// Where the counter sends its rows, with a role that may only insert, and
+// where the owner's reports read every café, with one of their own.
+class HeadOffices {
+public:
+    explicit HeadOffices(quendrix::CommandLine& cli)
+        : m_shipping(cli, quendrix::HeadOfficeRole::Shipping,
+                     QStringLiteral("Send every booking and event to the chain's head office, a "
+                                    "PostgreSQL database: a libpq address such as "
+                                    "postgresql://USER@HOST:PORT/DB, without a password"),
+                     QStringLiteral("none"),
+                     QStringLiteral("The head-office role's password, in a file readable by its "
+                                    "owner only"),
+                     QStringLiteral("~/.pgpass"))
+        , m_reports(cli, quendrix::HeadOfficeRole::Reports,
+                    QStringLiteral("Offer all cafés in the reports window, read at head office "
+                                   "with this address, of a role that may read there "
+                                   "(quendrix_reports)"),
+                    QStringLiteral("none, this café only"),
+                    QStringLiteral("The reports role's password, in a file readable by its "
+                                   "owner only"),
+                    QStringLiteral("~/.pgpass"))
+    {
+    }
+
+    // The addresses given, checked; the reason of the first refused. A
+    // restart (which inherits the environment) reads the same.
+    quendrix::Result<> read(const quendrix::CommandLine& cli)
+    {
+        const quendrix::HeadOfficeAddress shipping = m_shipping.value(cli);
+        const quendrix::HeadOfficeAddress reports = m_reports.value(cli);
+        auto toShip = quendrix::HeadOfficeTarget::optional(shipping.uri, shipping.passwordFile);
+        auto toRead = quendrix::HeadOfficeTarget::optional(reports.uri, reports.passwordFile);
+        for (const auto* target : {&toShip, &toRead}) {
+            if (!target->ok())
+                return quendrix::fail(target->error());
+        }
+        m_shipping.exportToEnvironment(shipping);
+        m_reports.exportToEnvironment(reports);
+        shippingTarget = std::move(toShip).value();
+        reportsTarget = std::move(toRead).value();
+        return {};
+    }
+
+    std::optional<quendrix::HeadOfficeTarget> shippingTarget;
+    std::optional<quendrix::HeadOfficeTarget> reportsTarget;
+
+private:
+    quendrix::HeadOfficeOptions m_shipping;
+    quendrix::HeadOfficeOptions m_reports;
+};
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
     quendrix::CommandLine cli(QStringLiteral("QuendrixServer"),
@@ -20,55 +81,13 @@ int main(int argc, char* argv[])
                                              "server folder."),
                               quendrix::CommandLine::Kind::Windowed,
                               quendrix::CommandLine::Side::Counter);
-    const QCommandLineOption headOffice(
-        QStringLiteral("head-office"),
-        QStringLiteral("Send every booking and event to the chain's head office, a PostgreSQL "
-                       "database: a libpq address such as postgresql://USER@HOST:PORT/DB, "
-                       "without a password [QUENDRIX_HEAD_OFFICE; default: none]"),
-        QStringLiteral("URL"));
-    const QCommandLineOption headOfficePassword(
-        QStringLiteral("head-office-password-file"),
-        QStringLiteral("The head-office role's password, in a file readable by its owner only "
-                       "[QUENDRIX_HEAD_OFFICE_PASSWORD_FILE; default: ~/.pgpass]"),
-        QStringLiteral("FILE"));
-    const QCommandLineOption headOfficeReports(
-        QStringLiteral("head-office-reports"),
-        QStringLiteral("Offer all cafés in the reports window, read at head office with this "
-                       "address, of a role that may read there (quendrix_reports) "
-                       "[QUENDRIX_HEAD_OFFICE_REPORTS; default: none, this café only]"),
-        QStringLiteral("URL"));
-    const QCommandLineOption headOfficeReportsPassword(
-        QStringLiteral("head-office-reports-password-file"),
-        QStringLiteral("The reports role's password, in a file readable by its owner only "
-                       "[QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE; default: ~/.pgpass]"),
-        QStringLiteral("FILE"));
-    for (const auto* option :
-         {&headOffice, &headOfficePassword, &headOfficeReports, &headOfficeReportsPassword})
-        cli.addOption(*option);
+    HeadOffices headOffices(cli);
     if (const auto status = cli.process(argc, argv))
         return *status;
-    // An option wins over its variable; the variable carries it to a restart.
-    for (const auto& [option, variable] :
-         {std::pair{&headOffice, "QUENDRIX_HEAD_OFFICE"},
-          std::pair{&headOfficePassword, "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE"},
-          std::pair{&headOfficeReports, "QUENDRIX_HEAD_OFFICE_REPORTS"},
-          std::pair{&headOfficeReportsPassword, "QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE"}}) {
-        if (cli.isSet(*option))
-            qputenv(variable, cli.value(*option).toLocal8Bit());
-    }
-    // The counter sends with a role that may only insert; the owner's
-    // reports read with one of their own.
-    auto shipping = quendrix::HeadOfficeTarget::fromEnvironment(
-        "QUENDRIX_HEAD_OFFICE", "QUENDRIX_HEAD_OFFICE_PASSWORD_FILE");
-    auto reports = quendrix::HeadOfficeTarget::fromEnvironment(
-        "QUENDRIX_HEAD_OFFICE_REPORTS", "QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE");
-    for (const auto* target : {&shipping, &reports}) {
-        if (const QString* error = std::get_if<QString>(target))
-            return cli.refuse(*error + u'.');
-    }
+    if (const auto read = headOffices.read(cli); !read.ok())
+        return cli.refuse(read.error() + u'.');
     // Without this check Qt aborts with a platform-plugin dump.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!hasDisplay()) {
         std::fputs("QuendrixServer: no display; run it in a desktop session or under xvfb-run.\n",
                    stderr);
         return 1;
@@ -97,10 +116,10 @@ int main(int argc, char* argv[])
     // each wait for a cold connection.
     quendrix::ServerApp server(settings, quendrix::makeShare(settings, settings.stations), messages,
                                launcher, workingFolder);
-    if (const auto& target = std::get<0>(shipping))
-        server.setHeadOffice(*target);
-    if (const auto& target = std::get<0>(reports))
-        server.setHeadOfficeReports(*target);
+    if (headOffices.shippingTarget)
+        server.setHeadOffice(*headOffices.shippingTarget);
+    if (headOffices.reportsTarget)
+        server.setHeadOfficeReports(*headOffices.reportsTarget);
     QObject::connect(&server, &quendrix::ServerApp::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     server.start();

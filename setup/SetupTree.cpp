@@ -8,6 +8,7 @@
 #include "LineBuffer.h"
 #include "NewFiles.h"
 #include "Paths.h"
+#include "TariffFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,9 @@ QString createServerTree(const QString& driveCRoot, const QStringList& stationNa
         !err.isEmpty())
         return err;
     if (QString err = writeNewFile(driveCRoot, drive.toLocal(win::tariffFile),
-                                   QByteArrayLiteral("0.5\r\n0.5\r\n"));
+                                   (defaultTariffText() + QStringLiteral("\r\n") +
+                                    defaultTariffText() + QStringLiteral("\r\n"))
+                                       .toLatin1());
         !err.isEmpty())
         return err;
     const QString ledger = Ledger::localPath(drive);

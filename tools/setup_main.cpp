@@ -8,6 +8,7 @@
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
 //                 [--group GROUP] [--write FILE]
 //   quendrix-setup head-office --url URL [--password-file FILE]
+//   quendrix-setup head-office-counter --url URL --name ROLE --cafe-id ID [--password-file FILE]
 //   quendrix-setup web-owner --name NAME [--password-file FILE] [--owners FILE]
 //   quendrix-setup station-lockdown --kiosk-user NAME [--root DIR] [--undo | --check]
 #include "Clock.h"
@@ -34,6 +35,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTextStream>
+#include <QUuid>
+#include <functional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,20 +71,27 @@ struct ShareOptions {
                                                "(its id is made once and kept)"),
                                 QStringLiteral("NAME")};
     QCommandLineOption url{QStringLiteral("url"),
-                           QStringLiteral("head-office: the PostgreSQL database, a libpq address "
+                           QStringLiteral("head-office, head-office-counter: the PostgreSQL "
+                                          "database, a libpq address "
                                           "(postgresql://USER@HOST:PORT/DB) of a role that may "
                                           "make schemas and roles; no password in it"),
                            QStringLiteral("URL")};
     QCommandLineOption passwordFile{QStringLiteral("password-file"),
-                                    QStringLiteral("head-office: the role's password, in a file "
-                                                   "readable by its owner only [default: "
-                                                   "~/.pgpass]; web-owner: the owner's password, "
-                                                   "the same way [default: asked on the "
-                                                   "terminal]"),
+                                    QStringLiteral("head-office, head-office-counter: the role's "
+                                                   "password, in a file readable by its owner "
+                                                   "only [default: ~/.pgpass]; web-owner: the "
+                                                   "owner's password, the same way [default: "
+                                                   "asked on the terminal]"),
                                     QStringLiteral("FILE")};
     QCommandLineOption ownerName{QStringLiteral("name"),
-                                 QStringLiteral("web-owner: the owner's login name"),
+                                 QStringLiteral("web-owner: the owner's login name; "
+                                                "head-office-counter: the counter's login role"),
                                  QStringLiteral("NAME")};
+    QCommandLineOption cafeId{QStringLiteral("cafe-id"),
+                              QStringLiteral("head-office-counter: the id of the café the role "
+                                             "sends for (the id= line of the counter's "
+                                             "Data/Control/Cafe.txt)"),
+                              QStringLiteral("ID")};
     QCommandLineOption owners{QStringLiteral("owners"),
                               QStringLiteral("web-owner: the owners file of quendrix-web "
                                              "[default: /var/lib/quendrix-web/owners]"),
@@ -118,9 +128,9 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser,  serverUser, account, group,          cafeName, url,
-                passwordFile, ownerName,  owners,  kioskUser,      root,     undo,
-                checkOnly,    write,      server,  smbPasswordFile};
+        return {stationUser,  serverUser, account, group,  cafeName,       url,
+                passwordFile, ownerName,  cafeId,  owners, kioskUser,      root,
+                undo,         checkOnly,  write,   server, smbPasswordFile};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -133,10 +143,14 @@ struct ShareOptions {
         if (name == QLatin1String("cafe-name"))
             return QStringLiteral("'server'");
         if (name == QLatin1String("url"))
-            return QStringLiteral("'head-office'");
+            return QStringLiteral("'head-office' and 'head-office-counter'");
         if (name == QLatin1String("password-file"))
-            return QStringLiteral("'head-office' and 'web-owner'");
-        if (name == QLatin1String("name") || name == QLatin1String("owners"))
+            return QStringLiteral("'head-office', 'head-office-counter' and 'web-owner'");
+        if (name == QLatin1String("name"))
+            return QStringLiteral("'web-owner' and 'head-office-counter'");
+        if (name == QLatin1String("cafe-id"))
+            return QStringLiteral("'head-office-counter'");
+        if (name == QLatin1String("owners"))
             return QStringLiteral("'web-owner'");
         if (name == QLatin1String("kiosk-user") || name == QLatin1String("root") ||
             name == QLatin1String("undo") || name == QLatin1String("check"))
@@ -210,17 +224,24 @@ int serverShare(const quendrix::CommandLine& cli, const ShareOptions& o, const Q
     return shareMode(cli, o, share);
 }
 
-// Makes or brings up to date the head-office schema and its two roles.
-int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
+// The administrator's address at head office: --url, with --password-file.
+quendrix::Result<quendrix::HeadOfficeTarget> adminTarget(const quendrix::CommandLine& cli,
+                                                         const ShareOptions& o)
 {
-    if (!cli.isSet(o.url))
-        return cli.refuse(QCoreApplication::translate("Setup", "'head-office' needs --url URL."));
     auto parsed = quendrix::HeadOfficeTarget::parse(cli.value(o.url));
-    if (const QString* error = std::get_if<QString>(&parsed))
-        return cli.refuse(*error + u'.');
-    auto target = std::get<quendrix::HeadOfficeTarget>(parsed);
+    if (!parsed.ok())
+        return parsed;
+    quendrix::HeadOfficeTarget target = std::move(parsed).value();
     if (cli.isSet(o.passwordFile))
         target.passwordFile = cli.value(o.passwordFile);
+    return target;
+}
+
+// Runs step on an open connection of the administrator's; the reason when
+// there is none or the step fails.
+quendrix::Result<> atHeadOffice(const quendrix::HeadOfficeTarget& target,
+                                const std::function<quendrix::Result<>(QSqlDatabase&)>& step)
+{
     const QString connection = QStringLiteral("head-office-setup");
     QString error = target.addConnection(connection);
     {
@@ -229,20 +250,59 @@ int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
             error = QCoreApplication::translate("Setup", "Head office %1: %2")
                         .arg(target.shown(), db.lastError().text());
         if (error.isEmpty())
-            error = quendrix::headoffice::apply(db);
+            error = step(db).error();
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    if (!error.isEmpty()) {
-        QTextStream(stderr) << error << '\n';
+    if (!error.isEmpty())
+        return quendrix::fail(error);
+    return {};
+}
+
+// Makes or brings up to date the head-office schema and its two roles.
+int headOffice(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    if (!cli.isSet(o.url))
+        return cli.refuse(QCoreApplication::translate("Setup", "'head-office' needs --url URL."));
+    const auto target = adminTarget(cli, o);
+    if (!target.ok())
+        return cli.refuse(target.error() + u'.');
+    if (const auto made = atHeadOffice(*target, quendrix::headoffice::apply); !made.ok()) {
+        QTextStream(stderr) << made.error() << '\n';
         return 1;
     }
     QTextStream(stdout) << QCoreApplication::translate(
                                "Setup", "Head office %1: schema quendrix version %2, roles "
                                         "quendrix_counter (insert only) and quendrix_reports "
                                         "(read).")
-                               .arg(target.shown())
+                               .arg(target->shown())
                                .arg(quendrix::headoffice::version)
+                        << '\n';
+    return 0;
+}
+
+// Makes a counter's login role at head office, bound to the one café it will
+// send for (or binds such a role already there). Its password is set apart.
+int headOfficeCounter(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    const QUuid cafe = QUuid::fromString(cli.value(o.cafeId).trimmed());
+    if (!cli.isSet(o.url) || cli.value(o.ownerName).isEmpty() || cafe.isNull())
+        return cli.refuse(QCoreApplication::translate(
+            "Setup", "'head-office-counter' needs --url URL, --name ROLE and --cafe-id ID."));
+    const auto target = adminTarget(cli, o);
+    if (!target.ok())
+        return cli.refuse(target.error() + u'.');
+    const QString role = cli.value(o.ownerName);
+    const auto made = atHeadOffice(*target, [&](QSqlDatabase& db) {
+        return quendrix::headoffice::makeCounter(db, role, cafe);
+    });
+    if (!made.ok()) {
+        QTextStream(stderr) << made.error() << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << QCoreApplication::translate(
+                               "Setup", "Head office %1: role %2 sends for café %3 only.")
+                               .arg(target->shown(), role, cafe.toString(QUuid::WithoutBraces))
                         << '\n';
     return 0;
 }
@@ -273,12 +333,12 @@ int webOwner(const quendrix::CommandLine& cli, const ShareOptions& o)
         return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' needs --name NAME."));
     QByteArray password;
     if (cli.isSet(o.passwordFile)) {
-        auto read = quendrix::readOwnerOnlyPassword(cli.value(o.passwordFile));
-        if (read.index() == 1) {
-            QTextStream(stderr) << std::get<1>(read) << '\n';
+        const auto read = quendrix::readOwnerOnlyPassword(cli.value(o.passwordFile));
+        if (!read.ok()) {
+            QTextStream(stderr) << read.error() << '\n';
             return 1;
         }
-        password = std::get<0>(read).toUtf8();
+        password = read.value().toUtf8();
     } else {
         const auto first = askHidden(QCoreApplication::translate("Setup", "Password: "));
         if (!first)
@@ -457,43 +517,105 @@ int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
     const bool allOk = printStates(setup.states());
     return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
 }
+
+// 'server' and 'station': the trees; the reason when one cannot be made.
+int makeTrees(const quendrix::CommandLine& cli, const ShareOptions& o, const QString& mode,
+              const QStringList& names, const QString& driveC)
+{
+    QString error;
+    if (mode == QLatin1String("server")) {
+        if (driveC.isEmpty())
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
+        error = quendrix::setup::createServerTree(driveC, names, cli.value(o.cafeName));
+    } else if (names.isEmpty()) {
+        return stationSetup(cli, o);
+    } else {
+        for (const QCommandLineOption* option : {&o.server, &o.kioskUser, &o.smbPasswordFile,
+                                                 &o.account, &o.root, &o.undo, &o.checkOnly})
+            if (cli.isSet(*option))
+                return cli.refuse(QCoreApplication::translate(
+                                      "Setup", "--%1 sets this station up and takes no NAME "
+                                               "(NAMEs make the counter's client folders).")
+                                      .arg(option->names().constFirst()));
+        if (cli.settings().netRoot.isEmpty())
+            return cli.refuse(
+                QCoreApplication::translate("Setup", "'station' needs --net-root DIR and a NAME."));
+        for (const QString& name : names) {
+            error = quendrix::setup::createStationFolder(cli.settings().netRoot, name);
+            if (!error.isEmpty())
+                break;
+        }
+    }
+    if (!error.isEmpty()) {
+        QTextStream(stderr) << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// The modes that take no NAME.
+int runMode(const quendrix::CommandLine& cli, const ShareOptions& o, const QString& mode,
+            const QString& driveC)
+{
+    if (mode == QLatin1String("station-share"))
+        return stationShare(cli, o, driveC);
+    if (mode == QLatin1String("server-share"))
+        return serverShare(cli, o, driveC);
+    if (mode == QLatin1String("head-office"))
+        return headOffice(cli, o);
+    if (mode == QLatin1String("head-office-counter"))
+        return headOfficeCounter(cli, o);
+    if (mode == QLatin1String("web-owner"))
+        return webOwner(cli, o);
+    if (!cli.isSet(o.kioskUser))
+        return cli.refuse(
+            QCoreApplication::translate("Setup", "'station-lockdown' needs --kiosk-user NAME."));
+    return stationLockdown(cli, o);
+}
+
+QString description()
+{
+    return QStringLiteral(
+        "Makes installation trees. 'server' makes the server folder under drive C "
+        "(needs --drive-c), its registry listing the NAMEs; 'station' with NAMEs "
+        "makes each NAME's client folder under the net root (needs --net-root); "
+        "'station' without a NAME sets this Linux station up, as root (needs "
+        "--server, --kiosk-user and --smb-password-file): the accounts, Samba's "
+        "share and [global] options, the Samba password, the PAM module, "
+        "LightDM's automatic login, no text console, cron and at refused, and "
+        "the register with the counter (--net-root or --smb-credentials reach "
+        "it), keeping each system file's original for --undo; --check says "
+        "what is in place; "
+        "'station-share' sets the owners and modes of a Linux station's tree "
+        "under drive C (needs --drive-c and --station-user, as root) and prints "
+        "its smb.conf share section; 'server-share' does the same for the "
+        "counter's tree (needs --drive-c, --server-user and --account, as "
+        "root). Installed, drive C defaults to the counter's data folder for "
+        "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
+        "for 'station-share' (/var/lib/quendrix-station/C). 'head-office' makes "
+        "or brings up to date the schema of a chain's head office in PostgreSQL "
+        "and its roles for the counters and the owner's reports (needs --url). "
+        "'head-office-counter' makes a counter's login role there, bound to the "
+        "one café it may send for (needs --url, --name and --cafe-id). "
+        "'web-owner' adds an owner who may log in to quendrix-web, or gives one "
+        "a new password (needs --name). "
+        "'station-lockdown' refuses cron and at to the customers' account "
+        "(/etc/cron.deny, /etc/at.deny; needs --kiosk-user, as root), keeping "
+        "what was there for --undo, and says with --check what is in place, "
+        "the PAM module included.");
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    quendrix::CommandLine cli(
-        QStringLiteral("quendrix-setup"),
-        QStringLiteral("Makes installation trees. 'server' makes the server folder under drive C "
-                       "(needs --drive-c), its registry listing the NAMEs; 'station' with NAMEs "
-                       "makes each NAME's client folder under the net root (needs --net-root); "
-                       "'station' without a NAME sets this Linux station up, as root (needs "
-                       "--server, --kiosk-user and --smb-password-file): the accounts, Samba's "
-                       "share and [global] options, the Samba password, the PAM module, "
-                       "LightDM's automatic login, no text console, cron and at refused, and "
-                       "the register with the counter (--net-root or --smb-credentials reach "
-                       "it), keeping each system file's original for --undo; --check says "
-                       "what is in place; "
-                       "'station-share' sets the owners and modes of a Linux station's tree "
-                       "under drive C (needs --drive-c and --station-user, as root) and prints "
-                       "its smb.conf share section; 'server-share' does the same for the "
-                       "counter's tree (needs --drive-c, --server-user and --account, as "
-                       "root). Installed, drive C defaults to the counter's data folder for "
-                       "'server' and 'server-share' (/var/lib/quendrix/C) and to the station's "
-                       "for 'station-share' (/var/lib/quendrix-station/C). 'head-office' makes "
-                       "or brings up to date the schema of a chain's head office in PostgreSQL "
-                       "and its roles for the counters and the owner's reports (needs --url). "
-                       "'web-owner' adds an owner who may log in to quendrix-web, or gives one "
-                       "a new password (needs --name). "
-                       "'station-lockdown' refuses cron and at to the customers' account "
-                       "(/etc/cron.deny, /etc/at.deny; needs --kiosk-user, as root), keeping "
-                       "what was there for --undo, and says with --check what is in place, "
-                       "the PAM module included."));
+    quendrix::CommandLine cli(QStringLiteral("quendrix-setup"), description());
     cli.addPositionalArgument(
         QStringLiteral("mode"),
-        QStringLiteral("server, station, station-share, server-share, head-office, web-owner or "
-                       "station-lockdown."),
-        QStringLiteral("server|station|station-share|server-share|head-office|web-owner|"
-                       "station-lockdown"));
+        QStringLiteral("server, station, station-share, server-share, head-office, "
+                       "head-office-counter, web-owner or station-lockdown."),
+        QStringLiteral("server|station|station-share|server-share|head-office|"
+                       "head-office-counter|web-owner|station-lockdown"));
     cli.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Station names."),
                               QStringLiteral("[NAME...]"));
     const ShareOptions share;
@@ -519,68 +641,21 @@ int main(int argc, char* argv[])
             return cli.refuse(QCoreApplication::translate("Setup", "--%1 is for %2 only.")
                                   .arg(option.names().constFirst(), takenBy));
     }
-    QString error;
-    if (mode == QLatin1String("server")) {
-        if (driveC.isEmpty())
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
-        error = quendrix::setup::createServerTree(driveC, names, cli.value(share.cafeName));
-    } else if (mode == QLatin1String("station") && names.isEmpty()) {
-        return stationSetup(cli, share);
-    } else if (mode == QLatin1String("station")) {
-        for (const QCommandLineOption* option :
-             {&share.server, &share.kioskUser, &share.smbPasswordFile, &share.account, &share.root,
-              &share.undo, &share.checkOnly})
-            if (cli.isSet(*option))
-                return cli.refuse(QCoreApplication::translate(
-                                      "Setup", "--%1 sets this station up and takes no NAME "
-                                               "(NAMEs make the counter's client folders).")
-                                      .arg(option->names().constFirst()));
-        if (settings.netRoot.isEmpty())
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "'station' needs --net-root DIR and a NAME."));
-        for (const QString& name : names) {
-            error = quendrix::setup::createStationFolder(settings.netRoot, name);
-            if (!error.isEmpty())
-                break;
-        }
-    } else if (mode == QLatin1String("station-share")) {
-        if (!names.isEmpty())
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "'station-share' takes no NAME."));
-        return stationShare(cli, share, driveC);
-    } else if (mode == QLatin1String("server-share")) {
-        if (!names.isEmpty())
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "'server-share' takes no NAME."));
-        return serverShare(cli, share, driveC);
-    } else if (mode == QLatin1String("head-office")) {
-        if (!names.isEmpty())
-            return cli.refuse(QCoreApplication::translate("Setup", "'head-office' takes no NAME."));
-        return headOffice(cli, share);
-    } else if (mode == QLatin1String("web-owner")) {
-        if (!names.isEmpty())
-            return cli.refuse(QCoreApplication::translate("Setup", "'web-owner' takes no NAME."));
-        return webOwner(cli, share);
-    } else if (mode == QLatin1String("station-lockdown")) {
-        if (!names.isEmpty())
-            return cli.refuse(
-                QCoreApplication::translate("Setup", "'station-lockdown' takes no NAME."));
-        if (!cli.isSet(share.kioskUser))
-            return cli.refuse(QCoreApplication::translate(
-                "Setup", "'station-lockdown' needs --kiosk-user NAME."));
-        return stationLockdown(cli, share);
-    } else {
+    if (mode == QLatin1String("server") || mode == QLatin1String("station"))
+        return makeTrees(cli, share, mode, names, driveC);
+    static const QStringList others{
+        QStringLiteral("station-share"), QStringLiteral("server-share"),
+        QStringLiteral("head-office"),   QStringLiteral("head-office-counter"),
+        QStringLiteral("web-owner"),     QStringLiteral("station-lockdown")};
+    if (!others.contains(mode))
         return cli.refuse(
             mode.isEmpty()
                 ? QCoreApplication::translate("Setup", "Say 'server', 'station', 'station-share', "
                                                        "'server-share', 'head-office', "
-                                                       "'web-owner' or 'station-lockdown'.")
+                                                       "'head-office-counter', 'web-owner' or "
+                                                       "'station-lockdown'.")
                 : QCoreApplication::translate("Setup", "Unknown mode '%1'.").arg(mode));
-    }
-    if (!error.isEmpty()) {
-        QTextStream(stderr) << error << '\n';
-        return 1;
-    }
-    return 0;
+    if (!names.isEmpty())
+        return cli.refuse(QCoreApplication::translate("Setup", "'%1' takes no NAME.").arg(mode));
+    return runMode(cli, share, mode, driveC);
 }

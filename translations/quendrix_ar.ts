@@ -675,18 +675,6 @@ Do you want to create a new installation in it?</source>
         <translation>&apos;station&apos; needs --net-root DIR and a NAME.</translation>
     </message>
     <message>
-        <source>&apos;station-share&apos; takes no NAME.</source>
-        <translation>&apos;station-share&apos; takes no NAME.</translation>
-    </message>
-    <message>
-        <source>&apos;server-share&apos; takes no NAME.</source>
-        <translation>&apos;server-share&apos; takes no NAME.</translation>
-    </message>
-    <message>
-        <source>&apos;head-office&apos; takes no NAME.</source>
-        <translation>&apos;head-office&apos; takes no NAME.</translation>
-    </message>
-    <message>
         <source>&apos;head-office&apos; needs --url URL.</source>
         <translation>&apos;head-office&apos; needs --url URL.</translation>
     </message>
@@ -727,10 +715,6 @@ Do you want to create a new installation in it?</source>
         <translation>Owner %1 may log in to the web page (%2).</translation>
     </message>
     <message>
-        <source>&apos;web-owner&apos; takes no NAME.</source>
-        <translation>&apos;web-owner&apos; takes no NAME.</translation>
-    </message>
-    <message>
         <source>--undo and --check do not go together.</source>
         <translation>--undo and --check do not go together.</translation>
     </message>
@@ -763,16 +747,24 @@ Do you want to create a new installation in it?</source>
         <translation>not ok</translation>
     </message>
     <message>
-        <source>&apos;station-lockdown&apos; takes no NAME.</source>
-        <translation>&apos;station-lockdown&apos; takes no NAME.</translation>
-    </message>
-    <message>
         <source>&apos;station-lockdown&apos; needs --kiosk-user NAME.</source>
         <translation>&apos;station-lockdown&apos; needs --kiosk-user NAME.</translation>
     </message>
     <message>
-        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</source>
-        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</translation>
+        <source>&apos;%1&apos; takes no NAME.</source>
+        <translation>&apos;%1&apos; takes no NAME.</translation>
+    </message>
+    <message>
+        <source>&apos;head-office-counter&apos; needs --url URL, --name ROLE and --cafe-id ID.</source>
+        <translation>&apos;head-office-counter&apos; needs --url URL, --name ROLE and --cafe-id ID.</translation>
+    </message>
+    <message>
+        <source>Head office %1: role %2 sends for café %3 only.</source>
+        <translation>Head office %1: role %2 sends for café %3 only.</translation>
+    </message>
+    <message>
+        <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;head-office-counter&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</source>
+        <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;head-office-counter&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</translation>
     </message>
     <message>
         <source>The Samba password file &quot;%1&quot; is not there</source>

@@ -1,5 +1,6 @@
 // quendrix-web: the owner's web page over head office.
 #include "CommandLine.h"
+#include "HeadOfficeOptions.h"
 #include "HeadOfficeTarget.h"
 #include "WebApp.h"
 #include "WebServer.h"
@@ -21,16 +22,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Where to listen, ADDRESS:PORT [QUENDRIX_WEB_LISTEN; default: "
                        "127.0.0.1:8080]"),
         QStringLiteral("ADDRESS:PORT"));
-    const QCommandLineOption reports(
-        QStringLiteral("head-office-reports"),
+    cli.addOption(listen);
+    const quendrix::HeadOfficeOptions reports(
+        cli, quendrix::HeadOfficeRole::Reports,
         QStringLiteral("Head office, a libpq address of a role in quendrix_reports, without a "
-                       "password [QUENDRIX_HEAD_OFFICE_REPORTS]"),
-        QStringLiteral("URL"));
-    const QCommandLineOption reportsPassword(
-        QStringLiteral("head-office-reports-password-file"),
-        QStringLiteral("That role's password, in a file readable by its owner only "
-                       "[QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE; default: ~/.pgpass]"),
-        QStringLiteral("FILE"));
+                       "password"),
+        QString(), QStringLiteral("That role's password, in a file readable by its owner only"),
+        QStringLiteral("~/.pgpass"));
     const QCommandLineOption owners(
         QStringLiteral("owners"),
         QStringLiteral("The owners file quendrix-setup web-owner writes [QUENDRIX_WEB_OWNERS; "
@@ -49,8 +47,7 @@ int main(int argc, char* argv[])
         QStringLiteral("A reverse proxy on this computer serves HTTPS: cookies are sent only "
                        "over HTTPS, and the bound on failed logins counts the address the "
                        "proxy names in X-Forwarded-For [QUENDRIX_WEB_BEHIND_TLS_PROXY=1]"));
-    for (const auto* option :
-         {&listen, &reports, &reportsPassword, &owners, &certificate, &key, &behindTls})
+    for (const auto* option : {&owners, &certificate, &key, &behindTls})
         cli.addOption(*option);
     if (const auto status = cli.process(argc, argv))
         return *status;
@@ -65,16 +62,11 @@ int main(int argc, char* argv[])
         const QString v = env.value(QLatin1String(variable));
         return v.isEmpty() ? fallback : v;
     };
-    if (cli.isSet(reports))
-        qputenv("QUENDRIX_HEAD_OFFICE_REPORTS", cli.value(reports).toLocal8Bit());
-    if (cli.isSet(reportsPassword))
-        qputenv("QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE",
-                cli.value(reportsPassword).toLocal8Bit());
-    auto target = quendrix::HeadOfficeTarget::fromEnvironment(
-        "QUENDRIX_HEAD_OFFICE_REPORTS", "QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE");
-    if (const QString* error = std::get_if<QString>(&target))
-        return cli.refuse(*error + u'.');
-    if (!std::get<0>(target))
+    const quendrix::HeadOfficeAddress reportsAt = reports.value(cli, env);
+    const auto target = quendrix::HeadOfficeTarget::optional(reportsAt.uri, reportsAt.passwordFile);
+    if (!target.ok())
+        return cli.refuse(target.error() + u'.');
+    if (!target.value())
         return cli.refuse(QStringLiteral("quendrix-web needs --head-office-reports URL."));
 
     QHostAddress address;
@@ -90,7 +82,7 @@ int main(int argc, char* argv[])
     WebApp::Options options;
     options.ownersFile =
         valueOf(owners, "QUENDRIX_WEB_OWNERS", QStringLiteral("/var/lib/quendrix-web/owners"));
-    options.headOffice = *std::get<0>(target);
+    options.headOffice = *target.value();
     const bool proxied =
         cli.isSet(behindTls) || env.value(QStringLiteral("QUENDRIX_WEB_BEHIND_TLS_PROXY")) == u'1';
     options.secureCookies = !certFile.isEmpty() || proxied;

@@ -66,7 +66,15 @@ int main(int argc, char* argv[])
         t.start();
         server.form6().BitBtn3->click();
         shown.push_back(t.nsecsElapsed() / 1e6);
-        while (server.board().probesPending() > 1)
+        // Every light but the silent station's.
+        const auto unlit = [&] {
+            int n = 0;
+            for (int i = 0; i < server.form1().slotCount(); ++i)
+                n += !server.form1().stationName(i).isEmpty() &&
+                     server.form1().light(i) == Light::None;
+            return n;
+        };
+        while (unlit() > 1)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         lit.push_back(t.nsecsElapsed() / 1e6);
     }

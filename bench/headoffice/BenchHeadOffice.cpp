@@ -134,25 +134,27 @@ int main(int argc, char* argv[])
         die(error);
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
     QSqlQuery q(db);
-    exec(q,
-         QStringLiteral("CREATE ROLE counter LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
-    auto counter =
-        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri(QStringLiteral("counter"))));
+    // Head office binds each counter's role to the one café it sends for,
+    // when its administrator makes the role.
+    const CafeIdentity benchCafe{QUuid::createUuid(), QStringLiteral("Bench")};
+    const CafeIdentity lagCafe{QUuid::createUuid(), QStringLiteral("Lag")};
+    for (const auto& [role, cafe] : {std::pair{QStringLiteral("counter"), &benchCafe},
+                                     std::pair{QStringLiteral("lag"), &lagCafe}}) {
+        if (const auto made = headoffice::makeCounter(db, role, cafe->id); !made.ok())
+            die(made.error());
+        exec(q, QStringLiteral("ALTER ROLE %1 PASSWORD 'bench-pw'").arg(role));
+    }
+    auto counter = HeadOfficeTarget::parse(cluster.uri(QStringLiteral("counter"))).value();
     counter.passwordFile =
         cluster.writeSecret(QStringLiteral("counter.pw"), QStringLiteral("bench-pw"));
-    // Head office binds a counter's role to the one café it sends for: the
-    // lag's café has a role of its own.
-    exec(q, QStringLiteral("CREATE ROLE lag LOGIN PASSWORD 'bench-pw' IN ROLE quendrix_counter"));
-    auto lagCounter =
-        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(cluster.uri(QStringLiteral("lag"))));
+    auto lagCounter = HeadOfficeTarget::parse(cluster.uri(QStringLiteral("lag"))).value();
     lagCounter.passwordFile = counter.passwordFile;
     SystemClock clock;
 
     // Shipping.
     if (rows > 0) {
         const QString path = filledLedger(dir.path(), rows);
-        Shipper shipper(path, CafeIdentity{QUuid::createUuid(), QStringLiteral("Bench")}, counter,
-                        clock);
+        Shipper shipper(path, benchCafe, counter, clock);
         // The steps of Shipper::shipOnce, each timed.
         QElapsedTimer timer;
         timer.start();
@@ -160,8 +162,8 @@ int main(int argc, char* argv[])
         double readMs = 0;
         double sendMs = 0;
         double markMs = 0;
-        if (const QString error = shipper.connect(); !error.isEmpty())
-            die(error);
+        if (const Result<> connected = shipper.connect(); !connected.ok())
+            die(connected.error());
         for (;;) {
             QElapsedTimer step;
             step.start();
@@ -173,8 +175,8 @@ int main(int argc, char* argv[])
             if (batch.rows.isEmpty())
                 break;
             step.start();
-            if (error = shipper.send(batch); !error.isEmpty())
-                die(error);
+            if (const Result<> sent = shipper.send(batch); !sent.ok())
+                die(sent.error());
             sendMs += step.nsecsElapsed() / 1e6;
             step.start();
             if (error = shipper.outbox().markSent(batch.lastSeq(), QStringLiteral("now"));
@@ -197,9 +199,9 @@ int main(int argc, char* argv[])
         Ledger ledger(path);
         RegionalSettings regional;
         ChargeBooking booking(ledger, regional);
-        if (const LedgerResult r = ledger.open(); !r.ok())
-            die(r.error);
-        const CafeIdentity cafe{QUuid::createUuid(), QStringLiteral("Lag")};
+        if (const Result<> r = ledger.open(); !r.ok())
+            die(r.error());
+        const CafeIdentity& cafe = lagCafe;
         HeadOfficeLink link(path, cafe, lagCounter, clock);
         link.start();
         QSqlQuery arrived(db);
@@ -208,13 +210,13 @@ int main(int argc, char* argv[])
         std::vector<double> lags;
         for (int i = 0; i < 40; ++i) {
             spin(250);
-            const LedgerResult r =
+            const Result<qint64> r =
                 booking.book(QStringLiteral("PC%1").arg(i % 12), QStringLiteral("15"),
                              UsageKind::Games, QStringLiteral("0.5"), clock.now(), i % 12);
             QElapsedTimer timer;
             timer.start();
             if (!r.ok())
-                die(r.error);
+                die(r.error());
             const qint64 seq = lastSeq(ledger);
             for (;;) {
                 arrived.addBindValue(cafe.id.toString(QUuid::WithoutBraces));
@@ -340,12 +342,12 @@ int main(int argc, char* argv[])
             for (auto [booking, into] : i % 2 ? std::array{down, plain} : std::array{plain, down}) {
                 QElapsedTimer timer;
                 timer.start();
-                const LedgerResult r =
+                const Result<qint64> r =
                     booking->book(QStringLiteral("PC%1").arg(i % 12), QStringLiteral("15"),
                                   UsageKind::Games, QStringLiteral("0.5"), clock.now(), i % 12);
                 into->push_back(timer.nsecsElapsed() / 1e6);
                 if (!r.ok())
-                    die(r.error);
+                    die(r.error());
             }
             // The shipper's retries run meanwhile, on their thread.
             QCoreApplication::processEvents();

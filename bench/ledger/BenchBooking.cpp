@@ -201,8 +201,8 @@ int main(int argc, char* argv[])
     SystemClock clock;
     RegionalSettings regional;
     ChargeBooking booking(ledger, regional);
-    if (const LedgerResult r = ledger.open(); !r.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.error));
+    if (const Result<> r = ledger.open(); !r.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error()));
         return 1;
     }
     BareBooking bare(barePath);
@@ -214,12 +214,12 @@ int main(int argc, char* argv[])
         // Read at the click in the program, not in the booking.
         const QDateTime at = clock.now();
         timer.start();
-        const LedgerResult r =
+        const Result<qint64> r =
             booking.book(QStringLiteral("PC%1").arg(i % 12), QStringLiteral("15"), UsageKind::Games,
                          QStringLiteral("0.5"), at, i % 12);
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!r.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(r.error));
+            std::fprintf(stderr, "%s\n", qPrintable(r.error()));
             return 1;
         }
         timer.start();

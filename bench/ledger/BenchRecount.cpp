@@ -54,11 +54,11 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const std::clock_t cpuStart = std::clock();
         timer.restart();
-        const LedgerResult r = ledger.recount();
+        const Result<> r = ledger.recount();
         times << timer.elapsed();
         cpuTimes << qint64(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
         if (!r.ok()) {
-            std::fprintf(stderr, "recount: %s\n", qPrintable(r.error));
+            std::fprintf(stderr, "recount: %s\n", qPrintable(r.error()));
             return 1;
         }
         std::printf("recount %d: %lld ms (processor %lld ms)\n", run + 1, times.last(),

@@ -50,7 +50,14 @@ int main(int argc, char* argv[])
                      });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!opened && server.board().probesPending() == 0) {
+        const auto lit = [&] {
+            for (int i = 0; i < server.form1().slotCount(); ++i)
+                if (!server.form1().stationName(i).isEmpty() &&
+                    server.form1().light(i) == quendrix::Light::None)
+                    return false;
+            return true;
+        };
+        if (!opened && lit()) {
             for (int i = 0; i < server.form1().slotCount(); ++i)
                 if (!server.form1().stationName(i).isEmpty() &&
                     server.form1().slot(i).open->isEnabled())

@@ -179,12 +179,17 @@ inline const std::string rename = "rename";
 // nanoseconds (the same clock in both processes): no write starts after it.
 // Just before its first byte is written, the worker sends the frame
 // {writing}; without it the parent knows that nothing was written. The
-// answer's data is "w" when its error came while writing.
+// answer's data is failedWhileWriting when its error came while writing.
 inline const std::string lines = "lines";
 } // namespace op
 
 // The frame that says a write is about to start.
 inline const std::string writingNotice = "writing";
+
+// The data of a failed lines answer when its error came while writing (or
+// when the file may be read but not written): the failure then reads as a
+// refused write, not as a file that is not there.
+inline const std::string failedWhileWriting = "w";
 
 // The error field of an answer as the worker writes it: "0" (done) or an
 // errno or err* code in decimal. Anything else is not an answer of the

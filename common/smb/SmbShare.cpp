@@ -28,6 +28,14 @@ struct SmbShare::Station {
 
 namespace {
 
+// A failure in the words of the file call it stands for: "Cannot create
+// file" for a write, "Cannot open file" for a read.
+IoResult failureText(const QString& uncPath, const QString& reason, bool writing)
+{
+    return IoResult::failure(writing ? fileCreateError(uncPath, reason)
+                                     : fileOpenError(uncPath, reason));
+}
+
 // Windows' own wording, as the operator would see it from a Windows server.
 QString reasonText(int error)
 {
@@ -358,9 +366,8 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     // A line update writes only once it has read: what it could not do
     // before that is said as a read's failure.
     const bool updates = op == op::lines;
-    auto failure = [&](const QString& reason, bool writing) {
-        return IoResult::failure(writing ? fileCreateError(uncPath, reason)
-                                         : fileOpenError(uncPath, reason));
+    const auto failure = [&](const QString& reason, bool writing) {
+        return failureText(uncPath, reason, writing);
     };
     const QString url = toUrl(uncPath);
     if (url.isEmpty())
@@ -391,22 +398,37 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     if (!lock)
         return failure(noAnswerText(), forWriting);
     stages::mark("station free");
-    if (!s.worker) {
-        {
-            std::lock_guard spares(m_mutex);
-            if (!m_spares.empty()) {
-                s.worker = std::move(m_spares.back());
-                m_spares.pop_back();
-            }
-        }
-        if (!s.worker)
-            s.worker = std::make_unique<SmbWorkerProcess>(workerConfig(), m_spawner);
-    }
+    giveWorker(s);
     const SmbWorkerProcess::Answer answer = s.worker->call(request, deadline);
+    return outcome(uncPath, answer, updates, forWriting, Clock::now() >= deadline, error);
+}
+
+void SmbShare::giveWorker(Station& s)
+{
+    if (s.worker)
+        return;
+    {
+        std::lock_guard spares(m_mutex);
+        if (!m_spares.empty()) {
+            s.worker = std::move(m_spares.back());
+            m_spares.pop_back();
+        }
+    }
+    if (!s.worker)
+        s.worker = std::make_unique<SmbWorkerProcess>(workerConfig(), m_spawner);
+}
+
+IoResult SmbShare::outcome(const QString& uncPath, const SmbWorkerProcess::Answer& answer,
+                           bool updates, bool forWriting, bool pastDeadline, int* error) const
+{
+    const auto failure = [&](const QString& reason, bool writing) {
+        return failureText(uncPath, reason, writing);
+    };
     // Whether the station may have been changed: for a line update only
     // once the worker said it was writing.
     const bool mayHaveWritten = !updates || answer.writeBegun;
-    const bool writing = updates ? answer.writeBegun || answer.data == "w" : forWriting;
+    const bool writing =
+        updates ? answer.writeBegun || answer.data == failedWhileWriting : forWriting;
     switch (answer.kind) {
     case SmbWorkerProcess::Answer::Kind::Done: {
         if (error)
@@ -434,7 +456,7 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     }
     case SmbWorkerProcess::Answer::Kind::NotSent:
         // Nothing reached the station.
-        return failure(Clock::now() >= deadline ? noAnswerText() : answer.detail, forWriting);
+        return failure(pastDeadline ? noAnswerText() : answer.detail, forWriting);
     case SmbWorkerProcess::Answer::Kind::TimedOut: {
         IoResult r = failure(noAnswerText(), writing);
         if (mayHaveWritten)

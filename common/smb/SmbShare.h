@@ -88,6 +88,12 @@ private:
     // The request {op, url, args...} to the station's worker.
     IoResult call(const QString& uncPath, const std::string& op, smbframes::Fields args,
                   bool forWriting, int* error = nullptr);
+    // Under the station's lock: a spare worker, or a new one, when it has none.
+    void giveWorker(Station& s);
+    // What the worker's answer means for the request (a line update when
+    // updates); pastDeadline: the call's bound had passed when it came.
+    IoResult outcome(const QString& uncPath, const SmbWorkerProcess::Answer& answer, bool updates,
+                     bool forWriting, bool pastDeadline, int* error) const;
 
     SmbWorkerProcess::Config workerConfig() const;
 

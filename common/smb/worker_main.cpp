@@ -318,7 +318,7 @@ private:
     // {lines, url, deadline, index, bytes, ...}: one open, the file read, the
     // bytes it keeps read again just before the write (another writer that
     // changed them makes it start over), and only the rest written. data
-    // becomes "w" when the error came while writing.
+    // becomes failedWhileWriting when the error came while writing.
     int putLines(const std::string& url, const Fields& req, std::string& data)
     {
         const Clock::time_point deadline(
@@ -336,7 +336,7 @@ private:
                 if (SMBCFILE* r = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0)) {
                     int ignored = 0;
                     closeFile(r, ignored);
-                    data.assign(1, 'w');
+                    data = failedWhileWriting;
                 }
             }
             return err;
@@ -368,7 +368,7 @@ private:
             }
             if (writeFrame(1, {writingNotice}, std::nullopt) != IoOutcome::Ok)
                 return EPIPE; // the parent is gone
-            data.assign(1, 'w');
+            data = failedWhileWriting;
             err = writeAt(f, edit.head.size(), edit.tail);
             if (err == 0 && edit.newSize() != edit.oldSize &&
                 smbc_getFunctionFtruncate(m_ctx)(m_ctx, f, off_t(edit.newSize())) != 0)

@@ -141,9 +141,9 @@ void ServerApp::start()
     // A ledger of an older version is brought up to date now, not in the
     // middle of the first booking. One that cannot open is said now, with
     // its reason, and again by each booking until it opens.
-    if (const LedgerResult opened = m_ledger->open(); !opened.ok()) {
-        qWarning().noquote() << "QuendrixServer: the ledger:" << opened.error;
-        m_messages->error(nullptr, opened.error);
+    if (const Result<> opened = m_ledger->open(); !opened.ok()) {
+        qWarning().noquote() << "QuendrixServer: the ledger:" << opened.error();
+        m_messages->error(nullptr, opened.error());
     }
     startHeadOffice();
     resumeRunningBlocks();

@@ -9,6 +9,7 @@
 #include "TForm1.h"
 #include "TFormControl.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QPointer>
 
@@ -25,7 +26,6 @@ StationBoard::StationBoard(TForm1& form, TFormControl& control, StationPool& poo
     , m_drive(std::move(drive))
     , m_workingFolder(std::move(workingFolder))
     , m_probeSerial(form.slotCount())
-    , m_waiting(form.slotCount())
 {
 }
 
@@ -103,34 +103,31 @@ void StationBoard::probe(int slot)
     const QString name = m_form.stationName(slot);
     // A name that could point a path somewhere else is never put in one.
     if (!isPathSafeName(name)) {
-        m_waiting[slot] = false;
-        showOutcome(slot, false);
+        showOutcome(slot, IoResult::failure(QStringLiteral("Not a computer name")));
         return;
     }
-    m_waiting[slot] = true;
     m_pool.queue(name).submit([name](Share& share) { return probeStation(share, name); },
                               [self = QPointer(this), slot, serial](const IoResult& r) {
                                   if (!self || self->m_probeSerial[slot] != serial)
                                       return;
-                                  self->m_waiting[slot] = false;
-                                  self->showOutcome(slot, r.ok());
+                                  self->showOutcome(slot, r);
                               });
 }
 
-void StationBoard::showOutcome(int slot, bool reachable)
+void StationBoard::showOutcome(int slot, const IoResult& outcome)
 {
-    if (reachable) {
+    if (outcome.ok()) {
         m_form.setLight(slot, Light::Green);
     } else {
+        // The light is red either way; the log tells a station that refused
+        // the account (its share or password to mend) from one that is off.
         m_form.setLight(slot, Light::Red);
         m_form.setCommandsEnabled(slot, false);
+        qWarning().noquote() << "QuendrixServer: station" << m_form.stationName(slot)
+                             << (outcome.denied ? "refused the account:" : "unreachable:")
+                             << outcome.error;
     }
-    emit probed(slot, reachable);
-}
-
-int StationBoard::probesPending() const
-{
-    return int(std::count(m_waiting.begin(), m_waiting.end(), true));
+    emit probed(slot, outcome);
 }
 
 void StationBoard::startCardProgram()

@@ -34,18 +34,18 @@ public:
     // The registry buffer (Memo2), as loaded when the board was shown.
     const LineBuffer& registryBuffer() const { return m_registry; }
     QString workingFolder() const;
-    // Probes whose answer has not come yet.
-    int probesPending() const;
 
 signals:
-    // After each probe answer has been shown.
-    void probed(int slot, bool reachable);
+    // After each probe answer has been shown: what the station answered,
+    // with the reason when it did not (it refused the account in use, or it
+    // never answered).
+    void probed(int slot, const quendrix::IoResult& outcome);
 
 private:
     IoResult readRegistry() const;
     void reportAfterShowing(const QString& text);
     void probe(int slot);
-    void showOutcome(int slot, bool reachable);
+    void showOutcome(int slot, const IoResult& outcome);
 
     TForm1& m_form;
     TFormControl& m_control;
@@ -57,7 +57,6 @@ private:
     LineBuffer m_registry;
     // Only the newest probe of a slot may set its light.
     std::vector<quint64> m_probeSerial;
-    std::vector<bool> m_waiting;
 };
 
 } // namespace quendrix

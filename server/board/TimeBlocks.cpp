@@ -14,9 +14,7 @@ TimeBlocks::TimeBlocks(TForm1& board, TFormTools& tools, TFormControl& control, 
     : QObject(parent)
     , m_view(board)
     , m_booking(booking, regional, clock,
-                [&control](bool games) {
-                    return games ? control.gamesTariff() : control.internetTariff();
-                })
+                [&tariffs = control.tariffsInForce()](bool games) { return tariffs.of(games); })
     , m_timers(new SlotTimers(&tools, clock, board.slotCount()))
     , m_handlers(m_view, *m_timers, pool, m_booking, BoundMessages(messages, &board), nullptr,
                  board.slotCount())

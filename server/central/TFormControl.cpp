@@ -209,9 +209,9 @@ void TFormControl::buildTariffGroup()
     places->setContentsMargins(6, 0, 6, 4);
     places->setVerticalSpacing(3);
     Label2 = named(new QLabel(gamesText, GroupBox1), "Label2");
-    Edit2 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit2");
+    Edit2 = named(new QLineEdit(m_inForce.games, GroupBox1), "Edit2");
     Label3 = named(new QLabel(internetText, GroupBox1), "Label3");
-    Edit3 = named(new QLineEdit(QStringLiteral("0.5"), GroupBox1), "Edit3");
+    Edit3 = named(new QLineEdit(m_inForce.internet, GroupBox1), "Edit3");
     BitBtn2 = named(new QPushButton(changeText, GroupBox1), "BitBtn2");
     for (QLineEdit* edit : {Edit2, Edit3})
         edit->setFixedSize(64, 21);
@@ -222,6 +222,11 @@ void TFormControl::buildTariffGroup()
     places->addWidget(Edit3, 1, 1);
     places->addWidget(BitBtn2, 0, 2, 2, 1, Qt::AlignCenter);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormControl::BitBtn2Click);
+    // Typed or loaded, what the boxes hold is in force at once.
+    connect(Edit2, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_inForce.games = t; });
+    connect(Edit3, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_inForce.internet = t; });
 }
 
 IoResult TFormControl::loadTariffs()
@@ -237,16 +242,6 @@ IoResult TFormControl::loadTariffs()
 IoResult TFormControl::saveTariffs()
 {
     return m_tariffs.save(Memo1, Edit2->text(), Edit3->text());
-}
-
-QString TFormControl::gamesTariff() const
-{
-    return Edit2->text();
-}
-
-QString TFormControl::internetTariff() const
-{
-    return Edit3->text();
 }
 
 void TFormControl::showTables(const QWidget* mainWindow)
@@ -272,11 +267,11 @@ bool TFormControl::openTables()
 {
     if (m_tablesOpen)
         return true;
-    const LedgerResult r = m_ledger.open();
+    const Result<> r = m_ledger.open();
     if (!r.ok()) {
         m_days->clear();
         m_details->clear();
-        m_messages.error(this, r.error);
+        m_messages.error(this, r.error());
         return false;
     }
     m_tablesOpen = true;
@@ -352,9 +347,9 @@ void TFormControl::BitBtn12Click()
         return;
     }
     const QString day = currentDay();
-    const LedgerResult r = m_ledger.recount();
+    const Result<> r = m_ledger.recount();
     if (!r.ok())
-        m_messages.error(this, r.error);
+        m_messages.error(this, r.error());
     else
         emit recounted();
     refreshDays(day);

@@ -51,8 +51,7 @@ public:
     IoResult saveTariffs();
 
     // The tariffs in force: what the boxes hold now, saved or not.
-    QString gamesTariff() const;
-    QString internetTariff() const;
+    const TariffsInForce& tariffsInForce() const { return m_inForce; }
 
     // The ledger the grids show; a booking made on it refreshes them.
     Ledger& ledger() const { return m_ledger; }
@@ -130,6 +129,7 @@ private:
     std::unique_ptr<Clock> m_ownClock;
     const Clock& m_clock;
     TariffFile m_tariffs;
+    TariffsInForce m_inForce;
     ReportsWindow* m_reports = nullptr; // a window of its own, above this one
     std::optional<HeadOfficeTarget> m_headOfficeReports;
     LedgerGridModel* m_days = nullptr;

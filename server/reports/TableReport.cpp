@@ -38,6 +38,51 @@ QList<double> columnWidths(const ReportTable& table, const QList<QStringList>& t
         w *= pageMm / sum;
     return widths;
 }
+
+// Every cell as printed, an isolated text where it keeps its own reading order.
+QList<QStringList> printedTexts(const ReportTable& table, const RegionalSettings& regional)
+{
+    QList<QStringList> texts;
+    texts.reserve(table.rows.size());
+    for (const QVariantList& row : table.rows) {
+        QStringList cells;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QString text = displayText(row[c], regional);
+            cells << (keepsOwnReadingOrder(table, int(c), row[c]) ? isolatedText(text) : text);
+        }
+        texts << cells;
+    }
+    return texts;
+}
+
+// One line of cells from the right edge leftwards; numbers at the far (left) end.
+void paintCells(QPainter& p, const Millimetres& mm, double paperWidth, const QList<double>& widths,
+                double top, const QStringList& cells, const QVariantList* values)
+{
+    double right = paperWidth;
+    for (qsizetype c = 0; c < widths.size(); ++c) {
+        const double w = widths[c];
+        const QRectF cell = mm.rect(right - w + padMm, top + 0.8, w - 2 * padMm, lineMm);
+        const bool number = values && isNumberCell(values->value(c));
+        const QString text =
+            p.fontMetrics().elidedText(cells.value(c), Qt::ElideRight, int(cell.width()));
+        p.drawText(cell, number ? paperLeft : paperRight, text);
+        right -= w;
+    }
+}
+
+// The first page's title band: the title, and the subtitle under it.
+void paintTitle(QPainter& p, const Millimetres& mm, double width, const QString& title,
+                const QString& subtitle)
+{
+    QFont titleFont = reportFont(13);
+    titleFont.setBold(true);
+    p.setPen(Qt::black);
+    p.setFont(titleFont);
+    p.drawText(mm.rect(0, 0, width, 7.5), paperRight, title);
+    p.setFont(reportFont(10));
+    p.drawText(mm.rect(0, 7.5, width, 6.0), paperRight, subtitle);
+}
 } // namespace
 
 TableReport::TableReport(ReportTable table, QString subtitle, QString printedDate,
@@ -62,37 +107,15 @@ int TableReport::print(QPrinter* printer) const
     const QFont cellFont = reportFont(cellPoints);
     QFont headFont = cellFont;
     headFont.setBold(true);
-    QList<QStringList> texts;
-    texts.reserve(m_table.rows.size());
-    for (const QVariantList& row : m_table.rows) {
-        QStringList cells;
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const QString text = displayText(row[c], m_regional);
-            cells << (keepsOwnReadingOrder(m_table, int(c), row[c]) ? isolatedText(text) : text);
-        }
-        texts << cells;
-    }
+    const QList<QStringList> texts = printedTexts(m_table, m_regional);
     const QFontMetricsF metrics(headFont, printer);
     const QList<double> widths = columnWidths(m_table, texts, metrics, mm, paper.width());
 
-    // Cells from the right edge leftwards; numbers at the far (left) end.
-    const auto paintRow = [&](double top, const QStringList& cells, const QVariantList* values) {
-        double right = paper.width();
-        for (qsizetype c = 0; c < widths.size(); ++c) {
-            const double w = widths[c];
-            const QRectF cell = mm.rect(right - w + padMm, top + 0.8, w - 2 * padMm, lineMm);
-            const bool number = values && isNumberCell(values->value(c));
-            const QString text =
-                p.fontMetrics().elidedText(cells.value(c), Qt::ElideRight, int(cell.width()));
-            p.drawText(cell, number ? paperLeft : paperRight, text);
-            right -= w;
-        }
-    };
     const auto paintHead = [&](double top) {
         p.fillRect(mm.rect(0, top, paper.width(), lineMm), QColor(235, 235, 240));
         p.setPen(Qt::black);
         p.setFont(headFont);
-        paintRow(top, m_table.headers, nullptr);
+        paintCells(p, mm, paper.width(), widths, top, m_table.headers, nullptr);
     };
 
     const double bottom = paper.height() - reportFooterMm;
@@ -103,13 +126,7 @@ int TableReport::print(QPrinter* printer) const
             printer->newPage();
         double top = 0;
         if (page == 0) {
-            QFont titleFont = reportFont(13);
-            titleFont.setBold(true);
-            p.setPen(Qt::black);
-            p.setFont(titleFont);
-            p.drawText(mm.rect(0, 0, paper.width(), 7.5), paperRight, m_table.title);
-            p.setFont(reportFont(10));
-            p.drawText(mm.rect(0, 7.5, paper.width(), 6.0), paperRight, m_subtitle);
+            paintTitle(p, mm, paper.width(), m_table.title, m_subtitle);
             top = titleBandMm;
         }
         paintHead(top);
@@ -120,7 +137,7 @@ int TableReport::print(QPrinter* printer) const
             p.setPen(QColor(210, 210, 210));
             p.drawLine(QPointF(0, mm(top + lineMm)), QPointF(mm(paper.width()), mm(top + lineMm)));
             p.setPen(Qt::black);
-            paintRow(top, texts[next], &m_table.rows[next]);
+            paintCells(p, mm, paper.width(), widths, top, texts[next], &m_table.rows[next]);
             top += lineMm;
             ++next;
         } while (next < m_table.rows.size() && top + lineMm <= bottom);

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUuid>
 
 namespace quendrix::headoffice {
 
@@ -75,34 +76,61 @@ const char* const kStatements[] = {
     " coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"
     " coalesce(sum(cost), 0) FROM quendrix.bookings WHERE local_date IS NOT NULL"
     " AND NOT EXISTS (SELECT FROM quendrix.daily) GROUP BY 1, 2, 3, 4",
-    // Each counter's login role sends the rows of one café: its first rows
-    // bind it to their café, and a café to it. A counter's role may insert
-    // only, so without this it could add rows under another café's id, or
-    // take the global ids that café has yet to send (its own would then be
-    // skipped as sent). Two counters with one café id (a copied id file)
-    // are refused the same way instead of dropping each other's rows.
-    // Administrators (superusers) send for any café.
+    // Each counter's login role sends the rows of one café, and a café is
+    // sent by one role. A counter's role may insert only, so without this it
+    // could add rows under another café's id, or take the global ids that
+    // café has yet to send (its own would then be skipped as sent). Two
+    // counters with one café id (a copied id file) are refused the same way
+    // instead of dropping each other's rows. Administrators (superusers)
+    // send for any café.
     "CREATE TABLE IF NOT EXISTS quendrix.counter_cafes ("
     " role name PRIMARY KEY,"
     " cafe_id uuid NOT NULL UNIQUE)",
-    // Binds the login role to the café it sends for, or refuses. Counters
-    // call it before each batch: a row head office already holds is skipped
-    // by the insert and never reaches a trigger, so without the call a
-    // counter with a copied café id would see its rows skipped as sent.
+    // Version 6: the administrator binds a role to its café when making it
+    // (make_counter); the rows only check. Before, a role's first rows bound
+    // it, so a counter's role could claim a café whose counter had sent
+    // nothing yet. Bindings made so far are kept; a role bound to nothing
+    // sends nothing until it is bound.
+    // Counters call it before each batch: a row head office already holds is
+    // skipped by the insert and never reaches a trigger, so without the call
+    // a counter with a copied café id would see its rows skipped as sent.
     "CREATE OR REPLACE FUNCTION quendrix.claim_cafe(sent uuid) RETURNS void LANGUAGE plpgsql "
     "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$"
-    " DECLARE bound uuid; holder name; BEGIN"
+    " DECLARE bound uuid; BEGIN"
     " IF (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN RETURN; END IF;"
-    " SELECT role INTO holder FROM quendrix.counter_cafes WHERE cafe_id = sent;"
-    " IF holder IS NOT NULL AND holder <> session_user THEN"
-    "  RAISE EXCEPTION 'cafe % is sent by role %, not by role %', sent, holder, session_user;"
-    " END IF;"
-    " INSERT INTO quendrix.counter_cafes VALUES (session_user, sent) ON CONFLICT (role) DO NOTHING;"
     " SELECT cafe_id INTO bound FROM quendrix.counter_cafes WHERE role = session_user;"
+    " IF bound IS NULL THEN"
+    "  RAISE EXCEPTION 'role % is bound to no cafe: head office binds it when it makes the role"
+    " (quendrix-setup head-office-counter)', session_user;"
+    " END IF;"
     " IF bound <> sent THEN"
     "  RAISE EXCEPTION 'role % sends for cafe %, not for cafe %', session_user, bound, sent;"
     " END IF; END $$",
     "REVOKE ALL ON FUNCTION quendrix.claim_cafe(uuid) FROM PUBLIC",
+    // Makes the counter's login role (no password: the administrator sets
+    // it apart, so it never passes through here) in quendrix_counter and
+    // binds it to its café; an existing counter's role is bound, once. Only
+    // the schema's owner and superusers may call it. The names go into the
+    // statements quoted by format(%I), never as text.
+    "CREATE OR REPLACE FUNCTION quendrix.make_counter(counter name, cafe uuid) RETURNS void "
+    "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$"
+    " DECLARE bound uuid; holder name; BEGIN"
+    " SELECT role INTO holder FROM quendrix.counter_cafes WHERE cafe_id = cafe;"
+    " IF holder IS NOT NULL AND holder <> counter THEN"
+    "  RAISE EXCEPTION 'cafe % is sent by role %, not by role %', cafe, holder, counter;"
+    " END IF;"
+    " SELECT cafe_id INTO bound FROM quendrix.counter_cafes WHERE role = counter;"
+    " IF bound IS NOT NULL AND bound <> cafe THEN"
+    "  RAISE EXCEPTION 'role % sends for cafe %, not for cafe %', counter, bound, cafe;"
+    " END IF;"
+    " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = counter) THEN"
+    "  EXECUTE format('CREATE ROLE %I LOGIN IN ROLE quendrix_counter', counter);"
+    " ELSIF NOT pg_has_role(counter, 'quendrix_counter', 'MEMBER') THEN"
+    "  RAISE EXCEPTION 'role % is there and is not a counter''s (quendrix_counter)', counter;"
+    " END IF;"
+    " INSERT INTO quendrix.counter_cafes VALUES (counter, cafe) ON CONFLICT DO NOTHING;"
+    " END $$",
+    "REVOKE ALL ON FUNCTION quendrix.make_counter(name, uuid) FROM PUBLIC",
     // And whatever a role inserts is checked the same way, called or not.
     "CREATE OR REPLACE FUNCTION quendrix.check_sender() RETURNS trigger LANGUAGE plpgsql "
     "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$"
@@ -187,16 +215,16 @@ const char* const kStatements[] = {
 };
 } // namespace
 
-QString apply(QSqlDatabase& db)
+Result<> apply(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
-        return sqlErrorText(query.lastError());
+        return fail(sqlErrorText(query.lastError()));
     for (const char* statement : kStatements) {
         if (!query.exec(QString::fromLatin1(statement))) {
             const QString error = sqlErrorText(query.lastError());
             query.exec(QStringLiteral("ROLLBACK"));
-            return error;
+            return fail(error);
         }
     }
     if (!query.exec(
@@ -204,8 +232,21 @@ QString apply(QSqlDatabase& db)
         !query.exec(QStringLiteral("COMMIT"))) {
         const QString error = sqlErrorText(query.lastError());
         query.exec(QStringLiteral("ROLLBACK"));
-        return error;
+        return fail(error);
     }
+    return {};
+}
+
+Result<> makeCounter(QSqlDatabase& db, const QString& role, const QUuid& cafe)
+{
+    if (role.isEmpty() || cafe.isNull())
+        return fail(QStringLiteral("A counter's role needs a name and a café id"));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT quendrix.make_counter(?, ?::uuid)"));
+    query.addBindValue(role);
+    query.addBindValue(cafe.toString(QUuid::WithoutBraces));
+    if (!query.exec())
+        return fail(sqlErrorText(query.lastError()));
     return {};
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 class QSqlDatabase;
+class QUuid;
 
 namespace quendrix::headoffice {
 
@@ -21,12 +24,20 @@ namespace quendrix::headoffice {
 // and the rollup by day (a few days of every café), for the web page.
 // Version 5 adds the same rollup per month and per year (quendrix.monthly,
 // quendrix.yearly), so a range of years reads a few thousand rows.
-constexpr int version = 5;
+// Version 6 binds a counter's role to its café when the administrator makes
+// the role (makeCounter); the rows only check the binding.
+constexpr int version = 6;
 
 // Makes or brings up to date the schema and the two roles, in one
-// transaction, on a connection of a role that may create them. An error text,
-// empty on success.
-QString apply(QSqlDatabase& db);
+// transaction, on a connection of a role that may create them.
+Result<> apply(QSqlDatabase& db);
+
+// Makes the login role of a counter, a member of quendrix_counter, and binds
+// it to the café it will send for (or binds such a role already there), on
+// an administrator's connection. Refused when the role or the café is bound
+// to another, or when a role of that name is not a counter's. The role's
+// password is set apart (psql's \password), so it never passes through here.
+Result<> makeCounter(QSqlDatabase& db, const QString& role, const QUuid& cafe);
 
 // The tables as the shipper and the reports name them.
 inline constexpr const char* bookingsTable = "quendrix.bookings";

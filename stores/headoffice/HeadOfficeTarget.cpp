@@ -8,15 +8,15 @@
 
 namespace quendrix {
 
-std::variant<HeadOfficeTarget, QString> HeadOfficeTarget::parse(const QString& uri)
+Result<HeadOfficeTarget> HeadOfficeTarget::parse(const QString& uri)
 {
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() ||
         (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
-        return QStringLiteral("The head-office address is not a postgresql:// address");
+        return fail(QStringLiteral("The head-office address is not a postgresql:// address"));
     if (!url.password().isEmpty())
-        return QStringLiteral("The head-office address holds a password; put it in ~/.pgpass or "
-                              "in a password file readable by its owner only");
+        return fail(QStringLiteral("The head-office address holds a password; put it in "
+                                   "~/.pgpass or in a password file readable by its owner only"));
     HeadOfficeTarget target;
     target.host = url.host();
     target.port = url.port(-1);
@@ -29,13 +29,14 @@ std::variant<HeadOfficeTarget, QString> HeadOfficeTarget::parse(const QString& u
         else if (key == QLatin1String("port"))
             target.port = value.toInt();
         else if (key == QLatin1String("password"))
-            return QStringLiteral("The head-office address holds a password; put it in "
-                                  "~/.pgpass or in a password file readable by its owner only");
+            return fail(QStringLiteral("The head-office address holds a password; put it in "
+                                       "~/.pgpass or in a password file readable by its owner "
+                                       "only"));
         else
             options << key + u'=' + value;
     }
     if (target.database.isEmpty())
-        return QStringLiteral("The head-office address names no database");
+        return fail(QStringLiteral("The head-office address names no database"));
     // A counter whose head office does not answer must not wait long for it.
     if (!uri.contains(QLatin1String("connect_timeout=")))
         options << QStringLiteral("connect_timeout=5");
@@ -43,17 +44,16 @@ std::variant<HeadOfficeTarget, QString> HeadOfficeTarget::parse(const QString& u
     return target;
 }
 
-std::variant<std::optional<HeadOfficeTarget>, QString>
-HeadOfficeTarget::fromEnvironment(const char* addressVariable, const char* passwordFileVariable)
+Result<std::optional<HeadOfficeTarget>> HeadOfficeTarget::optional(const QString& uri,
+                                                                   const QString& passwordFile)
 {
-    const QString uri = qEnvironmentVariable(addressVariable);
     if (uri.isEmpty())
         return std::optional<HeadOfficeTarget>();
-    auto parsed = parse(uri);
-    if (QString* error = std::get_if<QString>(&parsed))
-        return std::move(*error);
-    HeadOfficeTarget target = std::get<HeadOfficeTarget>(std::move(parsed));
-    target.passwordFile = qEnvironmentVariable(passwordFileVariable);
+    Result<HeadOfficeTarget> parsed = parse(uri);
+    if (!parsed.ok())
+        return fail(parsed.error());
+    HeadOfficeTarget target = std::move(parsed).value();
+    target.passwordFile = passwordFile;
     return std::optional<HeadOfficeTarget>(std::move(target));
 }
 
@@ -61,10 +61,10 @@ QString HeadOfficeTarget::addConnection(const QString& name) const
 {
     QString password;
     if (!passwordFile.isEmpty()) {
-        auto read = readOwnerOnlyPassword(passwordFile);
-        if (read.index() == 1)
-            return std::get<1>(read);
-        password = std::get<0>(read);
+        Result<QString> read = readOwnerOnlyPassword(passwordFile);
+        if (!read.ok())
+            return read.error();
+        password = std::move(read).value();
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(host);
@@ -84,30 +84,25 @@ QString HeadOfficeTarget::shown() const
         .arg(user, host, port > 0 ? QStringLiteral(":%1").arg(port) : QString(), database);
 }
 
-std::variant<QString, QString> readOwnerOnlyPassword(const QString& path)
+Result<QString> readOwnerOnlyPassword(const QString& path)
 {
-    using Result = std::variant<QString, QString>;
     const QFileInfo info(path);
     if (!info.isFile())
-        return Result(
-            std::in_place_index<1>,
-            QStringLiteral("The head-office password file \"%1\" is not there").arg(path));
+        return fail(QStringLiteral("The head-office password file \"%1\" is not there").arg(path));
     const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                         QFile::WriteOther | QFile::ExeOther;
     if (info.permissions() & others)
-        return Result(std::in_place_index<1>,
-                      QStringLiteral("The head-office password file \"%1\" may be read by others; "
-                                     "make it readable by its owner only (chmod 600)")
-                          .arg(path));
+        return fail(QStringLiteral("The head-office password file \"%1\" may be read by others; "
+                                   "make it readable by its owner only (chmod 600)")
+                        .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result(std::in_place_index<1>,
-                      QStringLiteral("The head-office password file \"%1\" cannot be read: %2")
-                          .arg(path, file.errorString()));
+        return fail(QStringLiteral("The head-office password file \"%1\" cannot be read: %2")
+                        .arg(path, file.errorString()));
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    return Result(std::in_place_index<0>, QString::fromUtf8(line));
+    return QString::fromUtf8(line);
 }
 
 } // namespace quendrix

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 #include <optional>
-#include <variant>
 
 class QSqlDatabase;
 
@@ -23,12 +24,11 @@ struct HeadOfficeTarget {
 
     // The address is refused with a reason that never repeats it (it may
     // hold a password).
-    static std::variant<HeadOfficeTarget, QString> parse(const QString& uri);
-    // The address in the variable addressVariable (none when it is empty or
-    // unset), with the password file in passwordFileVariable; the reason when
-    // the address is refused.
-    static std::variant<std::optional<HeadOfficeTarget>, QString>
-    fromEnvironment(const char* addressVariable, const char* passwordFileVariable);
+    static Result<HeadOfficeTarget> parse(const QString& uri);
+    // The address uri (none when it is empty) with its password file; the
+    // reason when the address is refused.
+    static Result<std::optional<HeadOfficeTarget>> optional(const QString& uri,
+                                                            const QString& passwordFile);
 
     // Adds a QPSQL connection under name, not yet open; the password read
     // from passwordFile when one is named. An error text when that file is
@@ -40,7 +40,7 @@ struct HeadOfficeTarget {
 };
 
 // The password in a file that only its owner may read or write: the first
-// line, without its end. An error text, never the password, otherwise.
-std::variant<QString, QString> readOwnerOnlyPassword(const QString& path);
+// line, without its end. The reason, never the password, otherwise.
+Result<QString> readOwnerOnlyPassword(const QString& path);
 
 } // namespace quendrix

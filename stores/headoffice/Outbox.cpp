@@ -53,8 +53,7 @@ QString Outbox::open()
         // mode=rw: the ledger is never made here.
         m_db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
                              QStringLiteral("?mode=rw"));
-        m_db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+        m_db.setConnectOptions(sqliteConnectOptions(m_busyTimeoutMs));
     }
     if (!m_db.open())
         return sqlErrorText(m_db.lastError());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqliteFile.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -34,7 +36,7 @@ struct OutboxBatch {
 // so a booking on the counter's connection waits for them at most a moment.
 class Outbox {
 public:
-    explicit Outbox(QString ledgerPath, int busyTimeoutMs = 2000);
+    explicit Outbox(QString ledgerPath, int busyTimeoutMs = sqliteBusyTimeoutMs);
     ~Outbox();
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;

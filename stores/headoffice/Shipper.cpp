@@ -81,14 +81,14 @@ void Shipper::dropConnection()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-QString Shipper::connect()
+Result<> Shipper::connect()
 {
     if (QSqlDatabase::contains(m_connection) &&
         QSqlDatabase::database(m_connection, false).isOpen())
         return {};
     dropConnection();
     if (const QString error = m_target.addConnection(m_connection); !error.isEmpty())
-        return error;
+        return quendrix::fail(error);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.open()) {
         // libpq's text names the server and the reason (a refused password
@@ -97,55 +97,61 @@ QString Shipper::connect()
                                   .arg(m_target.shown(), sqlErrorText(db.lastError()));
         db = QSqlDatabase();
         dropConnection();
-        return error;
+        return quendrix::fail(error);
     }
     return {};
 }
 
-QString Shipper::send(const OutboxBatch& batch)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    const Literals l(db.driver());
-    const QString cafe =
-        QStringLiteral("'%1'::uuid, ").arg(m_cafe.id.toString(QUuid::WithoutBraces)) +
-        l.text(m_cafe.name);
+namespace {
+// The batch's rows as VALUES tuples, bookings and events apart, each row
+// headed by its café and its global id.
+struct ValueRows {
     QStringList bookings;
     QStringList events;
+};
+
+ValueRows valueRows(const OutboxBatch& batch, const CafeIdentity& cafe, const Literals& l)
+{
+    const QString cafeValues =
+        QStringLiteral("'%1'::uuid, ").arg(cafe.id.toString(QUuid::WithoutBraces)) +
+        l.text(cafe.name);
+    ValueRows out;
     for (const OutboxRow& r : batch.rows) {
-        const QString head = QStringLiteral("(%1, %2, ").arg(cafe).arg(r.seq);
-        if (r.booking) {
-            bookings << head +
-                            QStringList{l.text(r.dayKey),
-                                        r.localDate.isEmpty()
-                                            ? QStringLiteral("NULL")
-                                            : l.text(r.localDate) + QStringLiteral("::date"),
-                                        l.text(r.start),
-                                        Literals::number(r.minutes),
-                                        l.text(r.kind),
-                                        Literals::number(r.cost),
-                                        l.text(r.station)}
-                                .join(QLatin1String(", ")) +
-                            u')';
-        } else {
-            events << head +
-                          QStringList{l.text(r.timeUtc) + QStringLiteral("::timestamptz"),
-                                      l.text(orNull(r.dayKey)),
-                                      l.text(r.kind),
-                                      l.text(orNull(r.station)),
-                                      Literals::number(r.slot),
-                                      Literals::number(r.minutes),
-                                      Literals::number(r.cost),
-                                      l.text(orNull(r.note))}
-                              .join(QLatin1String(", ")) +
-                          u')';
-        }
+        const QString head = QStringLiteral("(%1, %2, ").arg(cafeValues).arg(r.seq);
+        const QStringList values =
+            r.booking ? QStringList{l.text(r.dayKey),
+                                    r.localDate.isEmpty()
+                                        ? QStringLiteral("NULL")
+                                        : l.text(r.localDate) + QStringLiteral("::date"),
+                                    l.text(r.start),
+                                    Literals::number(r.minutes),
+                                    l.text(r.kind),
+                                    Literals::number(r.cost),
+                                    l.text(r.station)}
+                      : QStringList{l.text(r.timeUtc) + QStringLiteral("::timestamptz"),
+                                    l.text(orNull(r.dayKey)),
+                                    l.text(r.kind),
+                                    l.text(orNull(r.station)),
+                                    Literals::number(r.slot),
+                                    Literals::number(r.minutes),
+                                    Literals::number(r.cost),
+                                    l.text(orNull(r.note))};
+        (r.booking ? out.bookings : out.events) << head + values.join(QLatin1String(", ")) + u')';
     }
+    return out;
+}
+} // namespace
+
+Result<> Shipper::send(const OutboxBatch& batch)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const ValueRows rows = valueRows(batch, m_cafe, Literals(db.driver()));
     QSqlQuery q(db);
     const auto fail = [&](const QSqlQuery& failed) {
         const QString error = QStringLiteral("Head office %1: %2")
                                   .arg(m_target.shown(), sqlErrorText(failed.lastError()));
         q.exec(QStringLiteral("ROLLBACK"));
-        return error;
+        return quendrix::fail(error);
     };
     // Head office refuses a café that another counter's role sends for (a
     // copied café id) before any row is skipped as already there.
@@ -156,41 +162,41 @@ QString Shipper::send(const OutboxBatch& batch)
     // A row head office already has (sent before a kill took the mark) is
     // skipped: its global id is the tables' only key. Naming it as the
     // conflict's target would need a right to read it, which counters lack.
-    const auto insert = [&](const char* table, const char* columns, const QStringList& rows) {
-        return rows.isEmpty() ||
+    const auto insert = [&](const char* table, const char* columns, const QStringList& values) {
+        return values.isEmpty() ||
                q.exec(QStringLiteral("INSERT INTO %1 (cafe_id, cafe_name, seq, %2) VALUES %3 "
                                      "ON CONFLICT DO NOTHING")
-                          .arg(QLatin1String(table), QLatin1String(columns), rows.join(u',')));
+                          .arg(QLatin1String(table), QLatin1String(columns), values.join(u',')));
     };
     if (!insert(headoffice::bookingsTable,
-                "day_key, local_date, start_time, minutes, kind, cost, station", bookings) ||
+                "day_key, local_date, start_time, minutes, kind, cost, station", rows.bookings) ||
         !insert(headoffice::eventsTable,
-                "time_utc, day_key, kind, station, slot, minutes, cost, note", events))
+                "time_utc, day_key, kind, station, slot, minutes, cost, note", rows.events))
         return fail(q);
     if (!q.exec(QStringLiteral("COMMIT")))
         return fail(q);
     return {};
 }
 
-std::variant<int, QString> Shipper::shipOnce()
+Result<int> Shipper::shipOnce()
 {
     QString error;
     const OutboxBatch batch = m_outbox.waiting(m_batch, &error);
     if (!error.isEmpty())
-        return error;
+        return quendrix::fail(error);
     if (batch.rows.isEmpty())
         return 0;
-    if (error = connect(); !error.isEmpty())
-        return error;
-    if (error = send(batch); !error.isEmpty()) {
+    if (const Result<> connected = connect(); !connected.ok())
+        return quendrix::fail(connected.error());
+    if (const Result<> sent = send(batch); !sent.ok()) {
         // The next round starts on a fresh connection.
         dropConnection();
-        return error;
+        return quendrix::fail(sent.error());
     }
     if (error =
             m_outbox.markSent(batch.lastSeq(), m_clock.now().toUTC().toString(Qt::ISODateWithMs));
         !error.isEmpty())
-        return error;
+        return quendrix::fail(error);
     return int(batch.rows.size());
 }
 
@@ -213,10 +219,8 @@ void Shipper::stop()
 
 void Shipper::round()
 {
-    const auto shipped = shipOnce();
-    QString error;
-    if (const QString* e = std::get_if<QString>(&shipped))
-        error = *e;
+    const Result<int> shipped = shipOnce();
+    const QString error = shipped.error();
     QString countError;
     const qint64 waiting = m_outbox.waitingCount(&countError);
     report(waiting, error.isEmpty() ? countError : error);
@@ -227,7 +231,7 @@ void Shipper::round()
     }
     m_retryMs = firstRetryMs;
     // A full batch: more may wait, go on at once.
-    m_timer->start(std::get<int>(shipped) == m_batch ? 0 : idleMs);
+    m_timer->start(shipped.value() == m_batch ? 0 : idleMs);
 }
 
 void Shipper::report(qint64 waiting, const QString& error)

@@ -4,11 +4,11 @@
 #include "HeadOfficeStatus.h"
 #include "HeadOfficeTarget.h"
 #include "Outbox.h"
+#include "Result.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-#include <variant>
 
 namespace quendrix {
 
@@ -34,11 +34,11 @@ public:
     ~Shipper() override;
 
     // One round: the number of rows sent, or why not.
-    std::variant<int, QString> shipOnce();
+    Result<int> shipOnce();
 
     // The steps of a round, apart for the test of a kill between them.
-    QString connect();
-    QString send(const OutboxBatch& batch);
+    Result<> connect();
+    Result<> send(const OutboxBatch& batch);
     Outbox& outbox() { return m_outbox; }
 
     HeadOfficeStatus status() const { return m_status; }

@@ -22,23 +22,22 @@ double ChargeBooking::cost(int minutes, long double tariff)
     return static_cast<double>(product);
 }
 
-std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationName,
-                                                        const QString& minutesText, UsageKind kind,
-                                                        const QString& tariffText,
-                                                        const QDateTime& at) const
+Result<DetailRow> ChargeBooking::prepare(const QString& stationName, const QString& minutesText,
+                                         UsageKind kind, const QString& tariffText,
+                                         const QDateTime& at) const
 {
     bool isInteger = false;
     const int minutes = minutesText.trimmed().toInt(&isInteger);
     if (!isInteger)
-        return notValidIntegerText(minutesText);
+        return fail(notValidIntegerText(minutesText));
     if (minutes < std::numeric_limits<qint16>::min() ||
         minutes > std::numeric_limits<qint16>::max())
-        return QStringLiteral("%1 is not a valid value for field 'TimeOperation'. The allowed "
-                              "range is -32768 to 32767")
-            .arg(minutes);
+        return fail(QStringLiteral("%1 is not a valid value for field 'TimeOperation'. The "
+                                   "allowed range is -32768 to 32767")
+                        .arg(minutes));
     const std::optional<long double> tariff = m_regional.toNumber(tariffText);
     if (!tariff)
-        return notValidFloatText(tariffText);
+        return fail(notValidFloatText(tariffText));
 
     // One moment, so the day key and the time agree at midnight.
     DetailRow row;
@@ -51,29 +50,29 @@ std::variant<DetailRow, QString> ChargeBooking::prepare(const QString& stationNa
     return row;
 }
 
-LedgerResult ChargeBooking::book(const QString& stationName, const QString& minutesText,
-                                 UsageKind kind, const QString& tariffText, const QDateTime& at,
-                                 std::optional<int> slot)
+Result<qint64> ChargeBooking::book(const QString& stationName, const QString& minutesText,
+                                   UsageKind kind, const QString& tariffText, const QDateTime& at,
+                                   std::optional<int> slot)
 {
-    auto prepared = prepare(stationName, minutesText, kind, tariffText, at);
-    if (const QString* error = std::get_if<QString>(&prepared))
-        return failed(*error, stationName, minutesText, slot);
+    const Result<DetailRow> prepared = prepare(stationName, minutesText, kind, tariffText, at);
+    if (!prepared.ok())
+        return failed(prepared.error(), stationName, minutesText, slot);
     // What the log holds from before goes in the same commit, ahead of it.
     QList<LedgerEvent> earlier = m_events ? m_events->takePending() : QList<LedgerEvent>();
     // The rows are the block's, opened at; its event is logged when it is
     // booked, after what happened since the opening.
     const QDateTime made = m_events ? m_events->stamped(EventKind::Booked).time : QDateTime();
-    const LedgerResult r = m_ledger.book(std::get<DetailRow>(prepared), {at, slot, made}, earlier);
+    Result<qint64> r = m_ledger.book(*prepared, {at, slot, made}, earlier);
     if (!r.ok()) {
         if (m_events)
             m_events->putBack(std::move(earlier));
-        return failed(r.error, stationName, minutesText, slot);
+        return failed(r.error(), stationName, minutesText, slot);
     }
     return r;
 }
 
-LedgerResult ChargeBooking::failed(const QString& error, const QString& stationName,
-                                   const QString& minutesText, std::optional<int> slot) const
+Failure ChargeBooking::failed(const QString& error, const QString& stationName,
+                              const QString& minutesText, std::optional<int> slot) const
 {
     if (m_events) {
         LedgerEvent event = m_events->stamped(EventKind::BookingFailed);
@@ -85,7 +84,7 @@ LedgerResult ChargeBooking::failed(const QString& error, const QString& stationN
         event.text = error;
         m_events->record(std::move(event));
     }
-    return {error, 0};
+    return fail(error);
 }
 
 } // namespace quendrix

@@ -3,8 +3,6 @@
 #include "Ledger.h"
 #include "UsageKind.h"
 
-#include <variant>
-
 namespace quendrix {
 
 class EventLog;
@@ -22,21 +20,21 @@ public:
     // known); tariffText is the tariff in force for that kind; at is the
     // moment the block was opened, whose day and time of day the rows and the
     // event are stored under. On failure nothing is stored and the error is
-    // the platform's text (conversion or database).
-    LedgerResult book(const QString& stationName, const QString& minutesText, UsageKind kind,
-                      const QString& tariffText, const QDateTime& at, std::optional<int> slot = {});
+    // the platform's text (conversion or database). The detail row's Auto.
+    Result<qint64> book(const QString& stationName, const QString& minutesText, UsageKind kind,
+                        const QString& tariffText, const QDateTime& at,
+                        std::optional<int> slot = {});
 
     // The row such a booking stores, or the conversion error; stores nothing.
-    std::variant<DetailRow, QString> prepare(const QString& stationName, const QString& minutesText,
-                                             UsageKind kind, const QString& tariffText,
-                                             const QDateTime& at) const;
+    Result<DetailRow> prepare(const QString& stationName, const QString& minutesText,
+                              UsageKind kind, const QString& tariffText, const QDateTime& at) const;
 
     // Formed in extended precision, rounded once to a double.
     static double cost(int minutes, long double tariff);
 
 private:
-    LedgerResult failed(const QString& error, const QString& stationName,
-                        const QString& minutesText, std::optional<int> slot) const;
+    Failure failed(const QString& error, const QString& stationName, const QString& minutesText,
+                   std::optional<int> slot) const;
 
     Ledger& m_ledger;
     const RegionalSettings& m_regional;

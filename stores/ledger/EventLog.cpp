@@ -90,14 +90,14 @@ QString EventLog::flush()
     m_timer.stop();
     if (m_pending.isEmpty())
         return {};
-    const LedgerResult r = m_ledger.appendEvents(m_pending);
+    const Result<> r = m_ledger.appendEvents(m_pending);
     if (!r.ok()) {
         // The ledger's own failures reach the operator through the bookings;
         // the log keeps its events for the next write.
-        qWarning().noquote() << "events log:" << r.error;
-        m_lastError = r.error;
-        emit writeFailed(r.error);
-        return r.error;
+        qWarning().noquote() << "events log:" << r.error();
+        m_lastError = r.error();
+        emit writeFailed(r.error());
+        return r.error();
     }
     if (m_dropped > 0) {
         qWarning().noquote() << QStringLiteral(

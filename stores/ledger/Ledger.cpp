@@ -229,21 +229,21 @@ bool Ledger::isOpen() const
     return m_statements != nullptr;
 }
 
-LedgerResult Ledger::fail(const QString& text) const
+Failure Ledger::failure(const QString& text) const
 {
-    return {orUnknownError(text), 0};
+    return quendrix::fail(orUnknownError(text));
 }
 
-LedgerResult Ledger::open()
+Result<> Ledger::open()
 {
     if (isOpen())
         return {};
     // SQLite would make a new empty file here; a missing ledger must show.
     if (!QFileInfo(m_localPath).isFile())
-        return fail(fileOpenError(m_windowsPath, fileNotFoundText));
+        return failure(fileOpenError(m_windowsPath, fileNotFoundText));
     if (const QString error = openFile(); !error.isEmpty()) {
         close();
-        return fail(fileOpenError(m_windowsPath, error));
+        return failure(fileOpenError(m_windowsPath, error));
     }
     return {};
 }
@@ -255,8 +255,7 @@ QString Ledger::openFile()
     // away between the check above and here.
     m_db.setDatabaseName(QUrl::fromLocalFile(m_localPath).toString(QUrl::FullyEncoded) +
                          QStringLiteral("?mode=rw"));
-    m_db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+    m_db.setConnectOptions(sqliteConnectOptions(m_busyTimeoutMs));
     if (!m_db.open())
         return sqlErrorText(m_db.lastError());
     if (const QString error = checkVersion(); !error.isEmpty())
@@ -309,22 +308,22 @@ void Ledger::close()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-LedgerResult Ledger::rollBack(const QString& error)
+Failure Ledger::rollBack(const QString& error)
 {
     m_statements->rollback.exec();
-    return fail(error);
+    return failure(error);
 }
 
-LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
-                          const QList<LedgerEvent>& before)
+Result<qint64> Ledger::book(const DetailRow& row, const BookingStamp& stamp,
+                            const QList<LedgerEvent>& before)
 {
-    if (LedgerResult opened = open(); !opened.ok())
-        return opened;
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     Statements& s = *m_statements;
     const QString day = cutToField(row.dateDay2, dayKeyWidth);
     const QDateTime at = stamp.at.isValid() ? stamp.at : QDateTime::currentDateTime();
     if (!s.begin.exec())
-        return fail(sqlErrorText(s.begin.lastError()));
+        return failure(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& earlier : before) {
         if (!s.insertEvent(earlier))
             return rollBack(sqlErrorText(s.lastError));
@@ -368,18 +367,18 @@ LedgerResult Ledger::book(const DetailRow& row, const BookingStamp& stamp,
     if (!s.commit.exec())
         return rollBack(sqlErrorText(s.commit.lastError()));
     emit booked(day);
-    return {{}, autoId};
+    return autoId;
 }
 
-LedgerResult Ledger::appendEvents(const QList<LedgerEvent>& events)
+Result<> Ledger::appendEvents(const QList<LedgerEvent>& events)
 {
     if (events.isEmpty())
         return {};
-    if (LedgerResult opened = open(); !opened.ok())
-        return opened;
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     Statements& s = *m_statements;
     if (!s.begin.exec())
-        return fail(sqlErrorText(s.begin.lastError()));
+        return failure(sqlErrorText(s.begin.lastError()));
     for (const LedgerEvent& event : events) {
         if (!s.insertEvent(event))
             return rollBack(sqlErrorText(s.lastError));
@@ -395,9 +394,9 @@ QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, in
     QList<LedgerEvent> rows;
     if (more)
         *more = false;
-    if (LedgerResult opened = open(); !opened.ok()) {
+    if (Result<> opened = open(); !opened.ok()) {
         if (error)
-            *error = opened.error;
+            *error = opened.error();
         return rows;
     }
     QSqlQuery query(m_db);
@@ -439,13 +438,13 @@ QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, in
     return rows;
 }
 
-LedgerResult Ledger::recount()
+Result<> Ledger::recount()
 {
-    if (LedgerResult opened = open(); !opened.ok())
-        return opened;
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(sqlErrorText(query.lastError()));
+        return failure(sqlErrorText(query.lastError()));
     // One statement over the index: each day's rows are read in the order they
     // were stored, and total() adds them as doubles, skips empty costs and
     // gives 0.0 for a day without rows. Years of history recount in a second.
@@ -454,14 +453,14 @@ LedgerResult Ledger::recount()
             "DateDayIndex WHERE DateDay2 = SumDays.DateDay)"))) {
         const QString error = sqlErrorText(query.lastError());
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        return fail(error);
+        return failure(error);
     }
     query.finish();
     QSqlQuery commit(m_db);
     if (!commit.exec(QStringLiteral("COMMIT"))) {
         const QString error = sqlErrorText(commit.lastError());
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        return fail(error);
+        return failure(error);
     }
     return {};
 }
@@ -469,9 +468,9 @@ LedgerResult Ledger::recount()
 QList<DayRow> Ledger::days(QString* error)
 {
     QList<DayRow> rows;
-    if (LedgerResult opened = open(); !opened.ok()) {
+    if (Result<> opened = open(); !opened.ok()) {
         if (error)
-            *error = opened.error;
+            *error = opened.error();
         return rows;
     }
     QSqlQuery query(m_db);
@@ -488,9 +487,9 @@ QList<DayRow> Ledger::days(QString* error)
 QList<DetailRow> Ledger::details(const QString& dayKey, QString* error)
 {
     QList<DetailRow> rows;
-    if (LedgerResult opened = open(); !opened.ok()) {
+    if (Result<> opened = open(); !opened.ok()) {
         if (error)
-            *error = opened.error;
+            *error = opened.error();
         return rows;
     }
     QSqlQuery query(m_db);

@@ -3,6 +3,8 @@
 #include "LedgerEvent.h"
 #include "LedgerSchema.h"
 #include "Paths.h"
+#include "Result.h"
+#include "SqliteFile.h"
 
 #include <QList>
 #include <QObject>
@@ -39,13 +41,6 @@ struct BookingStamp {
     QDateTime made;
 };
 
-// Outcome of a ledger operation: the database's own text on failure.
-struct LedgerResult {
-    QString error;
-    qint64 autoId = 0; // the detail row a booking stored
-    bool ok() const { return error.isEmpty(); }
-};
-
 // The takings ledger: the day totals and day detail tables and the events
 // log in one SQLite file, written ahead to its log (-wal beside it) with a
 // full sync at every commit. The booking, the central control window, the
@@ -67,15 +62,15 @@ public:
 
     // windowsPath is the name error texts show; busyTimeoutMs bounds the wait
     // for another program that holds the file locked.
-    explicit Ledger(QString localPath, QString windowsPath = {}, int busyTimeoutMs = 2000,
-                    QObject* parent = nullptr);
+    explicit Ledger(QString localPath, QString windowsPath = {},
+                    int busyTimeoutMs = sqliteBusyTimeoutMs, QObject* parent = nullptr);
     ~Ledger() override;
 
     // Opens the existing file; a missing file or one that is no ledger is an
     // error, never a new empty ledger. A version 1 ledger is upgraded first
     // (see ledgerschema); a newer one is refused with the reason. Opening an
     // open ledger does nothing.
-    LedgerResult open();
+    Result<> open();
     // The board's slots, before open(): the events log takes every one of
     // them (see ledgerschema::widenEventSlots).
     void setSlotCount(int slotTotal) { m_slotCount = slotTotal; }
@@ -89,13 +84,13 @@ public:
     // transaction: all or nothing. Events recorded before it and not yet
     // written (before) go first in the same transaction, so the log keeps
     // their order. Opens the ledger first if needed. Texts are cut to their
-    // fields; autoId is ignored.
-    LedgerResult book(const DetailRow& row, const BookingStamp& stamp,
-                      const QList<LedgerEvent>& before = {});
+    // fields; autoId is ignored. The detail row's Auto, or the database's reason.
+    Result<qint64> book(const DetailRow& row, const BookingStamp& stamp,
+                        const QList<LedgerEvent>& before = {});
 
     // Stores events and their outbox rows in one transaction, in their order.
     // Their id is ignored.
-    LedgerResult appendEvents(const QList<LedgerEvent>& events);
+    Result<> appendEvents(const QList<LedgerEvent>& events);
     // The events from from (included) to to (excluded), in time order, at
     // most limit; more tells whether there were others after them.
     QList<LedgerEvent> events(const QDateTime& from, const QDateTime& to, int limit,
@@ -110,7 +105,7 @@ public:
     // order they were stored (an empty cost counts as 0, a day without rows
     // gets 0), rewriting every day row, in one transaction: every total or
     // none. Opens the ledger first if needed.
-    LedgerResult recount();
+    Result<> recount();
 
     // The connection, for read-only queries of the windows and reports.
     QString connectionName() const { return m_connection; }
@@ -122,10 +117,10 @@ signals:
 private:
     struct Statements;
 
-    LedgerResult fail(const QString& text) const;
+    Failure failure(const QString& text) const;
     QString openFile();
     QString checkVersion();
-    LedgerResult rollBack(const QString& error);
+    Failure rollBack(const QString& error);
 
     QString m_localPath;
     QString m_windowsPath;

@@ -12,8 +12,8 @@ namespace quendrix {
 // On the ledger's own connection: a report reads what the counter committed.
 QString LedgerTotals::connection(QSqlDatabase* db)
 {
-    if (const LedgerResult opened = m_ledger.open(); !opened.ok())
-        return opened.error;
+    if (const Result<> opened = m_ledger.open(); !opened.ok())
+        return opened.error();
     *db = QSqlDatabase::database(m_ledger.connectionName(), false);
     return {};
 }

@@ -8,6 +8,23 @@ namespace quendrix {
 class LineBuffer;
 class RegionalSettings;
 
+// The tariff per minute of both kinds before one is saved: the lines of a new
+// tariff file, and the central control window's boxes before it reads one.
+inline QString defaultTariffText()
+{
+    return QStringLiteral("0.5");
+}
+
+// The tariffs in force: what the central control window's boxes hold, saved
+// or not, as typed (the window keeps it in step with them). The charge of an
+// opening asks it.
+struct TariffsInForce {
+    QString games = defaultTariffText();
+    QString internet = defaultTariffText();
+
+    const QString& of(bool forGames) const { return forGames ? games : internet; }
+};
+
 // What the change button makes of the games tariff before anything is saved.
 enum class TariffCheck { Ok, NotANumber, OutOfRange };
 // A number with the regional decimal separator, 0 to 10 (the internet tariff

@@ -8,6 +8,7 @@
 #include "TForm6.h"
 #include "TFormControl.h"
 #include "support/BlockingShare.h"
+#include "support/BoardLights.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +74,29 @@ QStringList boardState(TForm1& board)
     return out;
 }
 
+// A tree's shares, except that the stations named refuse the account in use.
+class RefusingShare : public LocalShare {
+public:
+    RefusingShare(const QString& netRoot, QStringList refusing)
+        : LocalShare(netRoot)
+        , m_refusing(std::move(refusing))
+    {
+    }
+    IoResult read(const QString& path) override
+    {
+        const QString station = path.mid(2).section(QLatin1Char('\\'), 0, 0);
+        if (!m_refusing.contains(station))
+            return LocalShare::read(path);
+        IoResult refused =
+            IoResult::failure(QStringLiteral("%1 refused the account \"counter\"").arg(station));
+        refused.denied = true;
+        return refused;
+    }
+
+private:
+    QStringList m_refusing;
+};
+
 QStringList states(std::initializer_list<QString> first)
 {
     QStringList out(first);
@@ -105,6 +130,7 @@ private slots:
     void registryToSlots_data();
     void registryToSlots();
     void probesOnRealFolders();
+    void probeKeepsWhyAStationIsRed();
     void silentStationHoldsUpNoOther();
     void pathUnsafeNameIsNeverUsedInAPath();
     void cardWorkingHidesExactly121Controls();
@@ -171,7 +197,7 @@ void TestBoard::registryToSlots()
     chooseTimed(*app);
 
     QVERIFY(app->form1().isVisible());
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QCOMPARE(boardState(app->form1()), expected);
     QCOMPARE(f.messages.errors(), QStringList());
     QCOMPARE(f.messages.said(), QStringList());
@@ -198,7 +224,7 @@ void TestBoard::probesOnRealFolders()
     // PC4: no client folder at all.
     auto app = f.makeApp();
     chooseTimed(*app);
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QCOMPARE(boardState(app->form1()),
              states({QStringLiteral("PC1 green enabled"), QStringLiteral("PC2 red disabled"),
                      QStringLiteral("PC3 green enabled"), QStringLiteral("PC4 red disabled")}));
@@ -211,11 +237,45 @@ void TestBoard::probesOnRealFolders()
     f.writeRegistry("X1\r\nX2\r\nX3\r\nX4\r\n");
     for (const char* refresh : {"BitBtn3", "BitBtn5", "BitBtn7"})
         QTest::mouseClick(child<QPushButton>(app->form1(), QLatin1String(refresh)), Qt::LeftButton);
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QCOMPARE(boardState(app->form1()),
              states({QStringLiteral("PC1 red disabled"), QStringLiteral("PC2 green enabled"),
                      QStringLiteral("PC3 green enabled"), QStringLiteral("PC4 green enabled")}));
     QCOMPARE(f.messages.errors(), QStringList());
+}
+
+// Both show red; what the probe answers (and the log) tells a station that
+// refused the account from one that is not there.
+void TestBoard::probeKeepsWhyAStationIsRed()
+{
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3")});
+    f.makeStation(QStringLiteral("PC1"));
+    f.makeStation(QStringLiteral("PC2"));
+    // PC3: no client folder at all.
+    auto app =
+        f.makeApp(std::make_shared<RefusingShare>(f.netRoot, QStringList{QStringLiteral("PC2")}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^QuendrixServer: station PC2 refused the account: "
+                                           "PC2 refused the account \"counter\"$")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^QuendrixServer: station PC3 unreachable: .+")));
+    QSignalSpy probed(&app->board(), &StationBoard::probed);
+    chooseTimed(*app);
+    QTRY_COMPARE(probed.size(), 3);
+
+    QMap<int, IoResult> outcome;
+    for (const QList<QVariant>& args : probed)
+        outcome.insert(args.at(0).toInt(), args.at(1).value<IoResult>());
+    QVERIFY(outcome.value(0).ok());
+    QVERIFY(!outcome.value(1).ok());
+    QVERIFY(outcome.value(1).denied);
+    QCOMPARE(outcome.value(1).error, QStringLiteral("PC2 refused the account \"counter\""));
+    QVERIFY(!outcome.value(2).ok());
+    QVERIFY(!outcome.value(2).denied);
+    QVERIFY(!outcome.value(2).error.isEmpty());
+    QCOMPARE(boardState(app->form1()),
+             states({QStringLiteral("PC1 green enabled"), QStringLiteral("PC2 red disabled"),
+                     QStringLiteral("PC3 red disabled")}));
 }
 
 void TestBoard::silentStationHoldsUpNoOther()
@@ -261,7 +321,7 @@ void TestBoard::pathUnsafeNameIsNeverUsedInAPath()
     auto share = std::make_shared<test::RecordingShare>(std::make_shared<LocalShare>(f.netRoot));
     auto app = f.makeApp(share);
     chooseTimed(*app);
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QStringList expected;
     for (const QString& name : names)
         expected << name + (name == QStringLiteral("PC1") ? QStringLiteral(" green enabled")
@@ -270,7 +330,7 @@ void TestBoard::pathUnsafeNameIsNeverUsedInAPath()
     // A slot refresh keeps it so.
     app->form1().slot(0).refresh->click();
     app->form1().slot(6).refresh->click();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QCOMPARE(slotState(app->form1(), 0), QStringLiteral(".. red disabled"));
     QCOMPARE(share->paths(), QStringList(2, markerOf(QStringLiteral("PC1"))));
 }
@@ -285,8 +345,8 @@ void TestBoard::cardWorkingHidesExactly121Controls()
     auto card = f.makeApp();
     chooseTimed(*timed);
     chooseCard(*card);
-    QTRY_COMPARE(timed->board().probesPending(), 0);
-    QTRY_COMPARE(card->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(timed->form1()), 0);
+    QTRY_COMPARE(test::unlitSlots(card->form1()), 0);
     const QList<QWidget*> a = timed->form1().findChildren<QWidget*>();
     const QList<QWidget*> b = card->form1().findChildren<QWidget*>();
     QCOMPARE(a.size(), b.size());
@@ -340,8 +400,8 @@ void TestBoard::escPressesTheFirstReachableTimeStop()
     auto card = f.makeApp();
     chooseTimed(*timed);
     chooseCard(*card);
-    QTRY_COMPARE(timed->board().probesPending(), 0);
-    QTRY_COMPARE(card->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(timed->form1()), 0);
+    QTRY_COMPARE(test::unlitSlots(card->form1()), 0);
 
     // Slot 0 empty, slot 1 unreachable: slot 2 it is, also from inside a minutes box.
     QSignalSpy pressed(&timed->form1(), &TForm1::timeStopClicked);
@@ -457,7 +517,7 @@ void TestBoard::showHandlerFailures()
     QTRY_COMPARE(f.messages.errors(), QStringList{expectedError});
     QCOMPARE(boardState(app->form1()), states({}));
     if (!gamesTariff.isEmpty())
-        QCOMPARE(app->formControl().gamesTariff(), gamesTariff);
+        QCOMPARE(app->formControl().tariffsInForce().games, gamesTariff);
     QCOMPARE(share->paths(), QStringList());
 }
 

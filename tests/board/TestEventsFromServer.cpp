@@ -11,6 +11,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
+#include "support/BoardLights.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -74,7 +75,7 @@ void TestEventsFromServer::everyActionIsLogged()
     auto app = f.makeApp();
     app->start();
     app->chooseTimedWorking();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     SlotControl& handlers = app->timeBlocks().handlers();
     TForm1& board = app->form1();
     // The ticks are driven by hand here.

@@ -17,6 +17,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
+#include "support/BoardLights.h"
 #include "support/ManualClock.h"
 #include "support/RecordingShare.h"
 
@@ -90,7 +91,7 @@ void TestHall::everyListedStationRunsABlock()
     auto app = f.makeApp();
     app->start();
     app->chooseTimedWorking();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     TForm1& board = app->form1();
 
     // Listed: the registry's first N names, each green in its slot, no slot more.
@@ -162,7 +163,7 @@ void TestHall::everyListedStationRunsABlock()
 
     // Ended: a time stop on each, written to each station.
     next->chooseTimedWorking();
-    QTRY_COMPARE(next->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(next->form1()), 0);
     for (int i = 0; i < stations; ++i)
         next->form1().slot(i).timeStop->click();
     QTRY_VERIFY(answered(next->pool(), next->form1()));
@@ -254,7 +255,7 @@ void TestHall::escStopsTheLowestReachableSlotScrolledOff()
     auto app = f.makeApp();
     app->start();
     app->chooseTimedWorking();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     TForm1& board = app->form1();
     QSignalSpy stopped(&board, &TForm1::timeStopClicked);
     QScrollArea* scroll = board.slotScroll();

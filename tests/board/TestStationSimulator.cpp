@@ -2,7 +2,9 @@
 #include "LocalFiles.h"
 #include "StationSimulator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,13 +14,14 @@ class TestStationSimulator : public QObject {
     Q_OBJECT
 private slots:
     void keepsTheMarkerAndReportsChanges();
+    void aMarkerNotPutBackSaysWhy();
 };
 
 void TestStationSimulator::keepsTheMarkerAndReportsChanges()
 {
     QTemporaryDir dir;
     StationSimulator sim(dir.path(), QStringLiteral("PC1"));
-    QCOMPARE(sim.start(), QString());
+    QCOMPARE(sim.start().error(), QString());
     QVERIFY(QFile::exists(sim.markerPath()));
     QCOMPARE(sim.poll(), QStringList{QStringLiteral("PC1: command file: 0 0 0 0 0 0 0 0")});
     QCOMPARE(sim.poll(), QStringList());
@@ -43,6 +46,28 @@ void TestStationSimulator::keepsTheMarkerAndReportsChanges()
     QCOMPARE(sim.poll(), QStringList());
     sim.stop();
     QVERIFY(!QFile::exists(sim.markerPath()));
+}
+
+void TestStationSimulator::aMarkerNotPutBackSaysWhy()
+{
+    QTemporaryDir dir;
+    StationSimulator sim(dir.path(), QStringLiteral("PC1"));
+    QVERIFY(sim.start().ok());
+    QCOMPARE(sim.poll().size(), 1);
+    // The marker's folder turns into a file: nothing can be written there.
+    const QString folder = QFileInfo(sim.markerPath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QStringList changes = sim.poll();
+    QVERIFY(!QFile::exists(sim.markerPath()));
+    QVERIFY(!changes.isEmpty());
+    QVERIFY2(changes.first().startsWith(QStringLiteral("PC1: Cannot create file")),
+             qPrintable(changes.join(u'|')));
+    QVERIFY2(!changes.join(u'|').contains(QStringLiteral("written again")),
+             qPrintable(changes.join(u'|')));
 }
 
 QTEST_GUILESS_MAIN(TestStationSimulator)

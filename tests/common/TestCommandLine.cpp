@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "HeadOfficeOptions.h"
 #include "Version.h"
 #include "support/TestFiles.h"
 
@@ -11,6 +12,7 @@ using Outcome = CommandLine::Outcome;
 
 Q_DECLARE_METATYPE(quendrix::CommandLine::Outcome)
 Q_DECLARE_METATYPE(quendrix::Settings)
+Q_DECLARE_METATYPE(quendrix::HeadOfficeRole)
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void restartReadsBackTheSameSettings();
     void programOwnOptionsAndArguments();
     void helpListsEveryOptionWithItsVariableAndDefault();
+    void headOfficeOptionWinsOverItsVariable_data();
+    void headOfficeOptionWinsOverItsVariable();
 
 private:
     // "%tmp" in a table cell stands for the test's folder, "%cwd" for the working folder.
@@ -297,6 +301,76 @@ void TestCommandLine::helpListsEveryOptionWithItsVariableAndDefault()
     for (const QString& line : help.split(u'\n'))
         QVERIFY2(line.size() < 80, qPrintable(line));
     QCOMPARE(cli.versionText(), QStringLiteral("prog " QUENDRIX_VERSION));
+}
+
+void TestCommandLine::headOfficeOptionWinsOverItsVariable_data()
+{
+    QTest::addColumn<HeadOfficeRole>("role");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("passwordFile");
+    const QString a = QStringLiteral("postgresql://a@ho/chain");
+    const QString b = QStringLiteral("postgresql://b@ho/chain");
+    QTest::newRow("counter: options")
+        << HeadOfficeRole::Shipping
+        << QStringList{QStringLiteral("--head-office=") + a,
+                       QStringLiteral("--head-office-password-file=/pw")}
+        << QStringList{} << a << QStringLiteral("/pw");
+    QTest::newRow("counter: variables")
+        << HeadOfficeRole::Shipping << QStringList{}
+        << QStringList{QStringLiteral("QUENDRIX_HEAD_OFFICE=") + a,
+                       QStringLiteral("QUENDRIX_HEAD_OFFICE_PASSWORD_FILE=/pw")}
+        << a << QStringLiteral("/pw");
+    QTest::newRow("counter: the option wins, the reports' variable is not its own")
+        << HeadOfficeRole::Shipping << QStringList{QStringLiteral("--head-office=") + b}
+        << QStringList{QStringLiteral("QUENDRIX_HEAD_OFFICE=") + a,
+                       QStringLiteral("QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE=/pw")}
+        << b << QString();
+    QTest::newRow("reports: the option wins")
+        << HeadOfficeRole::Reports
+        << QStringList{QStringLiteral("--head-office-reports=") + b,
+                       QStringLiteral("--head-office-reports-password-file=/mine")}
+        << QStringList{QStringLiteral("QUENDRIX_HEAD_OFFICE_REPORTS=") + a,
+                       QStringLiteral("QUENDRIX_HEAD_OFFICE_REPORTS_PASSWORD_FILE=/pw"),
+                       QStringLiteral("QUENDRIX_HEAD_OFFICE=") + a}
+        << b << QStringLiteral("/mine");
+    QTest::newRow("reports: none")
+        << HeadOfficeRole::Reports << QStringList{}
+        << QStringList{QStringLiteral("QUENDRIX_HEAD_OFFICE=") + a} << QString() << QString();
+}
+
+// What a program is given, and what a restart of it (which inherits the
+// environment it exported) reads back.
+void TestCommandLine::headOfficeOptionWinsOverItsVariable()
+{
+    QFETCH(HeadOfficeRole, role);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, uri);
+    QFETCH(QString, passwordFile);
+    CommandLine cli(QStringLiteral("prog"), QString());
+    const HeadOfficeOptions options(cli, role, QStringLiteral("Head office"), QString(),
+                                    QStringLiteral("Its password"), QStringLiteral("~/.pgpass"));
+    QCOMPARE(cli.parse(QStringList{QStringLiteral("prog")} + args, this->environment(environment)),
+             Outcome::Run);
+    const HeadOfficeAddress given = options.value(cli, this->environment(environment));
+    QCOMPARE(given.uri, uri);
+    QCOMPARE(given.passwordFile, passwordFile);
+
+    options.exportToEnvironment(given);
+    CommandLine restarted(QStringLiteral("prog"), QString());
+    const HeadOfficeOptions again(restarted, role, QStringLiteral("Head office"), QString(),
+                                  QStringLiteral("Its password"), QString());
+    QCOMPARE(restarted.parse({QStringLiteral("prog")}), Outcome::Run);
+    const HeadOfficeAddress read = again.value(restarted);
+    QCOMPARE(read.uri, uri);
+    QCOMPARE(read.passwordFile, passwordFile);
+    QVERIFY(cli.helpText().simplified().contains(
+        role == HeadOfficeRole::Shipping
+            ? QStringLiteral(
+                  "Its password [QUENDRIX_HEAD_OFFICE_PASSWORD_FILE; default: ~/.pgpass]")
+            : QStringLiteral("Head office [QUENDRIX_HEAD_OFFICE_REPORTS]")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

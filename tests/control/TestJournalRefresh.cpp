@@ -9,6 +9,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
+#include "support/BoardLights.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
 
@@ -66,7 +67,7 @@ void TestJournalRefresh::refreshAllKeepsTheBlockCounting()
     auto app = f.makeApp();
     app->start();
     app->chooseTimedWorking();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     app->form1().slot(1).open->click();
     SlotControl& handlers = app->timeBlocks().handlers();
     for (int k = 0; k < 3; ++k) {
@@ -152,7 +153,7 @@ void TestJournalRefresh::refreshAllWritesWhatWaitsFirst()
     auto app = f.makeApp(held, 2000);
     app->start();
     app->chooseTimedWorking();
-    QTRY_COMPARE(app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     app->form1().slot(0).open->click();
     app->form1().slot(1).open->click();
     SlotControl& handlers = app->timeBlocks().handlers();

@@ -10,6 +10,7 @@
 #include "TimeBlocks.h"
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
+#include "support/BoardLights.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,7 +64,7 @@ void TestTimeBlocks::init()
     m_fx->makeStation(QStringLiteral("PC2"));
     m_app = m_fx->makeApp();
     m_app->chooseTimedWorking();
-    QTRY_COMPARE(m_app->board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(m_app->form1()), 0);
 }
 
 void TestTimeBlocks::cleanup()

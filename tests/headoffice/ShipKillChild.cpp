@@ -17,19 +17,19 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() != 6)
         return 2;
-    auto target = HeadOfficeTarget::parse(args[4]);
-    if (target.index() != 0)
+    auto parsed = HeadOfficeTarget::parse(args[4]);
+    if (!parsed.ok())
         return 3;
-    std::get<HeadOfficeTarget>(target).passwordFile = args[5];
+    HeadOfficeTarget target = std::move(parsed).value();
+    target.passwordFile = args[5];
     SystemClock clock;
-    Shipper shipper(args[1], CafeIdentity{QUuid::fromString(args[2]), args[3]},
-                    std::get<HeadOfficeTarget>(target), clock);
+    Shipper shipper(args[1], CafeIdentity{QUuid::fromString(args[2]), args[3]}, target, clock);
     QString error;
     const OutboxBatch batch = shipper.outbox().waiting(Shipper::defaultBatch, &error);
     if (error.isEmpty())
-        error = shipper.connect();
+        error = shipper.connect().error();
     if (error.isEmpty())
-        error = shipper.send(batch);
+        error = shipper.send(batch).error();
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -24,34 +24,52 @@ namespace {
 const QString kCounterA = QStringLiteral("counter_a");
 const QString kCounterB = QStringLiteral("counter_b");
 const QString kCounterC = QStringLiteral("counter_c"); // has sent nothing yet
+const QString kCounterD = QStringLiteral("counter_d"); // made without a café
 const QString kOwner = QStringLiteral("owner_reports");
 
+enum class Bind { Yes, No };
+
 // One counter: its ledger, its café, and its shipper logging in as role.
+// Head office binds the role to the café first, as its administrator does
+// when making the role (unless Bind::No).
 struct Counter {
     test::LedgerFixture f;
     CafeIdentity cafe;
     HeadOfficeTarget target;
     std::unique_ptr<Shipper> shipper;
+    QString bindError;
 
-    Counter(const QString& name, const HeadOfficeTarget& to)
+    Counter(const QString& name, const HeadOfficeTarget& to, Bind bind = Bind::Yes)
         : cafe{QUuid::createUuid(), name}
         , target(to)
         , shipper(std::make_unique<Shipper>(f.path, cafe, target, f.clock, 4))
     {
+        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
+        if (bind == Bind::Yes)
+            bindError = headoffice::makeCounter(admin, target.user, cafe.id).error();
+    }
+
+    // Sends under another café's id from now on.
+    void sendAs(const QUuid& id)
+    {
+        cafe.id = id;
+        shipper = std::make_unique<Shipper>(f.path, cafe, target, f.clock, 4);
     }
 
     // Bookings on day days after the fixture's date, games and internet taking turns.
     QString book(int count, int day)
     {
+        if (!bindError.isEmpty())
+            return bindError;
         f.clock.set(QDateTime(QDate(2026, 1, 15).addDays(day), QTime(10, 0)));
         for (int i = 0; i < count; ++i) {
             f.clock.advanceSecs(60);
-            const LedgerResult r =
+            const Result<qint64> r =
                 f.booking.book(QStringLiteral("PC%1").arg(i % 3 + 1), QString::number(10 + i),
                                i % 2 ? UsageKind::Internet : UsageKind::Games,
                                QStringLiteral("0.25"), f.clock.now(), i % 3);
             if (!r.ok())
-                return r.error;
+                return r.error();
         }
         return {};
     }
@@ -70,10 +88,10 @@ struct Counter {
     QString shipAll()
     {
         for (;;) {
-            const auto shipped = shipper->shipOnce();
-            if (const QString* error = std::get_if<QString>(&shipped))
-                return *error;
-            if (std::get<int>(shipped) == 0)
+            const Result<int> shipped = shipper->shipOnce();
+            if (!shipped.ok())
+                return shipped.error();
+            if (shipped.value() == 0)
                 return {};
         }
     }
@@ -129,6 +147,8 @@ private slots:
     void reportsWindowChoosesCafes();
     void setupToolMakesTheSchema_data();
     void setupToolMakesTheSchema();
+    void setupToolMakesACounterRole_data();
+    void setupToolMakesACounterRole();
     void addressIsCheckedBeforeAnyConnection_data();
     void addressIsCheckedBeforeAnyConnection();
 
@@ -147,14 +167,15 @@ private:
     void checkStepsAgree(const QDate& from, const QDate& to, const QUuid& cafe);
     const QUuid m_spreadA{QUuid::createUuid()};
     const QUuid m_spreadB{QUuid::createUuid()};
+    // quendrix-setup with args as the administrator; its exit code and what it said.
+    std::pair<int, QString> runSetup(const QStringList& args);
 
     test::PostgresCluster m_cluster;
 };
 
 HeadOfficeTarget TestHeadOffice::targetFor(const QString& role, const QString& password)
 {
-    auto parsed = HeadOfficeTarget::parse(m_cluster.uri(role));
-    HeadOfficeTarget target = std::get<HeadOfficeTarget>(parsed);
+    HeadOfficeTarget target = HeadOfficeTarget::parse(m_cluster.uri(role)).value();
     // A file of its own for each: a counter with a wrong password beside
     // one with the right one.
     static int files = 0;
@@ -231,20 +252,21 @@ void TestHeadOffice::initTestCase()
     const QString started = m_cluster.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
     auto parsed = HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser)));
-    QCOMPARE(parsed.index(), 0u);
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(parsed);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    HeadOfficeTarget admin = std::move(parsed).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
     QCOMPARE(admin.addConnection(QStringLiteral("admin")), QString());
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
     // Made twice: the second brings nothing new and breaks nothing.
-    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
     QSqlQuery q(db);
     for (const auto& [role, group, password] :
          {std::tuple{kCounterA, "quendrix_counter", "a-pw"},
           std::tuple{kCounterB, "quendrix_counter", "b-pw"},
           std::tuple{kCounterC, "quendrix_counter", "c-pw"},
+          std::tuple{kCounterD, "quendrix_counter", "d-pw"},
           std::tuple{kOwner, "quendrix_reports", "owner-pw"}}) {
         QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
                             .arg(role, QLatin1String(password), QLatin1String(group))),
@@ -262,7 +284,7 @@ void TestHeadOffice::cleanupTestCase()
 void TestHeadOffice::init()
 {
     // Every case starts from an empty head office (each counter's role free
-    // to send for a new café), on a fresh connection: a
+    // to be bound to a new café), on a fresh connection: a
     // case may have restarted the server, or failed while it was stopped.
     if (!m_cluster.running())
         QCOMPARE(m_cluster.resume(), QString());
@@ -284,6 +306,8 @@ enum class Fault {
     CounterReads,
     CounterSendsForAnother,
     CopiedCafeId,
+    ClaimsACafeNotYetSent,
+    RoleBoundToNoCafe,
 };
 
 void TestHeadOffice::faultsLoseNothingAndDoubleNothing_data()
@@ -304,9 +328,14 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing_data()
     QTest::newRow("a counter reads another café's rows")
         << Fault::CounterReads << QStringLiteral("permission denied");
     QTest::newRow("a counter sends rows under another café's id")
-        << Fault::CounterSendsForAnother << QStringLiteral("is sent by role counter_a");
+        << Fault::CounterSendsForAnother << QStringLiteral("not for cafe");
     QTest::newRow("a new counter with a copied café id")
-        << Fault::CopiedCafeId << QStringLiteral("is sent by role counter_a");
+        << Fault::CopiedCafeId << QStringLiteral("not for cafe");
+    // Before its own counter has sent a row, a café is no one else's.
+    QTest::newRow("a counter's role ships for a café that has sent nothing yet")
+        << Fault::ClaimsACafeNotYetSent << QStringLiteral("not for cafe");
+    QTest::newRow("a counter's role made without a café")
+        << Fault::RoleBoundToNoCafe << QStringLiteral("is bound to no cafe");
 }
 
 void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
@@ -327,6 +356,26 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
     case Fault::CounterSendsForAnother:
     case Fault::CopiedCafeId:
         break;
+    case Fault::ClaimsACafeNotYetSent: {
+        // Café A has booked but sent nothing: another counter's role takes its id first.
+        Counter other(QStringLiteral("Café Ost"), targetFor(kCounterC, QStringLiteral("c-pw")));
+        other.sendAs(a.cafe.id);
+        QCOMPARE(other.book(3, 0), QString());
+        const QString error = other.shipAll();
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(other.waiting(), 2 * 3);
+        break; // A then sends its own, below.
+    }
+    case Fault::RoleBoundToNoCafe: {
+        Counter stray(QStringLiteral("Café Irrweg"), targetFor(kCounterD, QStringLiteral("d-pw")),
+                      Bind::No);
+        QCOMPARE(stray.book(3, 0), QString());
+        const QString error = stray.shipAll();
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(stray.waiting(), 2 * 3);
+        QCOMPARE(headOfficeTotals(stray.cafe), QStringList{QStringLiteral("events 0")});
+        break;
+    }
     case Fault::HeadOfficeStopped: {
         QCOMPARE(m_cluster.stop(), QString());
         QCOMPARE(b.book(2, 1), QString());
@@ -352,7 +401,8 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
         break;
     }
     case Fault::WrongPassword: {
-        Counter wrong(QStringLiteral("Café Ost"), targetFor(kCounterB, QStringLiteral("b-pw?")));
+        Counter wrong(QStringLiteral("Café Ost"), targetFor(kCounterB, QStringLiteral("b-pw?")),
+                      Bind::No);
         QCOMPARE(wrong.book(2, 0), QString());
         QSignalSpy status(wrong.shipper.get(), &Shipper::statusChanged);
         wrong.shipper->start();
@@ -405,9 +455,7 @@ void TestHeadOffice::faultsLoseNothingAndDoubleNothing()
     }
     if (fault == Fault::CopiedCafeId) {
         Counter copy(QStringLiteral("Café Kopie"), targetFor(kCounterC, QStringLiteral("c-pw")));
-        copy.cafe.id = a.cafe.id;
-        copy.shipper =
-            std::make_unique<Shipper>(copy.f.path, copy.cafe, copy.target, copy.f.clock, 4);
+        copy.sendAs(a.cafe.id);
         QCOMPARE(copy.book(3, 0), QString());
         const QString error = copy.shipAll();
         QVERIFY2(error.contains(refusal), qPrintable(error));
@@ -654,8 +702,8 @@ void TestHeadOffice::rollupsOfMonthsAndYearsMadeForRowsAlreadyThere()
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("DROP TABLE quendrix.monthly, quendrix.yearly")));
     QVERIFY(q.exec(QStringLiteral("DROP FUNCTION quendrix.add_to_periods() CASCADE")));
-    QCOMPARE(headoffice::apply(db), QString());
-    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
+    QCOMPARE(headoffice::apply(db).error(), QString());
     checkStepsAgree(QDate(2023, 11, 25), QDate(2026, 2, 10), {});
     // More of café B's days, some in months and years already summed.
     QVERIFY2(q.exec(QStringLiteral("INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, "
@@ -814,6 +862,94 @@ void TestHeadOffice::setupToolMakesTheSchema()
     QCOMPARE(headOfficeTotals(a.cafe), a.localTotals());
 }
 
+std::pair<int, QString> TestHeadOffice::runSetup(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(qEnvironmentVariable("QUENDRIX_TEST_TOOLS_DIR") + QStringLiteral("/quendrix-setup"),
+               args);
+    if (!tool.waitForFinished(30000))
+        return {-1, tool.errorString()};
+    return {tool.exitCode(),
+            QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError())};
+}
+
+void TestHeadOffice::setupToolMakesACounterRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("cafe"); // "A": café A's id, which counter_a sends for
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTest::newRow("a new counter") << QStringLiteral("cafe_nord") << fresh << 0
+                                   << QStringLiteral("role cafe_nord sends for café ") + fresh;
+    // The name is quoted where it goes into a statement: it names a role, nothing more.
+    QTest::newRow("a name that is not a plain word")
+        << QStringLiteral("x\"; DROP TABLE quendrix.bookings; --") << fresh << 0
+        << QStringLiteral("sends for café");
+    QTest::newRow("a café another counter's role sends for")
+        << QStringLiteral("cafe_sued") << QStringLiteral("A") << 1
+        << QStringLiteral("is sent by role counter_a");
+    QTest::newRow("a role that is not a counter's")
+        << kOwner << fresh << 1 << QStringLiteral("is not a counter's");
+    QTest::newRow("no café id") << QStringLiteral("cafe_west") << QString() << 2
+                                << QStringLiteral("needs --url URL, --name ROLE and --cafe-id ID");
+}
+
+// quendrix-setup head-office-counter, as head office's administrator runs
+// it: the role made, bound to its café, and then sending for it alone.
+void TestHeadOffice::setupToolMakesACounterRole()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, cafe);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    Counter a(QStringLiteral("Café Nord"), targetFor(kCounterA, QStringLiteral("a-pw")));
+    QCOMPARE(a.bindError, QString());
+    if (cafe == QLatin1String("A"))
+        cafe = a.cafe.id.toString(QUuid::WithoutBraces);
+    QStringList args{QStringLiteral("head-office-counter"),
+                     QStringLiteral("--url"),
+                     m_cluster.uri(QLatin1String(test::PostgresCluster::superuser)),
+                     QStringLiteral("--password-file"),
+                     m_cluster.adminPasswordFile(),
+                     QStringLiteral("--name"),
+                     role};
+    if (!cafe.isEmpty())
+        args << QStringLiteral("--cafe-id") << cafe;
+    const auto [code, out] = runSetup(args);
+    QVERIFY2(out.contains(says), qPrintable(out));
+    QCOMPARE(code, exitCode);
+
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
+    QSqlQuery q(admin);
+    QVERIFY(q.exec(QStringLiteral("SELECT to_regclass('quendrix.bookings') IS NOT NULL")));
+    QVERIFY(q.next() && q.value(0).toBool());
+    q.prepare(QStringLiteral("SELECT cafe_id::text FROM quendrix.counter_cafes WHERE role = ?"));
+    q.addBindValue(role);
+    QVERIFY(q.exec());
+    const QString bound = q.next() ? q.value(0).toString() : QString();
+    if (exitCode != 0) {
+        QCOMPARE(bound, QString());
+        return;
+    }
+    QCOMPARE(bound, cafe);
+    if (role != QLatin1String("cafe_nord"))
+        return;
+    // Its password set apart, the new role sends its café's rows, and no other's.
+    QVERIFY(q.exec(QStringLiteral("ALTER ROLE cafe_nord PASSWORD 'n-pw'")));
+    Counter nord(QStringLiteral("Café Nord"), targetFor(role, QStringLiteral("n-pw")), Bind::No);
+    nord.sendAs(QUuid::fromString(cafe));
+    QCOMPARE(nord.book(2, 0), QString());
+    QCOMPARE(nord.shipAll(), QString());
+    QCOMPARE(headOfficeTotals(nord.cafe), nord.localTotals());
+    nord.sendAs(a.cafe.id);
+    QCOMPARE(nord.book(1, 1), QString());
+    const QString refused = nord.shipAll();
+    QVERIFY2(refused.contains(QLatin1String("not for cafe")), qPrintable(refused));
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM quendrix.counter_cafes WHERE role = 'cafe_nord'")));
+    QVERIFY(q.exec(QStringLiteral("DROP ROLE cafe_nord")));
+}
+
 void TestHeadOffice::addressIsCheckedBeforeAnyConnection_data()
 {
     QTest::addColumn<QString>("uri");
@@ -838,13 +974,13 @@ void TestHeadOffice::addressIsCheckedBeforeAnyConnection()
     QFETCH(QString, shown);
     const auto parsed = HeadOfficeTarget::parse(uri);
     if (shown.isEmpty()) {
-        QCOMPARE(parsed.index(), 1u);
-        QVERIFY2(!std::get<QString>(parsed).contains(QLatin1String("secret")),
-                 qPrintable(std::get<QString>(parsed)));
+        QVERIFY(!parsed.ok());
+        QVERIFY(!parsed.error().isEmpty());
+        QVERIFY2(!parsed.error().contains(QLatin1String("secret")), qPrintable(parsed.error()));
         return;
     }
-    QCOMPARE(parsed.index(), 0u);
-    QCOMPARE(std::get<HeadOfficeTarget>(parsed).shown(), shown);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    QCOMPARE(parsed->shown(), shown);
 }
 
 QTEST_MAIN(TestHeadOffice)

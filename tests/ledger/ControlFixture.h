@@ -64,13 +64,13 @@ struct ControlFixture {
     }
 
     // A booking at the given day and time, as the open handlers make it.
-    LedgerResult book(QDate day, QTime time, const QString& station, int minutes,
-                      UsageKind kind = UsageKind::Games, const QString& tariff = {})
+    Result<qint64> book(QDate day, QTime time, const QString& station, int minutes,
+                        UsageKind kind = UsageKind::Games, const QString& tariff = {})
     {
         clock.set(QDateTime(day, time));
         const QString t = !tariff.isEmpty()          ? tariff
-                          : kind == UsageKind::Games ? form->gamesTariff()
-                                                     : form->internetTariff();
+                          : kind == UsageKind::Games ? form->tariffsInForce().games
+                                                     : form->tariffsInForce().internet;
         return booking.book(station, QString::number(minutes), kind, t, clock.now());
     }
 

@@ -20,13 +20,13 @@ int main(int argc, char* argv[])
     regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     ChargeBooking booking(ledger, regional);
     for (int i = 0; i < 100000; ++i) {
-        const LedgerResult r = booking.book(QStringLiteral("PC7"), QStringLiteral("15"),
-                                            UsageKind::Games, QStringLiteral("0.5"), clock.now());
+        const Result<qint64> r = booking.book(QStringLiteral("PC7"), QStringLiteral("15"),
+                                              UsageKind::Games, QStringLiteral("0.5"), clock.now());
         if (!r.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(r.error));
+            std::fprintf(stderr, "%s\n", qPrintable(r.error()));
             return 1;
         }
-        std::printf("booked %lld\n", static_cast<long long>(r.autoId));
+        std::printf("booked %lld\n", static_cast<long long>(r.value()));
         std::fflush(stdout);
     }
     return 0;

@@ -32,26 +32,26 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow()
     QVERIFY2(f.createError.isEmpty(), qPrintable(f.createError));
     QSignalSpy booked(&f.ledger, &Ledger::booked);
 
-    const LedgerResult first =
+    const Result<qint64> first =
         f.booking.book(QStringLiteral("PC3"), QStringLiteral("15"), UsageKind::Games,
                        QStringLiteral("0.5"), f.clock.now());
-    QVERIFY2(first.ok(), qPrintable(first.error));
+    QVERIFY2(first.ok(), qPrintable(first.error()));
     QList<DayRow> days = f.ledger.days();
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0].dateDay, QStringLiteral("15/01/2026"));
     QVERIFY(!days[0].sumDay.has_value());
 
     f.clock.advanceSecs(125);
-    const LedgerResult second =
+    const Result<qint64> second =
         f.booking.book(QStringLiteral("PC1"), QStringLiteral("60"), UsageKind::Internet,
                        QStringLiteral("0.25"), f.clock.now());
-    QVERIFY2(second.ok(), qPrintable(second.error));
-    QVERIFY(second.autoId > first.autoId);
+    QVERIFY2(second.ok(), qPrintable(second.error()));
+    QVERIFY(second.value() > first.value());
     QCOMPARE(f.ledger.days().size(), 1);
 
     const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].autoId, first.autoId);
+    QCOMPARE(rows[0].autoId, first.value());
     QCOMPARE(rows[0].dateDay2, QStringLiteral("15/01/2026"));
     QCOMPARE(rows[0].startOperation, QStringLiteral("10:00:00"));
     QCOMPARE(rows[0].timeOperation, qint16(15));
@@ -103,9 +103,9 @@ void TestChargeBooking::costIsMinutesTimesTariff()
 
     LedgerFixture f;
     f.regional = RegionalSettings(QLocale(locale));
-    const LedgerResult r =
+    const Result<qint64> r =
         f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
-    QVERIFY2(r.ok(), qPrintable(r.error));
+    QVERIFY2(r.ok(), qPrintable(r.error()));
     const QList<DetailRow> rows = f.ledger.details(f.ledger.days().value(0).dateDay);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].timeOperation, qint16(minutes.toInt()));
@@ -152,16 +152,16 @@ void TestChargeBooking::refusedBookingStoresNothing()
     QFETCH(QString, error);
 
     LedgerFixture f;
-    const LedgerResult r =
+    const Result<qint64> r =
         f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
-    QCOMPARE(r.error, error);
+    QCOMPARE(r.error(), error);
     QCOMPARE(f.ledger.days().size(), 0);
 
     // The other kind, with a tariff that is a number, still books.
-    const LedgerResult other =
+    const Result<qint64> other =
         f.booking.book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Internet,
                        QStringLiteral("0.5"), f.clock.now());
-    QVERIFY2(other.ok(), qPrintable(other.error));
+    QVERIFY2(other.ok(), qPrintable(other.error()));
     const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].kandOperation, kInternet);

@@ -82,9 +82,9 @@ void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
 namespace {
 HeadOfficeTarget unreachable(const QString& socketFolder)
 {
-    auto parsed =
-        HeadOfficeTarget::parse(QStringLiteral("postgresql://someone@/chain?host=") + socketFolder);
-    return std::get<HeadOfficeTarget>(parsed);
+    return HeadOfficeTarget::parse(QStringLiteral("postgresql://someone@/chain?host=") +
+                                   socketFolder)
+        .value();
 }
 } // namespace
 

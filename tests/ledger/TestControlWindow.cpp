@@ -272,9 +272,9 @@ void TestControlWindow::numbersInGeneralFormWithRegionalSeparator()
 
     ControlFixture f(locale);
     for (const QString& tariff : tariffs) {
-        const LedgerResult r =
+        const Result<qint64> r =
             f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), minutes, UsageKind::Games, tariff);
-        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
     }
     f.form->showTables(nullptr);
     QStringList seen;
@@ -396,8 +396,8 @@ void TestControlWindow::changeTariffs()
     QCOMPARE(f.messages.said(), said.isEmpty() ? QStringList() : QStringList{said});
     QCOMPARE(f.messages.errors(), error.isEmpty() ? QStringList() : QStringList{error});
     QCOMPARE(f.tariffBytes(), file);
-    QCOMPARE(f.form->gamesTariff(), games);
-    QCOMPARE(f.form->internetTariff(), internet);
+    QCOMPARE(f.form->tariffsInForce().games, games);
+    QCOMPARE(f.form->tariffsInForce().internet, internet);
     // Only the tariff file sits in its folder: no temporary file left behind.
     QCOMPARE(QDir(QFileInfo(f.tariffPath()).path()).entryList(QDir::Files),
              QStringList{QStringLiteral("costControl.inf")});
@@ -419,8 +419,8 @@ void TestControlWindow::unwritableTariffFileKeepsWhatWasTyped()
                  QStringLiteral("Cannot create file \"C:\\Program Files\\Vorlandix\\"
                                 "QuendrixServer\\commandServer\\costControl.inf\"")),
              qPrintable(f.messages.errors()[0]));
-    QCOMPARE(f.form->gamesTariff(), QStringLiteral("0.7"));
-    QCOMPARE(f.form->internetTariff(), QStringLiteral("0.9"));
+    QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("0.7"));
+    QCOMPARE(f.form->tariffsInForce().internet, QStringLiteral("0.9"));
 }
 
 void TestControlWindow::closingRestoresSavedTariffs_data()
@@ -443,7 +443,7 @@ void TestControlWindow::closingRestoresSavedTariffs()
     f.form->Edit2->setFocus();
     f.form->Edit2->selectAll();
     QTest::keyClicks(f.form->Edit2, QStringLiteral("2"));
-    QCOMPARE(f.form->gamesTariff(), QStringLiteral("2"));
+    QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("2"));
     QVERIFY(f.book(kJan15, QTime(10, 1), QStringLiteral("PC2"), 10).ok());
     QCOMPARE(shown(f.form->DBGrid2).value(1).value(3), QStringLiteral("20"));
     f.writeTariffs("0.75\r\n0.3\r\n"); // saved meanwhile by another hand
@@ -458,8 +458,8 @@ void TestControlWindow::closingRestoresSavedTariffs()
     QVERIFY(!f.form->isVisible());
     QVERIFY(!f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 0);
-    QCOMPARE(f.form->gamesTariff(), QStringLiteral("0.75"));
-    QCOMPARE(f.form->internetTariff(), QStringLiteral("0.3"));
+    QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("0.75"));
+    QCOMPARE(f.form->tariffsInForce().internet, QStringLiteral("0.3"));
     QCOMPARE(f.messages.errors(), QStringList());
 
     // The next opening shows the saved values and the ledger as it is.
@@ -485,7 +485,7 @@ void TestControlWindow::unreadableTariffFileKeepsWindowOpen()
     QVERIFY(f.form->isVisible());
     QVERIFY(f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 1);
-    QCOMPARE(f.form->gamesTariff(), QStringLiteral("3"));
+    QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("3"));
 }
 
 void TestControlWindow::bookingWhileOpenRefreshesGrids()

@@ -128,10 +128,11 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     log.record(opened);
     f.clock.advanceSecs(1);
 
-    const LedgerResult r = booking.book(QStringLiteral("PC3"), QStringLiteral("15"),
-                                        UsageKind::Games, QStringLiteral("0.5"), f.clock.now(), 2);
+    const Result<qint64> r =
+        booking.book(QStringLiteral("PC3"), QStringLiteral("15"), UsageKind::Games,
+                     QStringLiteral("0.5"), f.clock.now(), 2);
     if (failingTable.isEmpty()) {
-        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY2(r.ok(), qPrintable(r.error()));
         // Written with the booking, ahead of its own event; nothing waits.
         QCOMPARE(log.pending(), 0);
         const QList<LedgerEvent> events = allEvents(f.ledger);
@@ -149,7 +150,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
         return;
     }
     QVERIFY(!r.ok());
-    QVERIFY2(r.error.contains(QStringLiteral("disk I/O error")), qPrintable(r.error));
+    QVERIFY2(r.error().contains(QStringLiteral("disk I/O error")), qPrintable(r.error()));
     // Nothing of the booking stays; the event before it waits, then the failure.
     QCOMPARE(countRows(f, "DetailDays"), 0);
     QCOMPARE(countRows(f, "SumDays"), 0);
@@ -165,7 +166,7 @@ void TestEventLog::bookingAndItsEventsAreOneTransaction()
     QCOMPARE(events[1].station, QStringLiteral("PC3"));
     QCOMPARE(events[1].slot, std::optional<int>(2));
     QCOMPARE(events[1].minutes, std::optional<int>(15));
-    QCOMPARE(events[1].text, r.error);
+    QCOMPARE(events[1].text, r.error());
     QCOMPARE(outboxOf(f), QStringLiteral("e%1 e%2").arg(events[0].id).arg(events[1].id));
 }
 

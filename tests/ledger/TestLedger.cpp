@@ -17,7 +17,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-LedgerResult bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1"))
+Result<qint64> bookOne(LedgerFixture& f, const QString& station = QStringLiteral("PC1"))
 {
     return f.booking.book(station, QStringLiteral("15"), UsageKind::Games, QStringLiteral("0.5"),
                           f.clock.now());
@@ -54,7 +54,7 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
              drive.path() +
                  QStringLiteral("/Program Files/Vorlandix/QuendrixServer/Data/Control/Ledger.db"));
     Ledger ledger(file, Ledger::windowsPath());
-    QVERIFY2(ledger.open().ok(), qPrintable(ledger.open().error));
+    QVERIFY2(ledger.open().ok(), qPrintable(ledger.open().error()));
     QCOMPARE(ledger.days().size(), 0);
 
     // Tables, index and version as a later release expects them.
@@ -145,11 +145,11 @@ void TestLedger::fileThatIsNoLedgerIsRefused()
         QCOMPARE(f.sideSql(sideSql), QString());
     const QByteArray before = readFile(f.path);
 
-    const LedgerResult r = bookOne(f);
+    const Result<qint64> r = bookOne(f);
     QVERIFY(!r.ok());
-    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ")),
-             qPrintable(r.error));
-    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY2(r.error().startsWith(QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ")),
+             qPrintable(r.error()));
+    QVERIFY2(r.error().contains(reason), qPrintable(r.error()));
     QVERIFY(!f.ledger.isOpen());
     // Never a new empty ledger in its place, and nothing written into it.
     QCOMPARE(readFile(f.path), before);
@@ -162,14 +162,14 @@ void TestLedger::failedBookingLeavesNothingPending()
     QCOMPARE(f.sideSql({QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON SumDays "
                                        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")}),
              QString());
-    const LedgerResult failed = bookOne(f, QStringLiteral("PC-LOST"));
+    const Result<qint64> failed = bookOne(f, QStringLiteral("PC-LOST"));
     QVERIFY(!failed.ok());
-    QVERIFY2(failed.error.contains(QStringLiteral("disk I/O error")), qPrintable(failed.error));
+    QVERIFY2(failed.error().contains(QStringLiteral("disk I/O error")), qPrintable(failed.error()));
     QCOMPARE(f.sideSql({QStringLiteral("DROP TRIGGER fail")}), QString());
 
     // The lost booking's detail row is neither stored nor carried into the next.
-    const LedgerResult next = bookOne(f, QStringLiteral("PC2"));
-    QVERIFY2(next.ok(), qPrintable(next.error));
+    const Result<qint64> next = bookOne(f, QStringLiteral("PC2"));
+    QVERIFY2(next.ok(), qPrintable(next.error()));
     const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].computer, QStringLiteral("PC2"));
@@ -188,9 +188,9 @@ void TestLedger::lockedLedgerFailsAndRecovers()
         QSqlQuery hold(other);
         QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
-        const LedgerResult r = bookOne(f, QStringLiteral("PC2"));
+        const Result<qint64> r = bookOne(f, QStringLiteral("PC2"));
         QVERIFY(!r.ok());
-        QVERIFY2(r.error.contains(QStringLiteral("locked")), qPrintable(r.error));
+        QVERIFY2(r.error().contains(QStringLiteral("locked")), qPrintable(r.error()));
         QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(name);

@@ -75,8 +75,8 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     QCOMPARE(before.last(), QStringLiteral("version 1"));
 
     Ledger ledger(path, QStringLiteral("C:\\Data\\Ledger.db"));
-    const LedgerResult opened = ledger.open();
-    QVERIFY2(opened.ok(), qPrintable(opened.error));
+    const Result<> opened = ledger.open();
+    QVERIFY2(opened.ok(), qPrintable(opened.error()));
     // The old file is kept aside, byte for byte.
     QCOMPARE(bytesOf(path + QStringLiteral(".v1-backup")), original);
 
@@ -85,9 +85,9 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     RegionalSettings regional{QLocale::c()};
     regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     ChargeBooking booking(ledger, regional);
-    const LedgerResult booked = booking.book(QStringLiteral("PC5"), QStringLiteral("20"),
-                                             UsageKind::Games, QStringLiteral("0.5"), at, 4);
-    QVERIFY2(booked.ok(), qPrintable(booked.error));
+    const Result<qint64> booked = booking.book(QStringLiteral("PC5"), QStringLiteral("20"),
+                                               UsageKind::Games, QStringLiteral("0.5"), at, 4);
+    QVERIFY2(booked.ok(), qPrintable(booked.error()));
     const QList<LedgerEvent> events = ledger.events(QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                                     QDateTime(QDate(2027, 1, 1), {}), 10);
     QCOMPARE(events.size(), 1);
@@ -122,9 +122,9 @@ void TestLedgerUpgrade::version2GetsItsOutboxKeepingEveryRow()
     QCOMPARE(f.createError, QString());
     const QDateTime at(QDate(2026, 2, 3), QTime(19, 0));
     for (int i = 0; i < 3; ++i) {
-        const LedgerResult r = f.booking.book(QStringLiteral("PC%1").arg(i), QStringLiteral("20"),
-                                              UsageKind::Games, QStringLiteral("0.5"), at, i);
-        QVERIFY2(r.ok(), qPrintable(r.error));
+        const Result<qint64> r = f.booking.book(QStringLiteral("PC%1").arg(i), QStringLiteral("20"),
+                                                UsageKind::Games, QStringLiteral("0.5"), at, i);
+        QVERIFY2(r.ok(), qPrintable(r.error()));
     }
     LedgerEvent opened;
     opened.time = at.toUTC();
@@ -139,7 +139,7 @@ void TestLedgerUpgrade::version2GetsItsOutboxKeepingEveryRow()
     const QStringList before = contents(f.path);
     QCOMPARE(before.last(), QStringLiteral("version 2"));
 
-    QVERIFY2(f.ledger.open().ok(), qPrintable(f.ledger.open().error));
+    QVERIFY2(f.ledger.open().ok(), qPrintable(f.ledger.open().error()));
     f.ledger.close();
     QStringList after = contents(f.path);
     QCOMPARE(after.takeLast(), QStringLiteral("version %1").arg(Ledger::schemaVersion));
@@ -205,11 +205,11 @@ void TestLedgerUpgrade::failedUpgradeLeavesTheFileAsItWas()
     }
 
     Ledger ledger(path, QStringLiteral("C:\\Data\\Ledger.db"));
-    const LedgerResult r = ledger.open();
+    const Result<> r = ledger.open();
     QVERIFY(!r.ok());
-    QVERIFY2(r.error.startsWith(QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ")),
-             qPrintable(r.error));
-    QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+    QVERIFY2(r.error().startsWith(QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ")),
+             qPrintable(r.error()));
+    QVERIFY2(r.error().contains(reason), qPrintable(r.error()));
     QVERIFY(!ledger.isOpen());
     ledger.close();
     QCOMPARE(bytesOf(path), before);

@@ -95,8 +95,8 @@ void TestRecount::totalsFromTheDetailRows()
                  QString());
     }
 
-    const LedgerResult r = f.ledger.recount();
-    QVERIFY2(r.ok(), qPrintable(r.error));
+    const Result<> r = f.ledger.recount();
+    QVERIFY2(r.ok(), qPrintable(r.error()));
 
     const Sums sums = committedSums(f.path);
     QCOMPARE(sums.keys(), expected.keys());
@@ -179,11 +179,11 @@ void TestRecount::failureLeavesEveryTotalAsBefore()
         if (locked)
             QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
-        const LedgerResult r = f.ledger.recount();
+        const Result<> r = f.ledger.recount();
         QVERIFY(!r.ok());
-        QVERIFY2(r.error.contains(locked ? QStringLiteral("locked")
-                                         : QStringLiteral("disk refused the row")),
-                 qPrintable(r.error));
+        QVERIFY2(r.error().contains(locked ? QStringLiteral("locked")
+                                           : QStringLiteral("disk refused the row")),
+                 qPrintable(r.error()));
         if (locked)
             QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     }

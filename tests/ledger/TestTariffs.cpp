@@ -63,13 +63,13 @@ void TestTariffs::loadAndSaveFollowTheLineRules()
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), games);
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), internet);
-    QCOMPARE(form.gamesTariff(), games);
-    QCOMPARE(form.internetTariff(), internet);
+    QCOMPARE(form.tariffsInForce().games, games);
+    QCOMPARE(form.tariffsInForce().internet, internet);
 
     // What the operator types is in force at once, saved or not.
     form.Edit2->setText(QStringLiteral("0.75"));
     form.Edit3->setText(QStringLiteral("1.5"));
-    QCOMPARE(form.gamesTariff(), QStringLiteral("0.75"));
+    QCOMPARE(form.tariffsInForce().games, QStringLiteral("0.75"));
     QCOMPARE(readFile(drive.path() + kTariffTail), file);
 
     const IoResult r = form.saveTariffs();
@@ -90,8 +90,8 @@ void TestTariffs::missingFileFailsAndChangesNothing()
                  "Cannot open file \"C:\\Program Files\\Vorlandix\\QuendrixServer\\commandServer\\"
                  "costControl.inf\". ")),
              qPrintable(r.error));
-    QCOMPARE(form.gamesTariff(), QStringLiteral("0.4"));
-    QCOMPARE(form.internetTariff(), QStringLiteral("0.5"));
+    QCOMPARE(form.tariffsInForce().games, QStringLiteral("0.4"));
+    QCOMPARE(form.tariffsInForce().internet, QStringLiteral("0.5"));
     QCOMPARE(form.Memo1.bytes(), QByteArray("Memo1\r\n"));
     QVERIFY(!QFileInfo::exists(drive.path() + kTariffTail));
 

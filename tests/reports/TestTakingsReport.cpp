@@ -113,9 +113,9 @@ void TestTakingsReport::eachBookingCountsInItsOwnDay()
         f.regional.setShortDateFormat(b.format);
         f.clock.set(b.at);
         if (!b.beforeLog) {
-            const LedgerResult r = f.booking.book(b.station, QString::number(b.minutes),
-                                                  UsageKind::Games, QStringLiteral("0.5"), b.at);
-            QVERIFY2(r.ok(), qPrintable(r.error));
+            const Result<qint64> r = f.booking.book(b.station, QString::number(b.minutes),
+                                                    UsageKind::Games, QStringLiteral("0.5"), b.at);
+            QVERIFY2(r.ok(), qPrintable(r.error()));
             continue;
         }
         const QString key = b.key.isEmpty() ? b.at.date().toString(b.format) : b.key;

@@ -44,9 +44,9 @@ QString write(const DrivePaths& drive, const QString& what)
         SystemClock clock;
         RegionalSettings regional{QLocale::c()};
         ChargeBooking booking(ledger, regional);
-        const LedgerResult r = booking.book(QStringLiteral("PC1"), QStringLiteral("15"),
-                                            UsageKind::Games, QStringLiteral("0.5"), clock.now());
-        return r.ok() ? QString() : r.error;
+        const Result<qint64> r = booking.book(QStringLiteral("PC1"), QStringLiteral("15"),
+                                              UsageKind::Games, QStringLiteral("0.5"), clock.now());
+        return r.ok() ? QString() : r.error();
     }
     if (what == QLatin1String("card")) {
         CardTable table(drive);

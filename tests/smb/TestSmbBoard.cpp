@@ -16,6 +16,7 @@
 #include "TForm1.h"
 #include "TForm6.h"
 #include "TimeBlocks.h"
+#include "support/BoardLights.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,13 +96,14 @@ void TestSmbBoard::lightsOfRealStations()
     ServerApp app(settings, share, messages, launcher,
                   DrivePaths(settings.driveC).toLocal(win::serverFolder));
     QList<int> order;
-    connect(&app.board(), &StationBoard::probed, this, [&](int slot, bool) { order << slot; });
+    connect(&app.board(), &StationBoard::probed, this,
+            [&](int slot, const IoResult&) { order << slot; });
     app.start();
     app.form6().findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
 
     TForm1& board = app.form1();
     QVERIFY(board.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(app.board().probesPending(), 0, 3 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(test::unlitSlots(app.form1()), 0, 3 * timeoutMs);
     const QList<Light> expected{Light::Green, Light::Red, Light::Red,  Light::Red,
                                 Light::Green, Light::Red, Light::Green};
     QStringList seen, wanted;
@@ -129,7 +131,7 @@ void TestSmbBoard::lightsOfRealStations()
     QVERIFY(QFile::remove(m_st.markerLocal(QStringLiteral("PC1"))));
     board.slot(0).refresh->click();
     board.slot(1).refresh->click();
-    QTRY_COMPARE(app.board().probesPending(), 0);
+    QTRY_COMPARE(test::unlitSlots(app.form1()), 0);
     QCOMPARE(board.light(0), Light::Red);
     QCOMPARE(board.light(1), Light::Green);
     QVERIFY(board.slot(1).open->isEnabled());
@@ -197,7 +199,7 @@ void TestSmbBoard::frozenStationTurnsRedWhileTheOthersTick()
     const int boundMs = 5 * timeoutMs;
     auto app = showBoard(names, boundMs);
     QVERIFY(app);
-    QTRY_COMPARE_WITH_TIMEOUT(app->board().probesPending(), 0, 2 * boundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(test::unlitSlots(app->form1()), 0, 2 * boundMs);
     SlotControl& handlers = app->timeBlocks().handlers();
     QList<int> answers(4, 0), failures(4, 0);
     connect(&handlers, &SlotControl::stationAnswered, this, [&](int slot, bool ok) {

@@ -11,6 +11,7 @@
 #include "StationBoard.h"
 #include "TForm1.h"
 #include "TimeBlocks.h"
+#include "support/BoardLights.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -70,7 +71,7 @@ void TestSmbHall::aBlockOnEveryStation()
     TForm1& board = app->form1();
     QCOMPARE(board.slotCount(), hall);
     auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(answered(*app), 6 * timeoutMs); };
-    QTRY_COMPARE_WITH_TIMEOUT(app->board().probesPending(), 0, 6 * timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(test::unlitSlots(app->form1()), 0, 6 * timeoutMs);
     for (int i = 0; i < hall; ++i)
         QVERIFY2(board.light(i) == Light::Green, qPrintable(names.at(i)));
 

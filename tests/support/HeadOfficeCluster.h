@@ -18,16 +18,16 @@ inline QString startHeadOffice(PostgresCluster& cluster, const QString& connecti
     if (QString error = cluster.start(); !error.isEmpty())
         return error;
     auto parsed = HeadOfficeTarget::parse(cluster.uri(QLatin1String(PostgresCluster::superuser)));
-    if (const QString* error = std::get_if<QString>(&parsed))
-        return *error;
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(parsed);
+    if (!parsed.ok())
+        return parsed.error();
+    HeadOfficeTarget admin = std::move(parsed).value();
     admin.passwordFile = cluster.adminPasswordFile();
     if (QString error = admin.addConnection(connection); !error.isEmpty())
         return error;
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.open())
         return db.lastError().text();
-    return headoffice::apply(db);
+    return headoffice::apply(db).error();
 }
 
 } // namespace quendrix::test

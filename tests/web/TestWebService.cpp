@@ -78,16 +78,15 @@ private:
 
 HeadOfficeTarget TestWebService::targetFor(const QString& role, const QString& password)
 {
-    HeadOfficeTarget target =
-        std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(m_cluster.uri(role)));
+    HeadOfficeTarget target = HeadOfficeTarget::parse(m_cluster.uri(role)).value();
     target.passwordFile = m_cluster.writeSecret(role + QStringLiteral(".pw"), password);
     return target;
 }
 
 QString TestWebService::runAsAdmin(const QString& sql)
 {
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(
-        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))));
+    HeadOfficeTarget admin =
+        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
     const QString name = QStringLiteral("test-admin");
     QString error = admin.addConnection(name);
@@ -111,31 +110,35 @@ void TestWebService::initTestCase()
     installLanguage(*QCoreApplication::instance(), QStringLiteral("en"), false);
     const QString started = m_cluster.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(
-        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))));
+    HeadOfficeTarget admin =
+        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
     QCOMPARE(admin.addConnection(QStringLiteral("admin")), QString());
     {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"), false);
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-        QCOMPARE(headoffice::apply(db), QString());
+        QCOMPARE(headoffice::apply(db).error(), QString());
         QSqlQuery q(db);
-        for (const auto& [role, group, password] :
-             {std::tuple{"counter_a", "quendrix_counter", "a-pw"},
-              std::tuple{"counter_b", "quendrix_counter", "b-pw"},
-              std::tuple{"owner_reports", "quendrix_reports", "owner-pw"}})
-            QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
-                                .arg(QLatin1String(role), QLatin1String(password),
-                                     QLatin1String(group))),
+        m_a = std::make_unique<test::WebCounter>(
+            kMarkupCafe, targetFor(QStringLiteral("counter_a"), QStringLiteral("a-pw")));
+        m_b = std::make_unique<test::WebCounter>(
+            kPlainCafe, targetFor(QStringLiteral("counter_b"), QStringLiteral("b-pw")));
+        // Each counter's role made for its café, as head office's administrator does.
+        for (const auto& [counter, name, password] : {std::tuple{m_a.get(), "counter_a", "a-pw"},
+                                                      std::tuple{m_b.get(), "counter_b", "b-pw"}}) {
+            const QString role = QLatin1String(name);
+            QCOMPARE(headoffice::makeCounter(db, role, counter->cafe.id).error(), QString());
+            QVERIFY2(q.exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'")
+                                .arg(role, QLatin1String(password))),
                      qPrintable(q.lastError().text()));
+        }
+        QVERIFY2(
+            q.exec(QStringLiteral(
+                "CREATE ROLE owner_reports LOGIN PASSWORD 'owner-pw' IN ROLE quendrix_reports")),
+            qPrintable(q.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-
-    m_a = std::make_unique<test::WebCounter>(
-        kMarkupCafe, targetFor(QStringLiteral("counter_a"), QStringLiteral("a-pw")));
-    m_b = std::make_unique<test::WebCounter>(
-        kPlainCafe, targetFor(QStringLiteral("counter_b"), QStringLiteral("b-pw")));
     for (auto* c : {m_a.get(), m_b.get()}) {
         QCOMPARE(c->f.createError, QString());
     }

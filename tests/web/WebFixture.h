@@ -44,12 +44,12 @@ struct WebCounter {
         f.clock.set(QDateTime(date, QTime(8, 0)));
         for (int i = 0; i < count; ++i) {
             f.clock.advanceSecs(60);
-            const LedgerResult r = f.booking.book(QStringLiteral("PC%1").arg(i % 3 + 1),
-                                                  QString::number(10 + 5 * (i % 4)),
-                                                  i % 2 ? UsageKind::Internet : UsageKind::Games,
-                                                  QStringLiteral("0.25"), f.clock.now(), i % 3);
+            const Result<qint64> r = f.booking.book(QStringLiteral("PC%1").arg(i % 3 + 1),
+                                                    QString::number(10 + 5 * (i % 4)),
+                                                    i % 2 ? UsageKind::Internet : UsageKind::Games,
+                                                    QStringLiteral("0.25"), f.clock.now(), i % 3);
             if (!r.ok())
-                return r.error;
+                return r.error();
         }
         return {};
     }
@@ -70,10 +70,10 @@ struct WebCounter {
     QString shipAll()
     {
         for (;;) {
-            const auto shipped = shipper->shipOnce();
-            if (const QString* error = std::get_if<QString>(&shipped))
-                return *error;
-            if (std::get<int>(shipped) == 0)
+            const Result<int> shipped = shipper->shipOnce();
+            if (!shipped.ok())
+                return shipped.error();
+            if (shipped.value() == 0)
                 return {};
         }
     }

@@ -48,20 +48,24 @@ QString StationSimulator::commandPath() const
     return stationLocalPath(m_netRoot, m_name, win::commandFile);
 }
 
-QString StationSimulator::start()
+Result<> StationSimulator::start()
 {
     if (QString err = createStationFolder(m_netRoot, m_name); !err.isEmpty())
-        return err;
+        return fail(err);
     const IoResult r = saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
-    return r.ok() ? QString() : r.error;
+    if (!r.ok())
+        return fail(r.error);
+    return {};
 }
 
 QStringList StationSimulator::poll()
 {
     QStringList changes;
     if (!QFile::exists(markerPath())) {
-        saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
-        changes << QStringLiteral("%1: connection marker written again").arg(m_name);
+        const IoResult saved =
+            saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
+        changes << (saved.ok() ? QStringLiteral("%1: connection marker written again").arg(m_name)
+                               : QStringLiteral("%1: %2").arg(m_name, saved.error));
     }
     const IoResult r = readLocalFile(commandPath(), commandPath());
     if (!r.ok()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +15,10 @@ public:
     StationSimulator(QString netRoot, QString stationName);
 
     // Makes the client folder if it is missing and writes the marker.
-    // Returns an error text, empty on success.
-    QString start();
-    // Puts the marker back if it went missing and returns one text per
-    // change of the command file's lines since the last poll.
+    Result<> start();
+    // Puts the marker back if it went missing (or says why it could not) and
+    // returns one text per change of the command file's lines since the
+    // last poll.
     QStringList poll();
     // Takes the marker away: the station goes unreachable.
     void stop();

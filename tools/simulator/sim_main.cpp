@@ -53,8 +53,8 @@ int main(int argc, char* argv[])
     for (const QString& name : names) {
         sims.push_back(
             std::make_unique<quendrix::setup::StationSimulator>(cli.settings().netRoot, name));
-        if (const QString error = sims.back()->start(); !error.isEmpty()) {
-            err << error << '\n';
+        if (const quendrix::Result<> started = sims.back()->start(); !started.ok()) {
+            err << started.error() << '\n';
             for (auto& started : sims)
                 started->stop();
             return 1;
