@@ -32,6 +32,7 @@ ResumePlan planResume(const QList<JournalEntry>& entries, const QStringList& lis
         a.minutes = e.minutes;
         a.seconds = e.seconds;
         a.wrap = e.wrap;
+        a.card = e.card;
         if (e.phase == JournalEntry::Phase::Opening) {
             // Never confirmed, never booked: whatever it did, it is undone.
             a.kind = ResumeAction::Kind::Close;
