@@ -42,6 +42,12 @@ QByteArray encode(const Answer& a)
            "\r\n";
 }
 
+QList<LinePut> answerLines(const Answer& a)
+{
+    return {{0, a.id},
+            {1, QString::fromLatin1(verdictWord(a.verdict) + ' ' + QByteArray::number(a.value))}};
+}
+
 std::optional<Request> parseRequest(const QByteArray& bytes)
 {
     const auto lines = twoLines(bytes);

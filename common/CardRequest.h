@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandProtocol.h"
 #include "Paths.h"
 
 #include <QByteArray>
@@ -51,6 +52,11 @@ inline constexpr int maxFileBytes = 256;
 bool isRequestId(const QString& id);
 QByteArray encode(const Request& r);
 QByteArray encode(const Answer& a);
+// The answer as the counter puts it into the service's answer file, which
+// the service made with two empty lines.
+QList<LinePut> answerLines(const Answer& a);
+// What the service makes the answer file with.
+inline const QByteArray emptyAnswer = QByteArrayLiteral("\r\n\r\n");
 // nullopt for anything but the form above (the number itself is checked later).
 std::optional<Request> parseRequest(const QByteArray& bytes);
 std::optional<Answer> parseAnswer(const QByteArray& bytes);

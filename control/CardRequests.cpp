@@ -64,7 +64,7 @@ void CardRequests::setActive(bool active)
     for (const QString& station : std::as_const(stations)) {
         StationQueue::Request request;
         request.job = [station](Share& share) {
-            return put(share, station, win::cardWorkingTail, card::markerOff);
+            return put(share, station, win::cardWorkingTail, {{0, QStringLiteral("0")}});
         };
         request.done = [](const IoResult&) {};
         request.mustWrite = true; // also on the way out of the program
@@ -93,10 +93,11 @@ IoResult CardRequests::take(Share& share, const QString& station)
 }
 
 IoResult CardRequests::put(Share& share, const QString& station, const QString& tail,
-                           const QByteArray& bytes)
+                           const QList<LinePut>& lines)
 {
-    // In place: the file is the service's, the folder not the counter's to write in.
-    return share.replaceTail(stationPath(station, tail), {}, bytes);
+    // In place, line by line as the command file: the file is the service's
+    // (made with its lines), the folder not the counter's to write in.
+    return share.putLines(stationPath(station, tail), lines);
 }
 
 void CardRequests::poll()
@@ -110,7 +111,7 @@ void CardRequests::poll()
             m_marked.insert(station);
             m_pool.queue(station).submit(
                 [station](Share& share) {
-                    return put(share, station, win::cardWorkingTail, card::markerOn);
+                    return put(share, station, win::cardWorkingTail, {{0, QStringLiteral("1")}});
                 },
                 [this, alive, station](const IoResult& r) {
                     if (!alive.expired() && !r.ok())
@@ -164,7 +165,7 @@ void CardRequests::reply(const QString& station, const QString& id, const CardDe
     std::weak_ptr<bool> alive = m_alive;
     StationQueue::Request request;
     request.job = [station, a](Share& share) {
-        return put(share, station, win::cardAnswerTail, card::encode(a));
+        return put(share, station, win::cardAnswerTail, card::answerLines(a));
     };
     request.done = [this, alive, station](const IoResult& r) {
         if (!alive.expired())

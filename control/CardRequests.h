@@ -43,7 +43,7 @@ public:
     static IoResult take(Share& share, const QString& station);
     // One of the files the service made (the answer, the marker), rewritten in place.
     static IoResult put(Share& share, const QString& station, const QString& tail,
-                        const QByteArray& bytes);
+                        const QList<LinePut>& lines);
 
 signals:
     // A request was read (number as typed), and its answer written (ok) or not.

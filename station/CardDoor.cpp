@@ -63,7 +63,7 @@ QString CardDoor::prepare()
 {
     const auto groupRw =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
-    for (const auto& [windowsPath, bytes] : {std::pair{win::cardAnswerFile, QByteArray()},
+    for (const auto& [windowsPath, bytes] : {std::pair{win::cardAnswerFile, card::emptyAnswer},
                                              std::pair{win::cardWorkingFile, card::markerOff}}) {
         const QString path = file(windowsPath);
         QFileInfo info(path);
