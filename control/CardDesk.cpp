@@ -1,6 +1,7 @@
 #include "CardDesk.h"
 
 #include "Clock.h"
+#include "CommandProtocol.h"
 #include "ResumePlan.h"
 #include "SlotControl.h"
 #include "SlotView.h"
@@ -27,6 +28,15 @@ CardDesk::CardDesk(SlotControl& control, SlotView& view, CardRedemption& cards, 
 {
     qRegisterMetaType<Answer>();
     m_control.setBeforeEvent([this](const CountdownEvent& e) { beforeEvent(e); });
+    // Logged off or shut down by the operator: the customer is gone, so the
+    // card's block ends and the rest goes back, as with the time stop.
+    connect(&m_control, &SlotControl::orderGiven, this, [this](int slot, const QString&, int line) {
+        if (m_held.contains(slot) && (line == command::logOffLine || line == command::shutDownLine))
+            QTimer::singleShot(0, this, [this, slot] {
+                if (m_held.contains(slot))
+                    m_control.BitBtnTimeStopClick(slot);
+            });
+    });
 }
 
 CardDesk::Answer CardDesk::refuse(const QString& station, Answer answer)

@@ -18,7 +18,8 @@ struct ResumePlan;
 // The counter's side of a card typed at a station: checks it against the
 // guessing bound, takes the card for that station's slot and opens the
 // block as the open button would, without a booking. When the block ends
-// (its time up, the operator's stop, a failed or undone opening) the whole
+// (its time up, the operator's stop, log-off or shut-down order, a failed
+// or undone opening) the whole
 // minutes it had left go back on the card before anyone else hears of the
 // end, so the journal never lets a card block go while its card still
 // holds the minutes it began with.

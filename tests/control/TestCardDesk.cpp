@@ -88,6 +88,8 @@ private slots:
     void oneCardOnTwoStations();
     void cardUsedUpEndsTheBlock();
     void stopEarlyThenTheRest();
+    void ordersEndTheCardBlock_data();
+    void ordersEndTheCardBlock();
     void counterKilledMidSession();
     void killedBeforeTheStationWasTold_data();
     void killedBeforeTheStationWasTold();
@@ -219,6 +221,43 @@ void TestCardDesk::stopEarlyThenTheRest()
     QCOMPARE(again.minutes, 24);
     QTRY_VERIFY(run->settled());
     QCOMPARE(run->view.board[2].labelM, u"23"_s);
+}
+
+void TestCardDesk::ordersEndTheCardBlock_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("log off") << command::logOffLine << true;
+    QTest::newRow("shut down") << command::shutDownLine << true;
+    // Closing the station program leaves the customer's time running.
+    QTest::newRow("close the program") << command::closeLine << false;
+}
+
+void TestCardDesk::ordersEndTheCardBlock()
+{
+    QFETCH(int, line);
+    QFETCH(bool, ends);
+    auto run = startRun();
+    QCOMPARE(run->desk.redeem(PC1, card30).kind, AnswerKind::Pending);
+    QTRY_VERIFY(run->settled());
+    run->tick(0, 120); // two minutes used: 28 left
+    switch (line) {
+    case command::logOffLine:
+        run->control.BitBtnExitClick(0);
+        break;
+    case command::shutDownLine:
+        run->control.BitBtnStopClick(0);
+        break;
+    default:
+        run->control.BitBtnCloseClick(0);
+    }
+    QTRY_VERIFY(!ends || !run->control.countdown(0).running());
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1).at(line), u"1"_s);
+    QCOMPARE(fileLines(PC1).at(5), ends ? u"0"_s : u"1"_s);
+    QCOMPARE(run->control.countdown(0).running(), !ends);
+    QCOMPARE(card(1)["ReminTime"].toInt(), ends ? 28 : 30);
+    QCOMPARE(card(1)["Used"].toString(), ends ? unusedCardText : inUseCardText);
 }
 
 void TestCardDesk::counterKilledMidSession()
