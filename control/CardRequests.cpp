@@ -55,13 +55,9 @@ void CardRequests::setActive(bool active)
         return;
     }
     m_timer.stop();
-    // Every listed station, and those marked since: a marker an earlier run
-    // left would keep asking for cards nobody reads.
-    QSet<QString> stations = m_marked;
-    for (int slot = 0; slot < m_control.slotCount(); ++slot)
-        if (isPathSafeName(m_view.stationName(slot)))
-            stations.insert(m_view.stationName(slot));
-    for (const QString& station : std::as_const(stations)) {
+    // Only the stations this run marked: in timed working the counter
+    // touches nothing but what it always did.
+    for (const QString& station : std::as_const(m_marked)) {
         StationQueue::Request request;
         request.job = [station](Share& share) {
             return put(share, station, win::cardWorkingTail, {{0, QStringLiteral("0")}});

@@ -32,7 +32,7 @@ public:
 
     // On in card working only. Each listed station gets the card-working
     // marker (its login screen then asks for a card) at its first poll;
-    // turned off, the marker goes from every listed station.
+    // turned off, the marker goes from every station this run marked.
     void setActive(bool active);
     bool active() const { return m_timer.isActive(); }
     // One round now (the timer's, and tests').

@@ -239,7 +239,6 @@ void ServerApp::chooseCardWorking()
     m_form6->hide();
     m_form1->show();
     m_form1->hideTimeBlockControls();
-    m_form1->showCardTimes();
     m_cardRequests->setActive(true);
 }
 

@@ -424,23 +424,12 @@ void TForm1::hideTimeBlockControls()
     }
 }
 
-void TForm1::showCardTimes()
-{
-    for (const BoardSlot& s : m_slots) {
-        for (QWidget* w :
-             {static_cast<QWidget*>(s.timeStop), static_cast<QWidget*>(s.timeLeftCaption),
-              static_cast<QWidget*>(s.secondsLeft), static_cast<QWidget*>(s.colon),
-              static_cast<QWidget*>(s.minutesLeft), static_cast<QWidget*>(s.minuteCaption)})
-            w->setVisible(true);
-    }
-}
-
 void TForm1::showCardWaits(const QStringList& waiting)
 {
     for (int i = 0; i < int(m_slots.size()); ++i) {
         const bool waits = waiting.contains(stationName(i));
-        m_slots[i].minutesLeft->setToolTip(waits ? cardWaitingText : QString());
-        m_slots[i].minutesLeft->setStyleSheet(waits ? QStringLiteral("color: #b00000") : QString());
+        m_slots[i].name->setToolTip(waits ? cardWaitingText : QString());
+        m_slots[i].name->setStyleSheet(waits ? QStringLiteral("color: #b00000") : QString());
     }
 }
 

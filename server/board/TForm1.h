@@ -44,10 +44,8 @@ public:
     void setCommandsEnabled(int i, bool enabled);
     // Card working: Label8, then the ten time-block controls of each slot in turn.
     void hideTimeBlockControls();
-    // A card's block is run by the counter: its time shows on the slot, read
-    // only, and the time stop gives the rest back to the card.
-    void showCardTimes();
-    // The stations made to wait after wrong card numbers, in the slot's tool tip.
+    // The stations made to wait after wrong card numbers: their names in red,
+    // the reason in the name's tool tip.
     void showCardWaits(const QStringList& waiting);
     // Whether head office has every row: a line left of the top buttons, the
     // gist of a failure under it and the whole reason in its tool tip.
