@@ -16,6 +16,8 @@ struct OpenedBlock {
     int minutes = 0;
     bool games = true;
     QString tariff;
+    // Paid by a prepaid card: never booked.
+    bool prepaid = false;
     // The day and time of day it is booked under.
     QDateTime at;
 };

@@ -20,6 +20,7 @@ const QByteArray headerName = QByteArrayLiteral("QuendrixRunningBlocks");
 const QString blockTag = QStringLiteral("block");
 const QString closeTag = QStringLiteral("close");
 const QString endTag = QStringLiteral("end");
+const QString cardTag = QStringLiteral("card ");
 
 const QStringList phaseWords{QStringLiteral("running"), QStringLiteral("stopped"),
                              QStringLiteral("opening")};
@@ -53,8 +54,16 @@ std::optional<QDateTime> parseTime(const QString& text)
 std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
-    if (f.size() != 8 || f[0] != blockTag)
+    const bool withCard = fileVersion >= 3 && f.size() == 9;
+    if ((f.size() != 8 && !withCard) || f[0] != blockTag)
         return std::nullopt;
+    qint64 card = 0;
+    if (withCard) {
+        static const QRegularExpression cardField(QStringLiteral("^card [1-9][0-9]{0,17}$"));
+        if (!cardField.match(f[8]).hasMatch())
+            return std::nullopt;
+        card = f[8].mid(cardTag.size()).toLongLong();
+    }
     const auto slot = plainNumber(f[1], 3);
     const auto minutes = plainNumber(f[3], 5);
     const auto seconds = plainNumber(f[4], 2);
@@ -76,6 +85,7 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
     e.wrap = f[5] == QLatin1String("1");
     e.lastTick = *time;
     e.station = f[7];
+    e.card = card;
     // The countdown sets the flag exactly on the tick that shows 0 seconds;
     // anything else was not written by it.
     if (e.wrap != (e.seconds == 0))
@@ -88,14 +98,16 @@ std::optional<JournalEntry> parseEntry(const QString& line, int fileVersion)
 
 QByteArray entryLine(const JournalEntry& e)
 {
-    const QStringList fields{blockTag,
-                             QString::number(e.slot),
-                             phaseWords.at(int(e.phase)),
-                             QString::number(e.minutes),
-                             QString::number(e.seconds),
-                             e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
-                             timeText(e.lastTick),
-                             e.station};
+    QStringList fields{blockTag,
+                       QString::number(e.slot),
+                       phaseWords.at(int(e.phase)),
+                       QString::number(e.minutes),
+                       QString::number(e.seconds),
+                       e.wrap ? QStringLiteral("1") : QStringLiteral("0"),
+                       timeText(e.lastTick),
+                       e.station};
+    if (e.card > 0)
+        fields.append(cardTag + QString::number(e.card));
     return LineBuffer::encode(fields.join(QLatin1Char('\t'))) + "\r\n";
 }
 
@@ -182,7 +194,9 @@ QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries,
     QList<JournalEntry> sorted = entries;
     std::sort(sorted.begin(), sorted.end(),
               [](const JournalEntry& a, const JournalEntry& b) { return a.slot < b.slot; });
-    QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
+    const bool cards =
+        std::any_of(sorted.begin(), sorted.end(), [](const JournalEntry& e) { return e.card > 0; });
+    QByteArray out = headerName + '\t' + QByteArray::number(cards ? version : 2) + "\r\n";
     for (const JournalEntry& e : sorted)
         out += entryLine(e);
     return out + closesAndEnd(closes, sorted.size());
@@ -265,15 +279,16 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
 }
 
 bool BlockJournal::record(int slot, const QString& station, int minutes, int seconds, bool wrap,
-                          JournalEntry::Phase phase)
+                          JournalEntry::Phase phase, std::optional<qint64> card)
 {
     if (!holds(slot))
         return false;
     const std::optional<JournalEntry>& had = m_slots[slot];
+    const qint64 cardNow = card.value_or(had && had->station == station ? had->card : 0);
     // The same block counted down, nothing else changed.
     const bool count = phase == JournalEntry::Phase::Running && had &&
                        had->phase == JournalEntry::Phase::Running && had->station == station;
-    put(slot, JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now()});
+    put(slot, JournalEntry{slot, station, minutes, seconds, wrap, phase, m_clock.now(), cardNow});
     return save(count ? Change::Count : Change::Other);
 }
 
@@ -351,7 +366,9 @@ void BlockJournal::put(int slot, std::optional<JournalEntry> entry)
 // What serialize() makes of entries() and the closes, from the kept lines.
 QByteArray BlockJournal::snapshot() const
 {
-    QByteArray out = headerName + '\t' + QByteArray::number(version) + "\r\n";
+    const bool cards =
+        std::any_of(m_slots.begin(), m_slots.end(), [](const auto& e) { return e && e->card > 0; });
+    QByteArray out = headerName + '\t' + QByteArray::number(cards ? version : 2) + "\r\n";
     qsizetype blocks = 0;
     for (const QByteArray& line : m_lines) {
         if (line.isEmpty())

@@ -36,6 +36,8 @@ struct JournalEntry {
     bool wrap = false;
     Phase phase = Phase::Running;
     QDateTime lastTick;
+    // The prepaid card the block counts down (its Auto), 0 for a paid block.
+    qint64 card = 0;
 
     bool operator==(const JournalEntry&) const = default;
 };
@@ -78,7 +80,9 @@ struct JournalReading {
 // (an opening, an end, a phase, a close owed) is saved at once.
 class BlockJournal {
 public:
-    static constexpr int version = 2;
+    // 3 added the card a block counts down; a journal without one is still
+    // written as 2, so an older program reads what it can carry on.
+    static constexpr int version = 3;
     // A journal tick up to this much later than the clock is taken as "now":
     // small clock corrections are not a reason to drop a customer's time.
     static constexpr qint64 futureToleranceMs = 2000;
@@ -104,8 +108,9 @@ public:
     JournalReading read() const;
 
     // The state after an opening or a tick, stamped with the clock's time.
+    // card: the block's prepaid card; nullopt keeps the one the slot's block has.
     bool record(int slot, const QString& station, int minutes, int seconds, bool wrap,
-                JournalEntry::Phase phase);
+                JournalEntry::Phase phase, std::optional<qint64> card = std::nullopt);
     bool recordRunning(int slot, const QString& station, int minutes, int seconds, bool wrap)
     {
         return record(slot, station, minutes, seconds, wrap, JournalEntry::Phase::Running);

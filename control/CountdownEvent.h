@@ -42,6 +42,8 @@ struct CountdownEvent {
     // The countdown runs after the change: false once it ended, was stopped
     // or a failure froze it (a booked block whose station is still open).
     bool counting = false;
+    // The prepaid card the block counts down (its Auto), 0 for a paid block.
+    qint64 card = 0;
 };
 
 } // namespace quendrix

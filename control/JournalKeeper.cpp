@@ -42,7 +42,7 @@ void JournalKeeper::record(const CountdownEvent& e)
     switch (e.kind) {
     case Kind::Opened:
         // Not booked until its station confirms it.
-        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, Phase::Opening);
+        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, Phase::Opening, e.card);
         break;
     case Kind::Ticked:
         m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap,
@@ -118,7 +118,7 @@ ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlo
         switch (a.kind) {
         case Kind::Resume:
             listSlot(a.slot, a.station);
-            m_control.resumeBlock(a.slot, a.minutes, a.seconds, a.wrap);
+            m_control.resumeBlock(a.slot, a.minutes, a.seconds, a.wrap, a.card);
             // The next tick falls where it would have fallen had no server stopped.
             m_ticks.stop(a.slot);
             m_ticks.startIn(a.slot, a.msToNextTick);

@@ -55,6 +55,7 @@ ResumeAction actionFor(const JournalEntry& e, const QStringList& listed, const Q
     a.minutes = e.minutes;
     a.seconds = e.seconds;
     a.wrap = e.wrap;
+    a.card = e.card;
     if (e.phase == JournalEntry::Phase::Opening) {
         // Never confirmed, never booked: whatever it did, it is undone.
         a.kind = ResumeAction::Kind::Close;

@@ -37,6 +37,8 @@ struct ResumeAction {
     // Close only: what is owed (slot is -1 unless it comes from a slot's
     // opening that was never confirmed).
     PendingClose::Kind owed = PendingClose::Kind::Stop;
+    // The prepaid card the journalled block counted down, 0 for a paid block.
+    qint64 card = 0;
 
     bool operator==(const ResumeAction&) const = default;
 };

@@ -53,6 +53,7 @@ SlotControl::SlotControl(SlotView& view, TickSource& ticks, StationPool& pool,
     , m_messages(messages)
     , m_countdowns(slotTotal)
     , m_block(slotTotal)
+    , m_card(slotTotal)
     , m_dues(pool)
     , m_alive(std::make_shared<bool>(true))
 {
@@ -120,34 +121,56 @@ void SlotControl::BitBtnOpenClick(int slot)
         opening.slot = slot;
         opening.station = m_view.stationName(slot);
         opening.at = m_booking.now();
-        const QString& station = opening.station;
-
-        Countdown& countdown = m_countdowns.at(slot);
-        countdown.open(opening.minutes);
-        const quint64 block = ++m_block.at(slot);
-        showCountdown(slot);
-        m_ticks.start(slot);
-        CountdownEvent e = countdownEvent(CountdownEvent::Kind::Opened, slot, station);
-        e.blockMinutes = opening.minutes;
-        emitEvent(e);
-
-        m_dues.openingSent(slot, station);
-        Answers answers;
-        answers.done = [this, slot, block, opening](const IoResult& r) {
-            opened(slot, block, opening, r);
-        };
-        // It reached the station after all: settle it now rather than at the next retry.
-        answers.late = [this, station](const IoResult& r) {
-            if (r.ok())
-                m_dues.tryNow(station);
-        };
-        submit(
-            slot, station,
-            [station](Share& share) {
-                return CommandFile::run(share, station, command::openStation());
-            },
-            std::move(answers));
+        m_card.at(slot) = 0;
+        startBlock(opening);
     });
+}
+
+void SlotControl::openPrepaid(int slot, int minutes, bool games, qint64 card)
+{
+    guarded(m_messages, [&] {
+        OpenedBlock opening;
+        opening.slot = slot;
+        opening.station = m_view.stationName(slot);
+        opening.minutes = minutes;
+        opening.games = games;
+        opening.prepaid = true;
+        opening.at = m_booking.now();
+        m_card.at(slot) = card;
+        startBlock(opening);
+    });
+}
+
+void SlotControl::startBlock(const OpenedBlock& opening)
+{
+    const int slot = opening.slot;
+    const QString& station = opening.station;
+
+    Countdown& countdown = m_countdowns.at(slot);
+    countdown.open(opening.minutes);
+    const quint64 block = ++m_block.at(slot);
+    showCountdown(slot);
+    m_ticks.start(slot);
+    CountdownEvent e = countdownEvent(CountdownEvent::Kind::Opened, slot, station);
+    e.blockMinutes = opening.minutes;
+    emitEvent(e);
+
+    m_dues.openingSent(slot, station);
+    Answers answers;
+    answers.done = [this, slot, block, opening](const IoResult& r) {
+        opened(slot, block, opening, r);
+    };
+    // It reached the station after all: settle it now rather than at the next retry.
+    answers.late = [this, station](const IoResult& r) {
+        if (r.ok())
+            m_dues.tryNow(station);
+    };
+    submit(
+        slot, station,
+        [station](Share& share) {
+            return CommandFile::run(share, station, command::openStation());
+        },
+        std::move(answers));
 }
 
 void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
@@ -159,6 +182,9 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
     const bool current = block == m_block.at(slot);
     if (written.ok()) {
         guarded(m_messages, [&] {
+            // A card was paid for when it was sold.
+            if (opening.prepaid)
+                return;
             const IoResult booked = m_booking.book(opening);
             // The station is open and its block runs: the operator learns
             // that the ledger, not the station, failed.
@@ -370,8 +396,9 @@ void SlotControl::order(int slot, int line)
     });
 }
 
-void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap)
+void SlotControl::resumeBlock(int slot, int minutes, int seconds, bool wrap, qint64 card)
 {
+    m_card.at(slot) = card;
     m_countdowns.at(slot).resume(minutes, seconds, wrap);
     ++m_block.at(slot);
     const QString station = m_view.stationName(slot);
@@ -399,11 +426,14 @@ CountdownEvent SlotControl::countdownEvent(CountdownEvent::Kind kind, int slot,
     e.seconds = c.seconds();
     e.wrap = c.wrap();
     e.counting = c.running();
+    e.card = m_card.at(slot);
     return e;
 }
 
 void SlotControl::emitEvent(CountdownEvent e)
 {
+    if (m_beforeEvent)
+        m_beforeEvent(e);
     emit countdownChanged(e);
 }
 

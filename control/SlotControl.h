@@ -50,7 +50,18 @@ public:
 
     // Carries on a block from a known point without writing to the station or
     // booking: the countdown runs from minutes, seconds and wrap.
-    void resumeBlock(int slot, int minutes, int seconds, bool wrap);
+    // card: the prepaid card the block counts down, 0 for a paid block.
+    void resumeBlock(int slot, int minutes, int seconds, bool wrap, qint64 card = 0);
+    // Opens a block a prepaid card pays for: as the open button does, with
+    // the card's minutes and kind, and nothing booked. Its events carry card.
+    void openPrepaid(int slot, int minutes, bool games, qint64 card);
+    // Hears every change before anyone connected to countdownChanged does:
+    // the card's minutes are written before the journal lets the block go.
+    void setBeforeEvent(std::function<void(const CountdownEvent&)> hook)
+    {
+        m_beforeEvent = std::move(hook);
+    }
+    qint64 card(int slot) const { return m_card.at(slot); }
     // A booked block of an earlier run keeps station open (its countdown
     // stopped by a failure): an unknown opening there undoes nothing.
     void holdOpen(const QString& station) { m_dues.holdOpen(station); }
@@ -77,6 +88,7 @@ private:
         bool mustWrite = false;
     };
     void order(int slot, int line);
+    void startBlock(const OpenedBlock& opening);
     void opened(int slot, quint64 block, const OpenedBlock& opening, const IoResult& written);
     void publishTick(int slot, const QString& station, const Countdown::Tick& tick);
     void endOfTime(int slot, const QString& station);
@@ -103,6 +115,9 @@ private:
     std::vector<Countdown> m_countdowns;
     // Bumped by every opening, so a late answer of an earlier block cannot stop this one.
     std::vector<quint64> m_block;
+    // The prepaid card each slot's block counts down, 0 for a paid block.
+    std::vector<qint64> m_card;
+    std::function<void(const CountdownEvent&)> m_beforeEvent;
     // What the server holds on and owes each station: openings on their way,
     // booked blocks holding it open, unknown openings being undone, closes.
     StationDues m_dues;

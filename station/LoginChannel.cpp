@@ -1,6 +1,7 @@
 #include "LoginChannel.h"
 
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <unistd.h>
 
@@ -53,7 +54,11 @@ void LoginChannel::accept(int fd, uid_t uid)
     m_sockets.insert(socket, true);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
-    QTimer::singleShot(questionTimeoutMs, socket, [this, socket] { drop(socket); });
+    auto* bound = new QTimer(socket);
+    bound->setObjectName(QStringLiteral("bound"));
+    bound->setSingleShot(true);
+    connect(bound, &QTimer::timeout, this, [this, socket] { drop(socket); });
+    bound->start(questionTimeoutMs);
     answer(socket);
 }
 
@@ -73,6 +78,22 @@ void LoginChannel::answer(QLocalSocket* socket)
         socket->flush();
         emit logLine(open ? QStringLiteral("customer's login allowed: the station is open")
                           : QStringLiteral("customer's login refused: the station is locked"));
+    } else if (question == "mode") {
+        const bool cards = m_cards.working && m_cards.working();
+        socket->write(cards ? QByteArrayLiteral("card\n") : QByteArrayLiteral("timed\n"));
+        socket->flush();
+    } else if (question.startsWith("card ") && m_cards.ask) {
+        // Answered when the counter has; the connection waits that long.
+        socket->findChild<QTimer*>(QStringLiteral("bound"))->start(cardTimeoutMs);
+        QPointer<QLocalSocket> guard(socket);
+        m_cards.ask(question.mid(5), [this, guard](const QByteArray& line) {
+            if (!guard || !m_sockets.contains(guard))
+                return;
+            guard->write(line + '\n');
+            guard->flush();
+            guard->disconnectFromServer();
+        });
+        return;
     }
     socket->disconnectFromServer();
 }

@@ -15,9 +15,11 @@ namespace quendrix::station {
 // own account may open (mode 0600), and of whoever reaches it only root (the
 // display manager, login, su and cron, where the module runs) is answered:
 // the kernel says who connected (SO_PEERCRED). One question a connection:
-// "account" is answered "open" or "locked". A peer that is not root, sends
-// too much, or says nothing in time is dropped unanswered, which the module
-// takes as locked.
+// "account" is answered "open" or "locked"; "mode" "card" or "timed" (the
+// counter's working); "card NUMBER" with the card door's answer, which may
+// take until cardTimeoutMs. A peer that is not root, sends too much, or
+// says nothing in time is dropped unanswered, which the module takes as a
+// refusal.
 class LoginChannel : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,14 @@ public:
     static constexpr int maxQuestion = 256;
     static constexpr int questionTimeoutMs = 5000;
 
+    static constexpr int cardTimeoutMs = 20000;
+
     using IsOpen = std::function<bool()>;
+    using Reply = std::function<void(const QByteArray& line)>;
+    struct Cards {
+        std::function<bool()> working;
+        std::function<void(const QByteArray& number, Reply reply)> ask;
+    };
 
     LoginChannel(QString socketPath, uid_t allowedUid, IsOpen isOpen, QObject* parent = nullptr);
     ~LoginChannel() override;
@@ -34,6 +43,8 @@ public:
     // Listens, in place of a socket a previous run left. The error text, or empty.
     QString listen();
     QString path() const { return m_path; }
+    // Without it, "mode" says timed and "card" is refused.
+    void setCards(Cards cards) { m_cards = std::move(cards); }
     int connections() const { return int(m_sockets.size()); }
 
 signals:
@@ -47,6 +58,7 @@ private:
     QString m_path;
     uid_t m_allowed;
     IsOpen m_isOpen;
+    Cards m_cards;
     UnixListener m_listener;
     QHash<QLocalSocket*, bool> m_sockets;
 };

@@ -2,6 +2,8 @@
 
 #include "ServiceProtocol.h"
 
+#include <QFileInfo>
+
 namespace quendrix::station {
 
 StationService::StationService(const Options& options, QDBusConnection bus, Log log,
@@ -14,6 +16,7 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
     , m_station(options.drive, m_sessions)
     , m_watcher(m_station.commandPath(), options.watch)
     , m_channel(options.socketPath, options.kioskUid)
+    , m_cards(QFileInfo(m_station.commandPath()).absolutePath())
 {
     m_clock.start();
     if (!options.loginSocketPath.isEmpty()) {
@@ -21,7 +24,15 @@ StationService::StationService(const Options& options, QDBusConnection bus, Log 
                                                  [this] { return customerMayLogIn(); });
         connect(m_login.get(), &LoginChannel::logLine, this,
                 [this](const QString& line) { m_log(line); });
+        m_login->setCards({[this] { return m_cards.cardWorking(); },
+                           [this](const QByteArray& number, LoginChannel::Reply reply) {
+                               m_cards.ask(number, std::move(reply));
+                           }});
     }
+    connect(&m_cards, &CardDoor::logLine, this, [this](const QString& line) { m_log(line); });
+    // The opening the counter confirmed is in the command file: read it
+    // before the login that follows asks whether the station is open.
+    m_cards.setBeforeOpened([this] { checkNow(); });
     connect(&m_station, &Station::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_channel, &LockChannel::logLine, this, [this](const QString& line) { m_log(line); });
     connect(&m_station, &Station::lockChanged, this, [this](bool locked) {
@@ -70,6 +81,10 @@ QString StationService::start()
     if (m_login) {
         if (QString err = m_login->listen(); !err.isEmpty())
             m_log(err + QStringLiteral(": the customers' account cannot log in"));
+    }
+    if (m_login) {
+        if (QString err = m_cards.prepare(); !err.isEmpty())
+            m_log(err + QStringLiteral(": no card can be typed at this station"));
     }
     m_wasLocked = locked();
     m_watcher.start();

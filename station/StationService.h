@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardDoor.h"
 #include "CommandWatcher.h"
 #include "KioskSessions.h"
 #include "LockChannel.h"
@@ -78,6 +79,7 @@ private:
     CommandWatcher m_watcher;
     LockChannel m_channel;
     std::unique_ptr<LoginChannel> m_login;
+    CardDoor m_cards;
     QTimer m_check;
     bool m_wasLocked = true;
     bool m_counting = false;

@@ -221,6 +221,13 @@ inline const QString& tariffChangedEventText =
 inline const QString& recountEventText =
     serverText(QT_TRANSLATE_NOOP("Server", "Totals recounted"));
 inline const QString& cardBatchEventText = serverText(QT_TRANSLATE_NOOP("Server", "Cards created"));
+inline const QString& cardUsedEventText = serverText(QT_TRANSLATE_NOOP("Server", "Card used"));
+inline const QString& cardRefusedEventText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Card refused"));
+inline const QString& cardWaitingText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Too many wrong card numbers: this station must wait"));
+inline const QString& cardReturnedEventText =
+    serverText(QT_TRANSLATE_NOOP("Server", "Card minutes returned"));
 
 // The notes of the events log: stored with each event, so never translated.
 // %1 minutes and %2 seconds a block had left.
@@ -248,6 +255,10 @@ inline const QString& cardKindText = serverText(QT_TRANSLATE_NOOP("Server", "Car
 inline const QString& printText = serverText(QT_TRANSLATE_NOOP("Server", "Print"));
 // The state of a card nobody has used yet, as the card table stores it.
 inline const QString unusedCardText = QStringLiteral("غير مستخدم");
+// The states of a card as the windows show them (stored: CardRedemption.h).
+inline const QString& cardUnusedShownText = serverText(QT_TRANSLATE_NOOP("Server", "Unused"));
+inline const QString& cardInUseShownText = serverText(QT_TRANSLATE_NOOP("Server", "In use"));
+inline const QString& cardUsedUpShownText = serverText(QT_TRANSLATE_NOOP("Server", "Used up"));
 inline const QString& serialHeaderText = serverText(QT_TRANSLATE_NOOP("Server", "Serial"));
 inline const QString& categoryMinutesHeaderText =
     serverText(QT_TRANSLATE_NOOP("Server", "Card category/min"));

@@ -456,6 +456,34 @@ Do you want to create a new installation in it?</source>
         <translation>إنشاء بطاقات</translation>
     </message>
     <message>
+        <source>Card used</source>
+        <translation>استخدام بطاقة</translation>
+    </message>
+    <message>
+        <source>Too many wrong card numbers: this station must wait</source>
+        <translation>أرقام بطاقات خاطئة كثيرة: على هذا الجهاز الانتظار</translation>
+    </message>
+    <message>
+        <source>Card refused</source>
+        <translation>رفض بطاقة</translation>
+    </message>
+    <message>
+        <source>Card minutes returned</source>
+        <translation>إرجاع دقائق البطاقة</translation>
+    </message>
+    <message>
+        <source>Unused</source>
+        <translation>غير مستخدمة</translation>
+    </message>
+    <message>
+        <source>In use</source>
+        <translation>قيد الاستخدام</translation>
+    </message>
+    <message>
+        <source>Used up</source>
+        <translation>مستهلكة</translation>
+    </message>
+    <message>
         <source>The number entered is greater than 1000 or less than 1</source>
         <translation>الرقم المدخل أكبر من 1000 أو أصغر من 1</translation>
     </message>
@@ -868,6 +896,34 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>This computer is locked. Please see the cashier to unlock it.</source>
         <translation>هذا الجهاز مقفل. الرجاء مراجعة المحاسب لفتحه.</translation>
+    </message>
+    <message>
+        <source>Card number: </source>
+        <translation>رقم البطاقة: </translation>
+    </message>
+    <message>
+        <source>Unknown card number</source>
+        <translation>رقم البطاقة غير معروف</translation>
+    </message>
+    <message>
+        <source>This card is used up</source>
+        <translation>هذه البطاقة مستهلكة</translation>
+    </message>
+    <message>
+        <source>This card is in use on another computer</source>
+        <translation>هذه البطاقة قيد الاستخدام على جهاز آخر</translation>
+    </message>
+    <message>
+        <source>Too many wrong numbers. Try again in %1 seconds.</source>
+        <translation>أرقام خاطئة كثيرة. حاول مرة أخرى بعد %1 ثانية.</translation>
+    </message>
+    <message>
+        <source>The cashier&apos;s computer does not answer. Please try again.</source>
+        <translation>جهاز المحاسب لا يجيب. الرجاء المحاولة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>This computer cannot take a card now. Please see the cashier.</source>
+        <translation>لا يمكن لهذا الجهاز قبول بطاقة الآن. الرجاء مراجعة المحاسب.</translation>
     </message>
     <message>
         <source>Time left</source>

@@ -1,5 +1,6 @@
 #include "EventRecorder.h"
 
+#include "CardDesk.h"
 #include "CommandProtocol.h"
 #include "EventLog.h"
 #include "EventNotes.h"
@@ -13,6 +14,36 @@ namespace {
 int secondsLeft(const CountdownEvent& e)
 {
     return 60 * e.minutes + e.seconds;
+}
+} // namespace
+
+namespace {
+QString cardNote(qint64 card)
+{
+    return QStringLiteral("card %1").arg(card);
+}
+
+// A stable word for each refusal, as the station's answer file spells it.
+QString refusalNote(const CardDesk::Answer& a)
+{
+    using K = CardDesk::Answer::Kind;
+    switch (a.kind) {
+    case K::Unknown:
+        return QStringLiteral("unknown");
+    case K::UsedUp:
+        return QStringLiteral("used-up");
+    case K::InUse:
+        return QStringLiteral("in-use");
+    case K::Wait:
+        return QStringLiteral("wait %1").arg(a.seconds);
+    case K::NoSlot:
+        return QStringLiteral("busy");
+    case K::Pending:
+    case K::Opened:
+    case K::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
 }
 } // namespace
 
@@ -34,6 +65,30 @@ void EventRecorder::follow(TFormControl& control)
     connect(&control, &TFormControl::tariffsSaved, this, &EventRecorder::tariffsSaved);
     connect(&control, &TFormControl::recounted, this,
             [this] { record(EventKind::Recount, -1, {}); });
+}
+
+void EventRecorder::follow(CardDesk& desk)
+{
+    // The card's sequence number (its Auto) in the note; the minutes it held.
+    connect(&desk, &CardDesk::cardUsed, this,
+            [this](int slot, const QString& station, qint64 card, int minutes) {
+                record(EventKind::CardUsed, slot, station, minutes, cardNote(card));
+            });
+    connect(&desk, &CardDesk::cardRefused, this,
+            [this](const QString& station, const CardDesk::Answer& a) {
+                record(EventKind::CardRefused, -1, station, std::nullopt, refusalNote(a));
+            });
+    connect(&desk, &CardDesk::cardSettled, this,
+            [this](int slot, const QString& station, qint64 card, int minutesBack,
+                   const QString& error) {
+                QString note = cardNote(card);
+                if (minutesBack < 0 && error.isEmpty())
+                    note += QStringLiteral(", as it was");
+                if (!error.isEmpty())
+                    note += QStringLiteral(": ") + error;
+                record(EventKind::CardReturned, slot, station,
+                       minutesBack >= 0 ? std::optional<int>(minutesBack) : std::nullopt, note);
+            });
 }
 
 void EventRecorder::record(EventKind kind, int slot, const QString& station,

@@ -9,6 +9,7 @@
 
 namespace quendrix {
 
+class CardDesk;
 class EventLog;
 class RegionalSettings;
 class SlotControl;
@@ -28,6 +29,7 @@ public:
 
     void follow(SlotControl& handlers);
     void follow(TFormControl& control);
+    void follow(CardDesk& desk);
     // The blocks the start ended (resumed ones are told by the handlers).
     void recordResumePlan(const ResumePlan& plan);
 

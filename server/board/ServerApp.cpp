@@ -3,6 +3,9 @@
 #include "BlockJournal.h"
 #include "BoardSlotView.h"
 #include "CafeIdentity.h"
+#include "CardDesk.h"
+#include "CardRedemption.h"
+#include "CardRequests.h"
 #include "ChargeBooking.h"
 #include "Clock.h"
 #include "EventLog.h"
@@ -32,6 +35,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QPushButton>
+#include <QTimer>
 
 namespace quendrix {
 
@@ -105,6 +109,27 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     m_recorder = std::make_unique<EventRecorder>(*m_events, m_form1->slotCount());
     m_recorder->follow(m_timeBlocks->handlers());
     m_recorder->follow(*m_control);
+    // Cards typed at the stations, in card working.
+    m_cardTable = std::make_unique<CardRedemption>(drive);
+    m_cardDesk =
+        std::make_unique<CardDesk>(m_timeBlocks->handlers(), *m_journalView, *m_cardTable, timeNow);
+    m_cardRequests = std::make_unique<CardRequests>(*m_pool, *m_journalView,
+                                                    m_timeBlocks->handlers(), *m_cardDesk);
+    m_recorder->follow(*m_cardDesk);
+    const Clock* cardClock = &timeNow;
+    connect(m_cardDesk.get(), &CardDesk::waitingChanged, this, [this, cardClock] {
+        const qint64 now = cardClock->steadyMs();
+        const QStringList waiting = m_cardDesk->guesses().waiting(now);
+        m_form1->showCardWaits(waiting);
+        // Shown until the longest wait is over.
+        qint64 longest = 0;
+        for (const QString& station : waiting)
+            longest = std::max(longest, m_cardDesk->guesses().waitMs(station, now));
+        if (longest > 0)
+            QTimer::singleShot(int(longest) + 100, this, [this, cardClock] {
+                m_form1->showCardWaits(m_cardDesk->guesses().waiting(cardClock->steadyMs()));
+            });
+    });
 
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
@@ -146,6 +171,10 @@ void ServerApp::start()
         m_messages->error(nullptr, opened.error());
     }
     startHeadOffice();
+    // A card table that cannot open refuses every card with its reason; the
+    // blocks of cards held since the last run are settled once it opens.
+    if (const QString error = m_cardTable->open(); !error.isEmpty())
+        qWarning().noquote() << "QuendrixServer: the card table:" << error;
     resumeRunningBlocks();
     m_form6->show();
 }
@@ -195,10 +224,12 @@ void ServerApp::resumeRunningBlocks()
         registrySlots(LineBuffer(registry.data), m_form1->slotCount()),
         [this](int slot, const QString& station) { m_form1->showListed(slot, station); });
     m_recorder->recordResumePlan(plan);
+    m_cardDesk->settleAtStart(plan);
 }
 
 void ServerApp::chooseTimedWorking()
 {
+    m_cardRequests->setActive(false);
     m_form6->hide();
     m_form1->show();
 }
@@ -208,6 +239,7 @@ void ServerApp::chooseCardWorking()
     m_form6->hide();
     m_form1->show();
     m_form1->hideTimeBlockControls();
+    m_cardRequests->setActive(true);
 }
 
 void ServerApp::shutdown()
@@ -216,6 +248,7 @@ void ServerApp::shutdown()
         return;
     m_shutDown = true;
     m_messages->mute();
+    m_cardRequests->setActive(false);
     for (int i = 0; i < m_form1->slotCount(); ++i)
         m_timeBlocks->timers().stop(i);
     m_pool->drain(shutdownWriteMs);

@@ -12,6 +12,9 @@ class QApplication;
 namespace quendrix {
 
 class BlockJournal;
+class CardDesk;
+class CardRedemption;
+class CardRequests;
 class BoardSlotView;
 class ChargeBooking;
 class Clock;
@@ -126,6 +129,9 @@ private:
     std::unique_ptr<BoardSlotView> m_journalView;
     std::unique_ptr<JournalKeeper> m_journalKeeper;
     std::unique_ptr<EventRecorder> m_recorder;
+    std::unique_ptr<CardRedemption> m_cardTable;
+    std::unique_ptr<CardDesk> m_cardDesk;
+    std::unique_ptr<CardRequests> m_cardRequests;
     std::optional<HeadOfficeTarget> m_headOffice;
     std::unique_ptr<Clock> m_headOfficeClock;
     // Last: its thread stops before anything else goes.

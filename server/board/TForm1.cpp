@@ -424,6 +424,15 @@ void TForm1::hideTimeBlockControls()
     }
 }
 
+void TForm1::showCardWaits(const QStringList& waiting)
+{
+    for (int i = 0; i < int(m_slots.size()); ++i) {
+        const bool waits = waiting.contains(stationName(i));
+        m_slots[i].name->setToolTip(waits ? cardWaitingText : QString());
+        m_slots[i].name->setStyleSheet(waits ? QStringLiteral("color: #b00000") : QString());
+    }
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -44,6 +44,9 @@ public:
     void setCommandsEnabled(int i, bool enabled);
     // Card working: Label8, then the ten time-block controls of each slot in turn.
     void hideTimeBlockControls();
+    // The stations made to wait after wrong card numbers: their names in red,
+    // the reason in the name's tool tip.
+    void showCardWaits(const QStringList& waiting);
     // Whether head office has every row: a line left of the top buttons, the
     // gist of a failure under it and the whole reason in its tool tip.
     // Hidden without a head office.

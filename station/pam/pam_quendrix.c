@@ -9,7 +9,15 @@
  * Options: socket=PATH (the service's login socket), user=NAME (the
  * customers' account; else KIOSK_USER= of config=FILE, else "kiosk"),
  * timeout_ms=N (how long to wait for the answer), language=CODE (the
- * refusal's language; else the locale, else Arabic).
+ * refusal's language; else the locale, else Arabic), card_timeout_ms=N (how
+ * long the auth phase waits for the counter's answer to a card).
+ *
+ * In the auth phase of that account, the station open lets it through
+ * without a question. Otherwise, when the counter is in card working, the
+ * customer is asked for a card number (the PAM conversation), which the
+ * service hands to the counter: the answer opens the station or is shown as
+ * the refusal. In timed working, or without an answer, the refusal is the
+ * account phase's: see the cashier.
  *
  * In the session phase, for that account only, the home is made fresh: a
  * tmpfs of home_size= (mode 0700, the account's) is mounted on it, filled
@@ -18,6 +26,7 @@
  * seen by the next. A home that cannot be made fresh refuses the session.
  * home=DIR stands for the account's home (tests). */
 #define PAM_SM_ACCOUNT
+#define PAM_SM_AUTH
 #define PAM_SM_SESSION
 #include "pam_quendrix_texts.h"
 
@@ -53,6 +62,9 @@
 #define DEFAULT_HOME_SIZE "1g"
 /* Deeper skeletons are refused rather than followed without end. */
 #define MAX_SKEL_DEPTH 32
+#define DEFAULT_CARD_TIMEOUT_MS 20000
+/* Longer than any card number; the counter refuses what is not one. */
+#define MAX_CARD 64
 
 struct options {
     const char* socket;
@@ -63,6 +75,7 @@ struct options {
     const char* home;
     const char* skel;
     const char* homeSize;
+    int cardTimeoutMs;
 };
 
 static const char* optionValue(const char* arg, const char* name)
@@ -81,6 +94,7 @@ static int parseOptions(pam_handle_t* pamh, int argc, const char** argv, struct 
     o->home = NULL;
     o->skel = DEFAULT_SKEL;
     o->homeSize = DEFAULT_HOME_SIZE;
+    o->cardTimeoutMs = DEFAULT_CARD_TIMEOUT_MS;
     for (int i = 0; i < argc; ++i) {
         const char* v;
         if ((v = optionValue(argv[i], "socket")))
@@ -91,7 +105,8 @@ static int parseOptions(pam_handle_t* pamh, int argc, const char** argv, struct 
             o->config = v;
         else if ((v = optionValue(argv[i], "language")))
             o->language = v;
-        else if ((v = optionValue(argv[i], "timeout_ms"))) {
+        else if ((v = optionValue(argv[i], "timeout_ms")) ||
+                 (v = optionValue(argv[i], "card_timeout_ms"))) {
             char* end = NULL;
             errno = 0;
             const long ms = strtol(v, &end, 10);
@@ -99,7 +114,10 @@ static int parseOptions(pam_handle_t* pamh, int argc, const char** argv, struct 
                 pam_syslog(pamh, LOG_ERR, "bad option %s", argv[i]);
                 return -1;
             }
-            o->timeoutMs = (int)ms;
+            if (argv[i][0] == 'c')
+                o->cardTimeoutMs = (int)ms;
+            else
+                o->timeoutMs = (int)ms;
         } else if ((v = optionValue(argv[i], "home")) && v[0] == '/')
             o->home = v;
         else if ((v = optionValue(argv[i], "skel")) && v[0] == '/')
@@ -161,24 +179,25 @@ static void languageOfLocale(const char* locale, char* out, size_t size)
         out[0] = '\0';
 }
 
-static const char* textIn(const char* language)
+/* The index of a language we have in the texts' tables, -1 when none. */
+static int languageIndex(const char* language)
 {
     char code[16];
     languageOfLocale(language, code, sizeof code);
     for (size_t i = 0; i < sizeof lockedTexts / sizeof lockedTexts[0]; ++i)
         if (!strcmp(lockedTexts[i].language, code))
-            return lockedTexts[i].text;
-    return NULL;
+            return (int)i;
+    return -1;
 }
 
 /* The programs' rule: the option, else the first of LANGUAGE (its first
  * language we have), LC_ALL, LC_MESSAGES and LANG that is set, from the
- * login's environment or the process's; else the fallback. */
-static const char* lockedText(pam_handle_t* pamh, const char* option)
+ * login's environment or the process's; else the fallback (index 0). */
+static int chosenLanguage(pam_handle_t* pamh, const char* option)
 {
-    const char* text;
+    int found;
     if (option)
-        return (text = textIn(option)) ? text : lockedTexts[0].text;
+        return (found = languageIndex(option)) >= 0 ? found : 0;
     static const char* const variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     for (size_t i = 0; i < sizeof variables / sizeof variables[0]; ++i) {
         const char* value = pam_getenv(pamh, variables[i]);
@@ -191,13 +210,18 @@ static const char* lockedText(pam_handle_t* pamh, const char* option)
             snprintf(list, sizeof list, "%s", value);
             char* save = NULL;
             for (char* l = strtok_r(list, ":", &save); l; l = strtok_r(NULL, ":", &save))
-                if ((text = textIn(l)))
-                    return text;
+                if ((found = languageIndex(l)) >= 0)
+                    return found;
             continue;
         }
-        return (text = textIn(value)) ? text : lockedTexts[0].text;
+        return (found = languageIndex(value)) >= 0 ? found : 0;
     }
-    return lockedTexts[0].text;
+    return 0;
+}
+
+static const char* lockedText(pam_handle_t* pamh, const char* option)
+{
+    return lockedTexts[chosenLanguage(pamh, option)].text;
 }
 
 static long long nowMs(void)
@@ -208,8 +232,8 @@ static long long nowMs(void)
 }
 
 /* Asks the service; fills answer with its one line. 0, or -1 with why set. */
-static int ask(const struct options* o, const char* question, char* answer, size_t size,
-               const char** why)
+static int askWithin(const struct options* o, int timeoutMs, const char* question, char* answer,
+                     size_t size, const char** why)
 {
     struct sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
@@ -225,7 +249,7 @@ static int ask(const struct options* o, const char* question, char* answer, size
         return -1;
     }
     int result = -1;
-    const long long deadline = nowMs() + o->timeoutMs;
+    const long long deadline = nowMs() + timeoutMs;
     size_t got = 0;
     /* A Unix socket connects at once or not at all (a full backlog). */
     if (connect(fd, (const struct sockaddr*)&addr, sizeof addr) != 0) {
@@ -274,6 +298,12 @@ done:
     return result;
 }
 
+static int ask(const struct options* o, const char* question, char* answer, size_t size,
+               const char** why)
+{
+    return askWithin(o, o->timeoutMs, question, answer, size, why);
+}
+
 static int refuse(pam_handle_t* pamh, int flags, const struct options* o, const char* user,
                   const char* why)
 {
@@ -281,6 +311,115 @@ static int refuse(pam_handle_t* pamh, int flags, const struct options* o, const 
     if (!(flags & PAM_SILENT))
         pam_error(pamh, "%s", lockedText(pamh, o->language));
     return PAM_PERM_DENIED;
+}
+
+/* The customers' account's name as the account phase finds it; 1 when user
+ * is that account. */
+static int isKiosk(const struct options* o, const char* user)
+{
+    char kiosk[MAX_NAME];
+    if (o->user)
+        snprintf(kiosk, sizeof kiosk, "%s", o->user);
+    else
+        kioskUser(o->config, kiosk, sizeof kiosk);
+    return strcmp(user, kiosk) == 0;
+}
+
+/* What the customer typed: a line of text, not too long, or refused here. */
+static int plainLine(const char* text)
+{
+    const size_t n = strlen(text);
+    if (n == 0 || n > MAX_CARD)
+        return 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return 0;
+    return 1;
+}
+
+/* A refusal of the counter (or no answer) as the customer reads it. */
+static void cardRefusal(const char* answer, int language, char* out, size_t size)
+{
+    int seconds = 0;
+    if (!strcmp(answer, "unknown"))
+        snprintf(out, size, "%s", cardTexts[language].unknown);
+    else if (!strcmp(answer, "used-up"))
+        snprintf(out, size, "%s", cardTexts[language].usedUp);
+    else if (!strcmp(answer, "in-use"))
+        snprintf(out, size, "%s", cardTexts[language].inUse);
+    else if (sscanf(answer, "wait %d", &seconds) == 1 && seconds > 0)
+        snprintf(out, size, cardTexts[language].wait, seconds);
+    else if (!strcmp(answer, "busy"))
+        snprintf(out, size, "%s", cardTexts[language].busy);
+    else
+        snprintf(out, size, "%s", cardTexts[language].noAnswer);
+}
+
+__attribute__((visibility("default"))) PAM_EXTERN int
+pam_sm_authenticate(pam_handle_t* pamh, int flags, int argc, const char** argv)
+{
+    struct options o;
+    const char* user = NULL;
+    if (pam_get_user(pamh, &user, NULL) != PAM_SUCCESS || !user)
+        return PAM_USER_UNKNOWN;
+    if (parseOptions(pamh, argc, argv, &o) != 0) {
+        refuse(pamh, flags, &o, user, "bad module options");
+        return PAM_AUTH_ERR;
+    }
+    if (!isKiosk(&o, user))
+        return PAM_IGNORE;
+    char answer[MAX_ANSWER];
+    const char* why = NULL;
+    /* Opened at the counter already: nothing to ask. */
+    if (ask(&o, "account\n", answer, sizeof answer, &why) == 0 && !strcmp(answer, "open"))
+        return PAM_SUCCESS;
+    if (ask(&o, "mode\n", answer, sizeof answer, &why) != 0 || strcmp(answer, "card") != 0) {
+        refuse(pamh, flags, &o, user, why ? why : "timed working: the cashier opens it");
+        return PAM_AUTH_ERR;
+    }
+    const int language = chosenLanguage(pamh, o.language);
+    char* typed = NULL;
+    if (pam_prompt(pamh, PAM_PROMPT_ECHO_ON, &typed, "%s", cardTexts[language].prompt) !=
+            PAM_SUCCESS ||
+        !typed)
+        return PAM_CONV_ERR;
+    char question[MAX_CARD + 8];
+    int result = PAM_AUTH_ERR;
+    char refusal[512];
+    if (!plainLine(typed)) {
+        /* Nothing that could not be one line of text goes any further. */
+        pam_syslog(pamh, LOG_NOTICE, "card refused at the station: not a line of text");
+        snprintf(refusal, sizeof refusal, "%s", cardTexts[language].unknown);
+    } else {
+        snprintf(question, sizeof question, "card %s\n", typed);
+        int minutes = 0;
+        if (askWithin(&o, o.cardTimeoutMs, question, answer, sizeof answer, &why) != 0) {
+            pam_syslog(pamh, LOG_NOTICE, "card not answered: %s", why);
+            cardRefusal("no-answer", language, refusal, sizeof refusal);
+        } else if (sscanf(answer, "opened %d", &minutes) == 1 && minutes > 0) {
+            pam_syslog(pamh, LOG_INFO, "card opened the station for %d minutes", minutes);
+            result = PAM_SUCCESS;
+        } else {
+            pam_syslog(pamh, LOG_NOTICE, "card refused: %s", answer);
+            cardRefusal(answer, language, refusal, sizeof refusal);
+        }
+    }
+    /* The number typed is not kept. */
+    explicit_bzero(typed, strlen(typed));
+    free(typed);
+    if (result != PAM_SUCCESS && !(flags & PAM_SILENT))
+        pam_error(pamh, "%s", refusal);
+    return result;
+}
+
+__attribute__((visibility("default"))) PAM_EXTERN int pam_sm_setcred(pam_handle_t* pamh, int flags,
+                                                                     int argc, const char** argv)
+{
+    (void)pamh;
+    (void)flags;
+    (void)argc;
+    (void)argv;
+    return PAM_SUCCESS;
 }
 
 __attribute__((visibility("default"))) PAM_EXTERN int
@@ -309,18 +448,6 @@ pam_sm_acct_mgmt(pam_handle_t* pamh, int flags, int argc, const char** argv)
                       strcmp(answer, "locked") == 0 ? "the station is locked"
                                                     : "the service's answer is not understood");
     return PAM_SUCCESS;
-}
-
-/* The customers' account's name as the account phase finds it; 1 when user
- * is that account. */
-static int isKiosk(const struct options* o, const char* user)
-{
-    char kiosk[MAX_NAME];
-    if (o->user)
-        snprintf(kiosk, sizeof kiosk, "%s", o->user);
-    else
-        kioskUser(o->config, kiosk, sizeof kiosk);
-    return strcmp(user, kiosk) == 0;
 }
 
 /* Copies one file's bytes between two open descriptors. */

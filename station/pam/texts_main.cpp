@@ -44,6 +44,24 @@ int main(int argc, char* argv[])
                   cString(quendrix::station::texts::customerLocked) + "},\n";
     }
     header += "};\n";
+    // The card prompt and answers, in the same order of languages; the wait's
+    // %1 becomes printf's %d.
+    header += "static const struct {\n    const char* language;\n    const char* prompt;\n"
+              "    const char* unknown;\n    const char* usedUp;\n    const char* inUse;\n"
+              "    const char* wait;\n    const char* noAnswer;\n    const char* busy;\n"
+              "} cardTexts[] = {\n";
+    namespace t = quendrix::station::texts;
+    for (const QString& language : std::as_const(languages)) {
+        quendrix::installLanguage(app, language, false);
+        QString wait = t::cardWait;
+        wait.replace(QStringLiteral("%"), QStringLiteral("%%"))
+            .replace(QStringLiteral("%%1"), QStringLiteral("%d"));
+        header += "    {" + cString(language) + ", " + cString(t::cardPrompt) + ", " +
+                  cString(t::cardUnknown) + ", " + cString(t::cardUsedUp) + ", " +
+                  cString(t::cardInUse) + ", " + cString(wait) + ", " + cString(t::cardNoAnswer) +
+                  ", " + cString(t::cardBusy) + "},\n";
+    }
+    header += "};\n";
     QFile out(args.at(1));
     if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size())
         return 1;

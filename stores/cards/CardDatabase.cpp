@@ -31,11 +31,38 @@ const char* const createTableSql = "CREATE TABLE Card ("
                                    " UseFirstTime TEXT CHECK (length(UseFirstTime) <= 20),"
                                    " Kind TEXT CHECK (length(Kind) <= 10))";
 
+// One row per card a station is using now, written in the same transaction
+// as the card's own change, so a card is never "in use" without the station
+// that holds it, nor held without being "in use". Opened says the station
+// confirmed the opening; FirstUse that this use set UseFirstTime.
+const char* const createSessionsSql = "CREATE TABLE CardSessions ("
+                                      " Auto INTEGER PRIMARY KEY REFERENCES Card(Auto),"
+                                      " Station TEXT NOT NULL,"
+                                      " Slot INTEGER NOT NULL,"
+                                      " Since TEXT NOT NULL,"
+                                      " Opened INTEGER NOT NULL DEFAULT 0,"
+                                      " FirstUse INTEGER NOT NULL DEFAULT 0)";
+
 QString exec(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
         return q.lastError().databaseText();
+    return {};
+}
+
+// A first-layout table gets the sessions table, in one transaction.
+QString upgrade(QSqlDatabase& db)
+{
+    for (const QString& sql :
+         {QStringLiteral("BEGIN IMMEDIATE"), QString::fromLatin1(createSessionsSql),
+          QStringLiteral("PRAGMA user_version=%1").arg(CardDatabase::schemaVersion),
+          QStringLiteral("COMMIT")}) {
+        if (QString err = exec(db, sql); !err.isEmpty()) {
+            exec(db, QStringLiteral("ROLLBACK"));
+            return err;
+        }
+    }
     return {};
 }
 
@@ -78,10 +105,11 @@ QString CardDatabase::create(const QString& localFile)
             error = db.lastError().databaseText();
         } else {
             // One transaction, so a file is either a whole card table or none.
-            for (const QString& sql : {QStringLiteral("PRAGMA synchronous=FULL"),
-                                       QStringLiteral("BEGIN"), QString::fromLatin1(createTableSql),
-                                       QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion),
-                                       QStringLiteral("COMMIT")}) {
+            for (const QString& sql :
+                 {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("BEGIN"),
+                  QString::fromLatin1(createTableSql), QString::fromLatin1(createSessionsSql),
+                  QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion),
+                  QStringLiteral("COMMIT")}) {
                 error = exec(db, sql);
                 if (!error.isEmpty())
                     break;
@@ -126,19 +154,22 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
     m_db.setConnectOptions(options);
     QString error;
     if (!m_db.open()) {
-        error = fileOpenError(windowsFile(which),
-                              QFileInfo::exists(path)
-                                  ? m_db.lastError().databaseText()
-                                  : fileNotFoundText);
+        error = fileOpenError(windowsFile(which), QFileInfo::exists(path)
+                                                      ? m_db.lastError().databaseText()
+                                                      : fileNotFoundText);
     } else if (error = applyPragmas(m_db, mode); error.isEmpty()) {
         QSqlQuery q(m_db);
         const bool versionRead = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();
+        const int version = versionRead ? q.value(0).toInt() : 0;
+        q.finish();
         if (!versionRead)
             error = fileOpenError(windowsFile(which), q.lastError().databaseText());
-        else if (q.value(0).toInt() != schemaVersion)
+        else if (version == 1 && mode == Mode::ReadWrite)
+            error = upgrade(m_db);
+        else if (version != schemaVersion && version != 1)
             error = QStringLiteral("\"%1\" is not a card table of this program (layout %2)")
                         .arg(windowsFile(which))
-                        .arg(q.value(0).toInt());
+                        .arg(version);
     }
     if (!error.isEmpty())
         close();

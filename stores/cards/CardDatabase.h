@@ -14,7 +14,8 @@ class CardDatabase {
 public:
     enum class Which { Cards, TempCards };
     enum class Mode { ReadWrite, ReadOnly };
-    static constexpr int schemaVersion = 1;
+    // 2 added CardSessions, the cards a station is using now (CardRedemption).
+    static constexpr int schemaVersion = 2;
 
     // "C:\...\Data\Card\Card.db" and "C:\...\Data\TempCard\Card1.db".
     static QString windowsFile(Which which);

@@ -31,6 +31,9 @@ const QList<KindNames>& kindNames()
         {EventKind::TariffChanged, "tariff-changed", tariffChangedEventText},
         {EventKind::Recount, "recount", recountEventText},
         {EventKind::CardBatch, "card-batch", cardBatchEventText},
+        {EventKind::CardUsed, "card-used", cardUsedEventText},
+        {EventKind::CardRefused, "card-refused", cardRefusedEventText},
+        {EventKind::CardReturned, "card-returned", cardReturnedEventText},
     };
     return names;
 }

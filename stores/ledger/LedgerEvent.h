@@ -24,6 +24,9 @@ enum class EventKind {
     TariffChanged, // the tariffs were saved (old → new)
     Recount,       // the day totals were recounted
     CardBatch,     // a batch of prepaid cards was made
+    CardUsed,      // a prepaid card opened a station (minutes: what it held)
+    CardRefused,   // a card number typed at a station was refused (note: why)
+    CardReturned,  // a card block ended: minutes left went back on the card
 };
 
 // Every kind, in the order the reports window lists them.

@@ -88,6 +88,8 @@ private slots:
     void resumeIsTheTicksItMissed();
     void endingLeavesAStationCountingElsewhereAlone();
     void report();
+    void cardBlocks_data();
+    void cardBlocks();
 };
 
 void TestBlockJournal::roundTrip()
@@ -135,6 +137,52 @@ void TestBlockJournal::roundTrip()
     QCOMPARE(kindsOf(old.problems), QList<Kind>{Kind::BadLine});
 }
 
+void TestBlockJournal::cardBlocks_data()
+{
+    // A card block's line: its card as the last field, in a version 3 journal only.
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("cardField");
+    QTest::addColumn<qint64>("card"); // -1: the line is refused
+    QTest::newRow("card") << QByteArray("3") << QByteArray("card 17") << qint64(17);
+    QTest::newRow("large card") << QByteArray("3") << QByteArray("card 123456789012")
+                                << qint64(123456789012);
+    QTest::newRow("in a version 2 journal")
+        << QByteArray("2") << QByteArray("card 17") << qint64(-1);
+    QTest::newRow("card 0") << QByteArray("3") << QByteArray("card 0") << qint64(-1);
+    QTest::newRow("signed") << QByteArray("3") << QByteArray("card -4") << qint64(-1);
+    QTest::newRow("no number") << QByteArray("3") << QByteArray("card ") << qint64(-1);
+    QTest::newRow("other word") << QByteArray("3") << QByteArray("cards 4") << qint64(-1);
+}
+
+void TestBlockJournal::cardBlocks()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, cardField);
+    QFETCH(qint64, card);
+    const QByteArray bytes =
+        "QuendrixRunningBlocks\t" + header + "\r\nblock\t2\trunning\t14\t59\t0\t" +
+        t0.toString(Qt::ISODateWithMs).toLatin1() + "\tPC3\t" + cardField + "\r\nend\t1\r\n";
+    const JournalReading r = BlockJournal::parse(bytes, t0);
+    if (card < 0) {
+        QVERIFY(r.entries.isEmpty());
+        QCOMPARE(kindsOf(r.problems), QList<Kind>{Kind::BadLine});
+        return;
+    }
+    JournalEntry e = entry(2, QStringLiteral("PC3"), 14, 59);
+    e.card = card;
+    QVERIFY(r.problems.isEmpty());
+    QCOMPARE(r.entries, QList<JournalEntry>{e});
+    // Written back the same, as version 3; without a card block, version 2.
+    QCOMPARE(BlockJournal::serialize({e}), bytes);
+    QVERIFY(BlockJournal::serialize({entry(2, QStringLiteral("PC3"), 14, 59)})
+                .startsWith("QuendrixRunningBlocks\t2\r\n"));
+    // A resumed card block keeps its card.
+    const ResumePlan plan = planResume({e}, {QString(), QString(), QStringLiteral("PC3")}, t0);
+    QCOMPARE(plan.actions.size(), 1);
+    QCOMPARE(plan.actions.first().card, card);
+    QCOMPARE(plan.journal.first().card, card);
+}
+
 void TestBlockJournal::damaged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -162,8 +210,10 @@ void TestBlockJournal::damaged_data()
                                      << QList<Kind>{Kind::Truncated};
     QTest::newRow("garbage bytes") << QByteArray("\x00\xff\x13garbage\r\n\x80", 13) << t0
                                    << QList<int>{} << QList<Kind>{Kind::NoHeader};
-    QTest::newRow("newer version") << QByteArray(good).replace("Blocks\t2", "Blocks\t3") << t0
-                                   << QList<int>{} << QList<Kind>{Kind::NewerVersion};
+    QTest::newRow("newer version")
+        << QByteArray(good).replace("Blocks\t2",
+                                    "Blocks\t" + QByteArray::number(BlockJournal::version + 1))
+        << t0 << QList<int>{} << QList<Kind>{Kind::NewerVersion};
     QTest::newRow("version not a number") << QByteArray(good).replace("Blocks\t2", "Blocks\tx")
                                           << t0 << QList<int>{} << QList<Kind>{Kind::NoHeader};
     QTest::newRow("bare LF breaks") << QByteArray(good).replace("\r\n", "\n") << t0 << QList<int>{}
