@@ -115,6 +115,16 @@ QString undoIn(const QString& path)
 }
 } // namespace
 
+bool callsStationModule(const QByteArray& stack)
+{
+    const QList<QByteArray> lines = stack.split('\n');
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        const QByteArray l = line.trimmed();
+        return !l.startsWith('#') &&
+               (l.contains("pam_qstation.so") || l.contains("pam_quendrix.so"));
+    });
+}
+
 QString KioskLockdown::check() const
 {
     static const QRegularExpression debianName(QStringLiteral("^[a-z_][a-z0-9_-]*\\$?$"));
@@ -156,13 +166,7 @@ QList<KioskLockdown::State> KioskLockdown::states() const
     const QString atAllow = etc.filePath(QStringLiteral("at.allow"));
     const QString account = etc.filePath(QStringLiteral("pam.d/common-account"));
     QByteArray pam;
-    const bool pamRead = readAll(account, &pam).isEmpty();
-    const QList<QByteArray> pamLines = pam.split('\n');
-    const bool pamOk =
-        pamRead && std::any_of(pamLines.cbegin(), pamLines.cend(), [](const QByteArray& line) {
-            const QByteArray l = line.trimmed();
-            return !l.startsWith('#') && l.contains("pam_quendrix.so");
-        });
+    const bool pamOk = readAll(account, &pam).isEmpty() && callsStationModule(pam);
     return {{Item::CronDenied, lists(cronDeny, kioskUser), cronDeny},
             {Item::AtDenied, lists(atDeny, kioskUser), atDeny},
             {Item::CronNotAllowed, !lists(cronAllow, kioskUser), cronAllow},

@@ -21,7 +21,7 @@ struct KioskLockdown {
         AtDenied,       // at.deny names the account
         CronNotAllowed, // cron.allow, which overrides cron.deny, does not name it
         AtNotAllowed,   // at.allow likewise
-        PamModule,      // common-account calls pam_quendrix.so
+        PamModule,      // common-account calls the PAM module
     };
     struct State {
         Item item;
@@ -39,5 +39,9 @@ struct KioskLockdown {
     QString undo() const;
     QList<State> states() const;
 };
+
+// A PAM stack file's bytes call the station's module on a line of their own
+// (pam_qstation.so, the name the profile gives it, or pam_quendrix.so).
+bool callsStationModule(const QByteArray& stack);
 
 } // namespace quendrix::setup

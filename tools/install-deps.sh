@@ -21,8 +21,9 @@ set -euo pipefail
 # qt6-httpserver-dev (with qt6-websockets-dev, which its CMake files need
 # but the package does not pull in) and libsodium-dev: the owner's web service (quendrix-web)
 # and its Argon2id password hashes. ./test adds chromium, chromium-driver and
-# python3-selenium (the web test that logs in from a real browser); ./run
-# does not need them. bench/web/run.sh passes wrk as an extra.
+# python3-selenium (the web test that logs in from a real browser), and
+# openssl (the same test's throwaway certificate for HTTPS); ./run does not
+# need them. bench/web/run.sh passes wrk as an extra.
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev libqt6sql6-psql fonts-noto-core

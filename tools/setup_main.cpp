@@ -1,6 +1,8 @@
 // quendrix-setup: makes installation trees.
 //   quendrix-setup server  --drive-c DIR [--cafe-name NAME] [NAME...]
 //   quendrix-setup station --net-root DIR NAME...
+//   quendrix-setup station --server NAME --kiosk-user NAME --smb-password-file FILE
+//                 [--account NAME] [--root DIR] [--undo | --check]
 //   quendrix-setup station-share --drive-c DIR --station-user USER
 //                 [--account NAME | --smb-credentials FILE] [--group GROUP] [--write FILE]
 //   quendrix-setup server-share --drive-c DIR --server-user USER --account NAME
@@ -8,17 +10,24 @@
 //   quendrix-setup head-office --url URL [--password-file FILE]
 //   quendrix-setup web-owner --name NAME [--password-file FILE] [--owners FILE]
 //   quendrix-setup station-lockdown --kiosk-user NAME [--root DIR] [--undo | --check]
+#include "Clock.h"
 #include "CommandLine.h"
+#include "CommandRunner.h"
+#include "ComputerName.h"
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTarget.h"
 #include "InstallLayout.h"
 #include "KioskLockdown.h"
 #include "Language.h"
 #include "LocalFiles.h"
+#include "NewFiles.h"
 #include "OwnerStore.h"
+#include "Paths.h"
 #include "ServerShare.h"
 #include "SetupTree.h"
+#include "Share.h"
 #include "SmbCredentials.h"
+#include "StationSetup.h"
 #include "StationShare.h"
 
 #include <QCoreApplication>
@@ -44,8 +53,9 @@ struct ShareOptions {
     QCommandLineOption account{QStringLiteral("account"),
                                QStringLiteral("The SMB account let in, a user of this computer: "
                                               "station-share, the server's [default: the "
-                                              "username of --smb-credentials]; server-share, "
-                                              "the stations'"),
+                                              "username of --smb-credentials]; station, the "
+                                              "server's [default: quendrix-server]; "
+                                              "server-share, the stations'"),
                                QStringLiteral("NAME")};
     QCommandLineOption group{QStringLiteral("group"),
                              QStringLiteral("station-share: the group that may write the command "
@@ -77,18 +87,30 @@ struct ShareOptions {
                                              "[default: /var/lib/quendrix-web/owners]"),
                               QStringLiteral("FILE")};
     QCommandLineOption kioskUser{QStringLiteral("kiosk-user"),
-                                 QStringLiteral("station-lockdown: the customers' account"),
+                                 QStringLiteral("station, station-lockdown: the customers' "
+                                                "account [station --check and --undo: "
+                                                "KIOSK_USER of /etc/default/quendrix-stationd]"),
                                  QStringLiteral("NAME")};
     QCommandLineOption root{QStringLiteral("root"),
-                            QStringLiteral("station-lockdown: the folder that stands for / "
-                                           "[default: /]"),
+                            QStringLiteral("station, station-lockdown: the folder that stands "
+                                           "for / [default: /]; station lists the commands "
+                                           "(useradd, smbpasswd, ...) instead of running them"),
                             QStringLiteral("DIR")};
     QCommandLineOption undo{QStringLiteral("undo"),
-                            QStringLiteral("station-lockdown: put back the files as they were "
-                                           "before it")};
+                            QStringLiteral("station, station-lockdown: put back the files as "
+                                           "they were before it")};
     QCommandLineOption checkOnly{QStringLiteral("check"),
-                                 QStringLiteral("station-lockdown: say what is in place, change "
-                                                "nothing")};
+                                 QStringLiteral("station, station-lockdown: say what is in "
+                                                "place, change nothing")};
+    QCommandLineOption server{QStringLiteral("server"),
+                              QStringLiteral("station: the counter's computer name, to "
+                                             "register this station with"),
+                              QStringLiteral("NAME")};
+    QCommandLineOption smbPasswordFile{QStringLiteral("smb-password-file"),
+                                       QStringLiteral("station: the server's Samba password "
+                                                      "(of its credentials file), first line "
+                                                      "of a file readable by its owner only"),
+                                       QStringLiteral("FILE")};
     QCommandLineOption write{QStringLiteral("write"),
                              QStringLiteral("station-share, server-share: write the smb.conf "
                                             "section to FILE instead of printing it"),
@@ -96,8 +118,9 @@ struct ShareOptions {
 
     QList<QCommandLineOption> all() const
     {
-        return {stationUser, serverUser, account,   group, cafeName, url,       passwordFile,
-                ownerName,   owners,     kioskUser, root,  undo,     checkOnly, write};
+        return {stationUser,  serverUser, account, group,          cafeName, url,
+                passwordFile, ownerName,  owners,  kioskUser,      root,     undo,
+                checkOnly,    write,      server,  smbPasswordFile};
     }
     // The modes that take an option, e.g. "'station-share'".
     static QString modesOf(const QCommandLineOption& option)
@@ -117,7 +140,11 @@ struct ShareOptions {
             return QStringLiteral("'web-owner'");
         if (name == QLatin1String("kiosk-user") || name == QLatin1String("root") ||
             name == QLatin1String("undo") || name == QLatin1String("check"))
-            return QStringLiteral("'station-lockdown'");
+            return QStringLiteral("'station' and 'station-lockdown'");
+        if (name == QLatin1String("server") || name == QLatin1String("smb-password-file"))
+            return QStringLiteral("'station'");
+        if (name == QLatin1String("account"))
+            return QStringLiteral("'station', 'station-share' and 'server-share'");
         return QStringLiteral("'station-share' and 'server-share'");
     }
 };
@@ -326,7 +353,8 @@ int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
                        .arg(lockdown.kioskUser);
             break;
         case Item::PamModule:
-            what = QCoreApplication::translate("Setup", "%1 calls pam_quendrix.so").arg(state.file);
+            what = QCoreApplication::translate("Setup", "%1 calls the PAM module pam_qstation.so")
+                       .arg(state.file);
             todo = QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
             break;
         }
@@ -337,6 +365,98 @@ int stationLockdown(const quendrix::CommandLine& cli, const ShareOptions& o)
     }
     return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
 }
+// Under a folder standing for "/": the commands are listed, not run.
+class ListingRunner final : public quendrix::setup::CommandRunner {
+public:
+    quendrix::Result<QByteArray> run(const QStringList& argv, const QByteArray&) override
+    {
+        QTextStream(stdout)
+            << QCoreApplication::translate("Setup", "not run (--root): %1").arg(argv.join(u' '))
+            << '\n';
+        return QByteArray();
+    }
+};
+
+// Prints each item with ok or not ok and what to do; true when all are ok.
+bool printStates(const QList<quendrix::setup::StationSetup::State>& states)
+{
+    QTextStream out(stdout);
+    bool allOk = true;
+    for (const auto& state : states) {
+        allOk = allOk && state.ok;
+        out << (state.ok ? QCoreApplication::translate("Setup", "ok") + QStringLiteral("      ")
+                         : QCoreApplication::translate("Setup", "not ok") + QStringLiteral("  "))
+            << state.what << (state.ok ? QString() : QStringLiteral(": ") + state.todo) << '\n';
+    }
+    return allOk;
+}
+
+// Every step this station needs; or undone; or checked.
+int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    using quendrix::setup::StationSetup;
+    StationSetup setup;
+    if (cli.isSet(o.root))
+        setup.root = QDir(cli.value(o.root)).absolutePath();
+    const bool onThisComputer = QDir(setup.root).canonicalPath() == QLatin1String("/");
+    if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
+        return cli.refuse(
+            QCoreApplication::translate("Setup", "--undo and --check do not go together."));
+    const bool changes = !cli.isSet(o.undo) && !cli.isSet(o.checkOnly);
+    if (changes &&
+        (!cli.isSet(o.server) || !cli.isSet(o.kioskUser) || !cli.isSet(o.smbPasswordFile)))
+        return cli.refuse(QCoreApplication::translate(
+            "Setup", "'station' needs --server NAME, --kiosk-user NAME and --smb-password-file "
+                     "FILE (or NAMEs and --net-root DIR for the counter's client folders)."));
+    setup.kioskUser =
+        cli.isSet(o.kioskUser) ? cli.value(o.kioskUser) : StationSetup::configuredKiosk(setup.root);
+    setup.server = cli.value(o.server);
+    if (setup.server.startsWith(QLatin1String("\\\\")))
+        setup.server = setup.server.mid(2);
+    if (cli.isSet(o.account))
+        setup.smbAccount = cli.value(o.account);
+    setup.smbPasswordFile = cli.value(o.smbPasswordFile);
+    setup.driveC = cli.settings().driveC;
+    if (const QString error = setup.check(changes); !error.isEmpty())
+        return cli.refuse(error + u'.');
+
+    quendrix::setup::ProcessRunner processes;
+    ListingRunner listing;
+    setup.runner =
+        onThisComputer ? static_cast<quendrix::setup::CommandRunner*>(&processes) : &listing;
+    if (!onThisComputer)
+        setup.applyTree = [](const quendrix::setup::StationShare& share) {
+            QTextStream(stdout) << QCoreApplication::translate(
+                                       "Setup", "not done (--root): the owners and modes of %1")
+                                       .arg(share.driveC)
+                                << '\n';
+            const quendrix::DrivePaths drive(share.driveC);
+            return quendrix::setup::makeFoldersBelow(share.driveC,
+                                                     drive.toLocal(quendrix::win::clientFolder));
+        };
+    const std::shared_ptr<quendrix::Share> counter = quendrix::makeShare(cli.settings());
+    quendrix::SystemClock clock;
+    const QString station = quendrix::picker::thisComputerName();
+    setup.counter = counter.get();
+    setup.clock = &clock;
+    setup.computerName = [station] { return station; };
+
+    if (cli.isSet(o.undo)) {
+        if (auto undone = setup.undo(); !undone) {
+            QTextStream(stderr) << undone.error() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (changes) {
+        if (auto applied = setup.apply(); !applied) {
+            QTextStream(stderr) << applied.error() << '\n';
+            return 1;
+        }
+    }
+    const bool allOk = printStates(setup.states());
+    return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -344,8 +464,15 @@ int main(int argc, char* argv[])
     quendrix::CommandLine cli(
         QStringLiteral("quendrix-setup"),
         QStringLiteral("Makes installation trees. 'server' makes the server folder under drive C "
-                       "(needs --drive-c), its registry listing the NAMEs; 'station' makes "
-                       "each NAME's client folder under the net root (needs --net-root); "
+                       "(needs --drive-c), its registry listing the NAMEs; 'station' with NAMEs "
+                       "makes each NAME's client folder under the net root (needs --net-root); "
+                       "'station' without a NAME sets this Linux station up, as root (needs "
+                       "--server, --kiosk-user and --smb-password-file): the accounts, Samba's "
+                       "share and [global] options, the Samba password, the PAM module, "
+                       "LightDM's automatic login, no text console, cron and at refused, and "
+                       "the register with the counter (--net-root or --smb-credentials reach "
+                       "it), keeping each system file's original for --undo; --check says "
+                       "what is in place; "
                        "'station-share' sets the owners and modes of a Linux station's tree "
                        "under drive C (needs --drive-c and --station-user, as root) and prints "
                        "its smb.conf share section; 'server-share' does the same for the "
@@ -398,8 +525,18 @@ int main(int argc, char* argv[])
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
         error = quendrix::setup::createServerTree(driveC, names, cli.value(share.cafeName));
+    } else if (mode == QLatin1String("station") && names.isEmpty()) {
+        return stationSetup(cli, share);
     } else if (mode == QLatin1String("station")) {
-        if (settings.netRoot.isEmpty() || names.isEmpty())
+        for (const QCommandLineOption* option :
+             {&share.server, &share.kioskUser, &share.smbPasswordFile, &share.account, &share.root,
+              &share.undo, &share.checkOnly})
+            if (cli.isSet(*option))
+                return cli.refuse(QCoreApplication::translate(
+                                      "Setup", "--%1 sets this station up and takes no NAME "
+                                               "(NAMEs make the counter's client folders).")
+                                      .arg(option->names().constFirst()));
+        if (settings.netRoot.isEmpty())
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'station' needs --net-root DIR and a NAME."));
         for (const QString& name : names) {

@@ -751,10 +751,6 @@ Do you want to create a new installation in it?</source>
         <translation>remove the line %1 from it</translation>
     </message>
     <message>
-        <source>%1 calls pam_quendrix.so</source>
-        <translation>%1 calls pam_quendrix.so</translation>
-    </message>
-    <message>
         <source>run pam-auth-update --enable quendrix</source>
         <translation>run pam-auth-update --enable quendrix</translation>
     </message>
@@ -777,6 +773,94 @@ Do you want to create a new installation in it?</source>
     <message>
         <source>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</source>
         <translation>Say &apos;server&apos;, &apos;station&apos;, &apos;station-share&apos;, &apos;server-share&apos;, &apos;head-office&apos;, &apos;web-owner&apos; or &apos;station-lockdown&apos;.</translation>
+    </message>
+    <message>
+        <source>The Samba password file &quot;%1&quot; is not there</source>
+        <translation>The Samba password file &quot;%1&quot; is not there</translation>
+    </message>
+    <message>
+        <source>The Samba password file &quot;%1&quot; may be read by others; make it readable by its owner only (chmod 600)</source>
+        <translation>The Samba password file &quot;%1&quot; may be read by others; make it readable by its owner only (chmod 600)</translation>
+    </message>
+    <message>
+        <source>The Samba password file &quot;%1&quot; cannot be read: %2</source>
+        <translation>The Samba password file &quot;%1&quot; cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>The Samba password file &quot;%1&quot; holds no password on its first line</source>
+        <translation>The Samba password file &quot;%1&quot; holds no password on its first line</translation>
+    </message>
+    <message>
+        <source>The customers&apos; account cannot be &quot;%1&quot;</source>
+        <translation>The customers&apos; account cannot be &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a computer name (--server NAME)</source>
+        <translation>&quot;%1&quot; is not a computer name (--server NAME)</translation>
+    </message>
+    <message>
+        <source>run quendrix-setup station</source>
+        <translation>run quendrix-setup station</translation>
+    </message>
+    <message>
+        <source>the customers&apos; account %1</source>
+        <translation>the customers&apos; account %1</translation>
+    </message>
+    <message>
+        <source>the service&apos;s account %1</source>
+        <translation>the service&apos;s account %1</translation>
+    </message>
+    <message>
+        <source>reinstall quendrix-station</source>
+        <translation>reinstall quendrix-station</translation>
+    </message>
+    <message>
+        <source>the server&apos;s Samba account %1</source>
+        <translation>the server&apos;s Samba account %1</translation>
+    </message>
+    <message>
+        <source>%1 has a Samba password</source>
+        <translation>%1 has a Samba password</translation>
+    </message>
+    <message>
+        <source>run quendrix-setup station with --smb-password-file</source>
+        <translation>run quendrix-setup station with --smb-password-file</translation>
+    </message>
+    <message>
+        <source>%1 as the station needs it</source>
+        <translation>%1 as the station needs it</translation>
+    </message>
+    <message>
+        <source>%1 calls the PAM module pam_qstation.so</source>
+        <translation>%1 calls the PAM module pam_qstation.so</translation>
+    </message>
+    <message>
+        <source>%1 calls the PAM module pam_qstation.so (a fresh home at each login)</source>
+        <translation>%1 calls the PAM module pam_qstation.so (a fresh home at each login)</translation>
+    </message>
+    <message>
+        <source>registered with the counter %1</source>
+        <translation>registered with the counter %1</translation>
+    </message>
+    <message>
+        <source>run quendrix-setup station --server NAME</source>
+        <translation>run quendrix-setup station --server NAME</translation>
+    </message>
+    <message>
+        <source>not run (--root): %1</source>
+        <translation>not run (--root): %1</translation>
+    </message>
+    <message>
+        <source>&apos;station&apos; needs --server NAME, --kiosk-user NAME and --smb-password-file FILE (or NAMEs and --net-root DIR for the counter&apos;s client folders).</source>
+        <translation>&apos;station&apos; needs --server NAME, --kiosk-user NAME and --smb-password-file FILE (or NAMEs and --net-root DIR for the counter&apos;s client folders).</translation>
+    </message>
+    <message>
+        <source>not done (--root): the owners and modes of %1</source>
+        <translation>not done (--root): the owners and modes of %1</translation>
+    </message>
+    <message>
+        <source>--%1 sets this station up and takes no NAME (NAMEs make the counter&apos;s client folders).</source>
+        <translation>--%1 sets this station up and takes no NAME (NAMEs make the counter&apos;s client folders).</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -20,21 +21,42 @@ bool sodiumReady()
     return ready;
 }
 
+// Argon2id at OWASP's minimum for it (19 MiB, two passes): an owner's
+// log-in is rare, and the service's memory stays low while it hashes.
+constexpr unsigned long long hashOps = 2;
+constexpr size_t hashMemory = 19 * 1024 * 1024;
+
+// Every hashing takes its memory (the hash's own cost) only while it runs:
+// one at a time, so the service's peak is one hash's, whoever calls.
+QMutex& hashing()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QString hashOf(const QByteArray& password)
 {
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.constData(), quint64(password.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    QMutexLocker lock(&hashing());
+    if (crypto_pwhash_str(out, password.constData(), quint64(password.size()), hashOps,
+                          hashMemory) != 0)
         return {};
     return QString::fromLatin1(out);
 }
 
+// Checked with the hash's own cost, so hashes made with another cost (older
+// owners') still let their owners in.
 bool matches(const QString& hash, const QByteArray& password)
 {
     const QByteArray h = hash.toLatin1();
+    QMutexLocker lock(&hashing());
     return crypto_pwhash_str_verify(h.constData(), password.constData(),
                                     quint64(password.size())) == 0;
+}
+
+bool costIsOld(const QString& hash)
+{
+    return crypto_pwhash_str_needs_rehash(hash.toLatin1().constData(), hashOps, hashMemory) != 0;
 }
 
 // What an unknown name is checked against, made once.
@@ -172,7 +194,16 @@ bool OwnerStore::verify(const QString& name, const QByteArray& password, QString
         matches(standInHash(), password.left(1024));
         return false;
     }
-    return matches(lines.hashes[at], password);
+    if (!matches(lines.hashes[at], password))
+        return false;
+    // A hash of another cost is made again with today's, now that the
+    // password is at hand; the owner is let in either way.
+    if (costIsOld(lines.hashes[at])) {
+        if (const QString failed = setOwner(name, password); !failed.isEmpty())
+            qWarning("quendrix-web: the hash of %s stays at its old cost: %s", qPrintable(name),
+                     qPrintable(failed));
+    }
+    return true;
 }
 
 } // namespace quendrix::web

@@ -24,9 +24,12 @@ public:
     // service's state folder). An error text, empty on success.
     QString setOwner(const QString& name, const QByteArray& password) const;
 
-    // Whether name's password is this one. An unknown name costs the same
-    // hashing as a known one, so the time of an answer does not tell which
-    // names exist. *error holds why the file could not be read (never a
+    // Whether name's password is this one, checked with the cost its hash
+    // was made with; a right password whose hash has another cost than
+    // today's (Argon2id, 19 MiB, two passes) gets a new hash in the file.
+    // An unknown name costs the same hashing as a known one, so the time of
+    // an answer does not tell which names exist. One hashing at a time in
+    // the process. *error holds why the file could not be read (never a
     // password or a hash).
     bool verify(const QString& name, const QByteArray& password, QString* error) const;
 

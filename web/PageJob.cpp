@@ -59,7 +59,8 @@ WebResponse renderPage(const PageJob& job, const PageLanguages& languages, QSqlD
         return htmlResponse(200, eventsPageHtml(frame, p));
     }
     TakingsPage p{r, {}, std::get<QList<HeadOfficeCafe>>(cafes), {}};
-    auto takings = headOfficeTakingsOf(db, r.from, r.to, r.cafe);
+    // The chart's bars need no finer sums than their step.
+    auto takings = headOfficeTakingsOf(db, r.from, r.to, r.cafe, takingsBarStep(r.from, r.to));
     if (const TakingsError* error = std::get_if<TakingsError>(&takings))
         return unreadable(error->text);
     p.takings = std::move(std::get<HeadOfficeTakings>(takings));

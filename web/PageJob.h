@@ -31,8 +31,8 @@ struct PageJob {
     int maxEvents = 1000;
 };
 
-// The cafés to choose from, read again at most once a minute (reading them
-// walks the whole daily rollup); shared by the threads that read pages.
+// The cafés to choose from, read again at most once a minute; shared by the
+// threads that read pages.
 class CafeList {
 public:
     std::variant<QList<HeadOfficeCafe>, QString> get(QSqlDatabase& db, qint64 steadyMs);

@@ -10,12 +10,14 @@ QString refused()
     return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "The request was refused."));
 }
 
-std::optional<QDate> isoDate(const QString& text)
+// yyyy-MM-dd exactly, or the date boxes' format: no times, no other forms.
+std::optional<QDate> dateOf(const QString& text, const RegionalSettings& regional)
 {
-    // yyyy-MM-dd exactly: no times, no other forms.
-    if (text.size() != 10)
-        return std::nullopt;
-    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    QDate d;
+    if (text.size() == 10)
+        d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = regional.locale().toDate(text, dateBoxFormat(regional));
     if (!d.isValid())
         return std::nullopt;
     return d;
@@ -46,8 +48,17 @@ QString periodWord(PageRequest::Period period)
     return {};
 }
 
+QString dateBoxFormat(const RegionalSettings& regional)
+{
+    QString format = regional.shortDateFormat();
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const QDate& today,
-                                                   Qt::DayOfWeek firstDayOfWeek)
+                                                   Qt::DayOfWeek firstDayOfWeek,
+                                                   const RegionalSettings& regional)
 {
     PageRequest r;
     const auto items = query.queryItems(QUrl::FullyDecoded);
@@ -95,8 +106,8 @@ std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const
         r.to = today;
     } else if (period == QLatin1String("range")) {
         r.period = PageRequest::Period::Range;
-        const auto f = isoDate(from);
-        const auto t = isoDate(to);
+        const auto f = dateOf(from, regional);
+        const auto t = dateOf(to, regional);
         if (!f || !t || *t < *f)
             return refused();
         if (f->daysTo(*t) >= maxRangeDays)

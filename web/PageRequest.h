@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LedgerEvent.h"
+#include "RegionalSettings.h"
 
 #include <QDate>
 #include <QUrlQuery>
@@ -31,9 +32,18 @@ inline constexpr int maxRangeDays = 3660; // ten years and their leap days
 
 // The request for today's date, or why it is refused: the English source of
 // a text of context "Web" that the page translates, never the value itself. firstDayOfWeek: where
-// "this week" starts.
+// "this week" starts. A range's dates are yyyy-MM-dd (the page's links) or
+// in the page's date boxes' format (dateBoxFormat, what the form sends).
 std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const QDate& today,
-                                                   Qt::DayOfWeek firstDayOfWeek);
+                                                   Qt::DayOfWeek firstDayOfWeek,
+                                                   const RegionalSettings& regional);
+
+// The format of the page's date boxes: the regional short date, as the page
+// and the reports window write dates, with a two-digit year widened to four
+// (so a box's date reads back as the same day). Browsers write a date input
+// (type="date") in their own language's order whatever the page says, so
+// the boxes are text in this format instead.
+QString dateBoxFormat(const RegionalSettings& regional);
 
 // The word of a period in a query: "today", "week", "month", "range".
 QString periodWord(PageRequest::Period period);

@@ -90,11 +90,25 @@ QString filters(const PageFrame& f, const PageRequest& r, const QList<HeadOffice
           std::pair{P::Month, QT_TRANSLATE_NOOP("Web", "This month")},
           std::pair{P::Range, QT_TRANSLATE_NOOP("Web", "From – to")}})
         out += option(periodWord(period), l.text(source), r.period == period);
-    out += QStringLiteral("</select></label><label>%1 <input type=\"date\" name=\"from\" "
-                          "value=\"%2\"></label><label>%3 <input type=\"date\" name=\"to\" "
-                          "value=\"%4\"></label>")
-               .arg(html(l.text(QT_TRANSLATE_NOOP("Web", "From"))), r.from.toString(Qt::ISODate),
-                    html(l.text(QT_TRANSLATE_NOOP("Web", "To"))), r.to.toString(Qt::ISODate));
+    // Text boxes in the page's own date format: a date input would show the
+    // browser's order (01/15/2026) beside the page's (15/01/2026).
+    const QString boxFormat = dateBoxFormat(f.regional);
+    const QLocale locale = f.regional.locale();
+    const QString box =
+        QStringLiteral("<label>%1 <input type=\"text\" name=\"%2\" value=\"%3\" maxlength=\"%4\" "
+                       "size=\"11\" autocomplete=\"off\"%5></label>");
+    const QString numeric = boxFormat.contains(QLatin1String("MMM"))
+                                ? QString()
+                                : QStringLiteral(" inputmode=\"numeric\"");
+    out += QLatin1String("</select></label>");
+    out += box.arg(html(l.text(QT_TRANSLATE_NOOP("Web", "From"))), QStringLiteral("from"),
+                   html(locale.toString(r.from, boxFormat)))
+               .arg(maxValueLength)
+               .arg(numeric);
+    out += box.arg(html(l.text(QT_TRANSLATE_NOOP("Web", "To"))), QStringLiteral("to"),
+                   html(locale.toString(r.to, boxFormat)))
+               .arg(maxValueLength)
+               .arg(numeric);
     if (events) {
         out += QStringLiteral("<label>%1 <input type=\"text\" name=\"station\" maxlength=\"%2\" "
                               "value=\"%3\"></label><label>%4 <select name=\"kind\">")
@@ -135,9 +149,11 @@ QString tableHtml(const PageFrame& f, const ReportTable& t, int shownColumn = -1
                 text = kindShown(l, text);
             // Names may be Latin or Arabic: each text cell takes the
             // direction of its own text, so "<b> & Co" keeps its order in
-            // an Arabic page; numbers stand at the far end.
-            out += isNumberCell(row[c])
-                       ? QStringLiteral("<td class=\"n\">%1</td>").arg(html(text))
+            // an Arabic page; numbers stand at the far end. The row's name
+            // (first column) stays on one line.
+            out += isNumberCell(row[c]) ? QStringLiteral("<td class=\"n\">%1</td>").arg(html(text))
+                   : c == 0
+                       ? QStringLiteral("<td dir=\"auto\" class=\"name\">%1</td>").arg(html(text))
                        : QStringLiteral("<td dir=\"auto\">%1</td>").arg(html(text));
         }
         out += QLatin1String("</tr>");
@@ -166,12 +182,13 @@ QString runningHtml(const PageFrame& f, const QList<RunningStation>& running)
                     html(l.shown(slotHeaderText)), html(l.text(QT_TRANSLATE_NOOP("Web", "Since"))),
                     html(l.text(QT_TRANSLATE_NOOP("Web", "Until"))));
     for (const RunningStation& s : running) {
-        out += QStringLiteral(
-                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
-                   "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
-                   .arg(html(s.cafe), html(s.station), QString::number(s.slot + 1),
-                        html(displayText(s.since, f.regional)),
-                        html(displayText(s.until, f.regional)));
+        out +=
+            QStringLiteral("<tr><td dir=\"auto\">%1</td><td dir=\"auto\" class=\"name\">%2</td><td "
+                           "class=\"n\">%3</td>"
+                           "<td dir=\"auto\">%4</td><td dir=\"auto\">%5</td></tr>")
+                .arg(html(s.cafe), html(s.station), QString::number(s.slot + 1),
+                     html(displayText(s.since, f.regional)),
+                     html(displayText(s.until, f.regional)));
     }
     return out + QLatin1String("</tbody></table></div></section>");
 }
@@ -259,6 +276,8 @@ QByteArray styleSheet()
         "h1{font-size:1.2rem;margin:.25rem 0}h2{font-size:1.05rem;margin:1rem 0 .4rem}"
         ".filters{display:flex;flex-wrap:wrap;gap:.5rem;align-items:end;margin-bottom:.75rem}"
         ".filters label{display:flex;flex-direction:column;font-size:.85rem;flex:1 1 9rem}"
+        // A date box as wide as its label, not as its own default width.
+        ".filters input{width:100%}"
         "input,select,button{font:inherit;padding:.35rem;min-height:2.4rem}"
         "button{background:#1f6feb;color:#fff;border:0;border-radius:.3rem;padding:.35rem .9rem}"
         ".summary{background:#fff;border-radius:.4rem;padding:.6rem .75rem}"
@@ -270,6 +289,9 @@ QByteArray styleSheet()
         "table{border-collapse:collapse;width:100%}"
         "th,td{padding:.35rem .5rem;border-bottom:1px solid #e3e5e8;text-align:start}"
         "td.n{text-align:end;font-variant-numeric:tabular-nums;white-space:nowrap}"
+        // A station's name ("PC-12") broken at its hyphen reads as two; the
+        // table scrolls sideways instead.
+        "td.name{white-space:nowrap}"
         "tr.total td{font-weight:700}"
         ".login{max-width:22rem}.login form{display:flex;flex-direction:column;gap:.75rem}"
         ".login label{display:flex;flex-direction:column}"

@@ -296,7 +296,8 @@ WebApp::Routed WebApp::page(const WebRequest& request, const PageLanguage& langu
                             const QString& owner)
 {
     const QDateTime now = m_clock.now();
-    auto read = readPageRequest(request.query, now.date(), m_regional.locale().firstDayOfWeek());
+    auto read = readPageRequest(request.query, now.date(), m_regional.locale().firstDayOfWeek(),
+                                m_regional);
     if (const QString* refused = std::get_if<QString>(&read))
         return message(language, 400, language.shown(*refused, "Web"));
     const PageRequest& r = std::get<PageRequest>(read);

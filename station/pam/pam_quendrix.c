@@ -9,20 +9,34 @@
  * Options: socket=PATH (the service's login socket), user=NAME (the
  * customers' account; else KIOSK_USER= of config=FILE, else "kiosk"),
  * timeout_ms=N (how long to wait for the answer), language=CODE (the
- * refusal's language; else the locale, else Arabic). */
+ * refusal's language; else the locale, else Arabic).
+ *
+ * In the session phase, for that account only, the home is made fresh: a
+ * tmpfs of home_size= (mode 0700, the account's) is mounted on it, filled
+ * from the skeleton skel=DIR (/etc/quendrix/station-skel; empty without
+ * one), and taken away at the session's close. Nothing a customer leaves is
+ * seen by the next. A home that cannot be made fresh refuses the session.
+ * home=DIR stands for the account's home (tests). */
 #define PAM_SM_ACCOUNT
+#define PAM_SM_SESSION
 #include "pam_quendrix_texts.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <pwd.h>
 #include <security/pam_ext.h>
 #include <security/pam_modules.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,6 +49,10 @@
 /* An account name or a line of the service's answer: short, or not ours. */
 #define MAX_NAME 256
 #define MAX_ANSWER 64
+#define DEFAULT_SKEL "/etc/quendrix/station-skel"
+#define DEFAULT_HOME_SIZE "1g"
+/* Deeper skeletons are refused rather than followed without end. */
+#define MAX_SKEL_DEPTH 32
 
 struct options {
     const char* socket;
@@ -42,6 +60,9 @@ struct options {
     const char* config;
     const char* language;
     int timeoutMs;
+    const char* home;
+    const char* skel;
+    const char* homeSize;
 };
 
 static const char* optionValue(const char* arg, const char* name)
@@ -57,6 +78,9 @@ static int parseOptions(pam_handle_t* pamh, int argc, const char** argv, struct 
     o->config = DEFAULT_CONFIG;
     o->language = NULL;
     o->timeoutMs = DEFAULT_TIMEOUT_MS;
+    o->home = NULL;
+    o->skel = DEFAULT_SKEL;
+    o->homeSize = DEFAULT_HOME_SIZE;
     for (int i = 0; i < argc; ++i) {
         const char* v;
         if ((v = optionValue(argv[i], "socket")))
@@ -76,6 +100,19 @@ static int parseOptions(pam_handle_t* pamh, int argc, const char** argv, struct 
                 return -1;
             }
             o->timeoutMs = (int)ms;
+        } else if ((v = optionValue(argv[i], "home")) && v[0] == '/')
+            o->home = v;
+        else if ((v = optionValue(argv[i], "skel")) && v[0] == '/')
+            o->skel = v;
+        else if ((v = optionValue(argv[i], "home_size"))) {
+            /* Digits and one unit: nothing else may reach mount's options. */
+            const size_t digits = strspn(v, "0123456789");
+            if (digits == 0 || digits > 12 ||
+                (v[digits] && (strchr("kmg%", v[digits]) == NULL || v[digits + 1] != '\0'))) {
+                pam_syslog(pamh, LOG_ERR, "bad option %s", argv[i]);
+                return -1;
+            }
+            o->homeSize = v;
         } else {
             pam_syslog(pamh, LOG_ERR, "unknown option %s", argv[i]);
             return -1;
@@ -273,5 +310,237 @@ pam_sm_acct_mgmt(pam_handle_t* pamh, int flags, int argc, const char** argv)
         return refuse(pamh, flags, &o, user,
                       strcmp(answer, "locked") == 0 ? "the station is locked"
                                                     : "the service's answer is not understood");
+    return PAM_SUCCESS;
+}
+
+/* The customers' account's name as the account phase finds it; 1 when user
+ * is that account. */
+static int isKiosk(const struct options* o, const char* user)
+{
+    char kiosk[MAX_NAME];
+    if (o->user)
+        snprintf(kiosk, sizeof kiosk, "%s", o->user);
+    else
+        kioskUser(o->config, kiosk, sizeof kiosk);
+    return strcmp(user, kiosk) == 0;
+}
+
+/* Copies one file's bytes between two open descriptors. */
+static int copyBytes(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return (int)n;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(to, buffer + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return -1;
+            done += w;
+        }
+    }
+}
+
+/* Copies the folder from into the folder to, each entry owned by uid:gid
+ * with its own permission bits (never set-id). Every name is opened
+ * relative to its folder without following a link, and made new (O_EXCL):
+ * a link in the skeleton is copied as a link, never followed. Sockets,
+ * pipes and devices are left out. 0, or -1 with why set. */
+static int copyTree(int from, int to, uid_t uid, gid_t gid, int depth, const char** why)
+{
+    if (depth > MAX_SKEL_DEPTH) {
+        *why = "the skeleton is too deep";
+        return -1;
+    }
+    const int listFd = dup(from);
+    DIR* dir = listFd < 0 ? NULL : fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        *why = "cannot read the skeleton";
+        return -1;
+    }
+    int result = 0;
+    struct dirent* e;
+    while (result == 0 && (e = readdir(dir)) != NULL) {
+        const char* name = e->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, ".."))
+            continue;
+        struct stat st;
+        if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            *why = "cannot read the skeleton";
+            result = -1;
+        } else if (S_ISDIR(st.st_mode)) {
+            int src = -1;
+            int dst = -1;
+            if (mkdirat(to, name, 0700) != 0 ||
+                (src = openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0 ||
+                (dst = openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+                *why = "cannot copy a folder of the skeleton";
+                result = -1;
+            } else {
+                result = copyTree(src, dst, uid, gid, depth + 1, why);
+                if (result == 0 && (fchown(dst, uid, gid) != 0 || fchmod(dst, st.st_mode & 0777))) {
+                    *why = "cannot give a folder to the account";
+                    result = -1;
+                }
+            }
+            if (src >= 0)
+                close(src);
+            if (dst >= 0)
+                close(dst);
+        } else if (S_ISREG(st.st_mode)) {
+            const int src = openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            const int dst =
+                openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (src < 0 || dst < 0 || copyBytes(src, dst) != 0 || fchown(dst, uid, gid) != 0 ||
+                fchmod(dst, st.st_mode & 0777) != 0) {
+                *why = "cannot copy a file of the skeleton";
+                result = -1;
+            }
+            if (src >= 0)
+                close(src);
+            if (dst >= 0)
+                close(dst);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = readlinkat(from, name, target, sizeof target - 1);
+            if (n < 0 || (target[n] = '\0', symlinkat(target, to, name) != 0) ||
+                fchownat(to, name, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+                *why = "cannot copy a link of the skeleton";
+                result = -1;
+            }
+        }
+    }
+    closedir(dir);
+    return result;
+}
+
+/* A tmpfs mounted on path (not merely on a folder above it). */
+static int isTmpfsMount(const char* path)
+{
+    char parent[4096];
+    struct stat here;
+    struct stat above;
+    struct statfs fs;
+    if (snprintf(parent, sizeof parent, "%s/..", path) >= (int)sizeof parent)
+        return 0;
+    return stat(path, &here) == 0 && stat(parent, &above) == 0 && here.st_dev != above.st_dev &&
+           statfs(path, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+/* Takes away every tmpfs stacked on the home (one left by a session that
+ * never closed, or a second session's); the processes still in it keep it
+ * until they end. */
+static void takeAwayHome(const char* home)
+{
+    for (int i = 0; i < 16 && isTmpfsMount(home); ++i)
+        if (umount2(home, MNT_DETACH | UMOUNT_NOFOLLOW) != 0)
+            break;
+}
+
+/* The account's home, fresh from the skeleton. 0, or -1 with why set. */
+static int freshHome(const struct options* o, const char* user, const char** why)
+{
+    struct passwd pw;
+    struct passwd* found = NULL;
+    char buffer[4096];
+    if (getpwnam_r(user, &pw, buffer, sizeof buffer, &found) != 0 || !found) {
+        *why = "no such account";
+        return -1;
+    }
+    const char* home = o->home ? o->home : pw.pw_dir;
+    struct stat st;
+    if (pw.pw_uid == 0 || home[0] != '/' || !strcmp(home, "/")) {
+        *why = "the account or its home is not one to make fresh";
+        return -1;
+    }
+    if (lstat(home, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = "the home is not a folder (a link, or missing)";
+        return -1;
+    }
+    takeAwayHome(home);
+    if (isTmpfsMount(home)) {
+        *why = "a home left mounted cannot be taken away";
+        return -1;
+    }
+    char data[64];
+    snprintf(data, sizeof data, "size=%s,mode=0700,uid=0,gid=0", o->homeSize);
+    /* Root's until filled, so nothing of the account's can race the copy. */
+    if (mount("quendrix-home", home, "tmpfs", MS_NOSUID | MS_NODEV, data) != 0) {
+        *why = "cannot mount a fresh home";
+        return -1;
+    }
+    const int to = open(home, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int result = to < 0 ? -1 : 0;
+    if (to < 0)
+        *why = "cannot open the fresh home";
+    if (result == 0) {
+        const int from = open(o->skel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (from >= 0) {
+            result = copyTree(from, to, pw.pw_uid, pw.pw_gid, 0, why);
+            close(from);
+        } else if (errno != ENOENT) {
+            *why = "cannot open the skeleton";
+            result = -1;
+        }
+    }
+    if (result == 0 && (fchown(to, pw.pw_uid, pw.pw_gid) != 0 || fchmod(to, 0700) != 0)) {
+        *why = "cannot give the home to the account";
+        result = -1;
+    }
+    if (to >= 0)
+        close(to);
+    if (result != 0)
+        takeAwayHome(home);
+    return result;
+}
+
+__attribute__((visibility("default"))) PAM_EXTERN int
+pam_sm_open_session(pam_handle_t* pamh, int flags, int argc, const char** argv)
+{
+    (void)flags;
+    struct options o;
+    const char* user = NULL;
+    if (pam_get_user(pamh, &user, NULL) != PAM_SUCCESS || !user)
+        return PAM_SESSION_ERR;
+    if (parseOptions(pamh, argc, argv, &o) != 0) {
+        pam_syslog(pamh, LOG_ERR, "session of %s refused: bad module options", user);
+        return PAM_SESSION_ERR;
+    }
+    if (!isKiosk(&o, user))
+        return PAM_IGNORE;
+    const char* why = NULL;
+    if (freshHome(&o, user, &why) != 0) {
+        pam_syslog(pamh, LOG_ERR, "session of %s refused: %s: %m", user, why);
+        return PAM_SESSION_ERR;
+    }
+    return PAM_SUCCESS;
+}
+
+__attribute__((visibility("default"))) PAM_EXTERN int
+pam_sm_close_session(pam_handle_t* pamh, int flags, int argc, const char** argv)
+{
+    (void)flags;
+    struct options o;
+    const char* user = NULL;
+    if (pam_get_user(pamh, &user, NULL) != PAM_SUCCESS || !user ||
+        parseOptions(pamh, argc, argv, &o) != 0)
+        return PAM_SESSION_ERR;
+    if (!isKiosk(&o, user))
+        return PAM_IGNORE;
+    struct passwd pw;
+    struct passwd* found = NULL;
+    char buffer[4096];
+    const char* home = o.home;
+    if (!home && getpwnam_r(user, &pw, buffer, sizeof buffer, &found) == 0 && found)
+        home = pw.pw_dir;
+    if (home && home[0] == '/' && strcmp(home, "/"))
+        takeAwayHome(home);
     return PAM_SUCCESS;
 }

@@ -136,6 +136,54 @@ const char* const kStatements[] = {
     "GRANT EXECUTE ON FUNCTION quendrix.claim_cafe(uuid) TO quendrix_counter",
     "GRANT SELECT ON quendrix.bookings, quendrix.events, quendrix.daily, "
     "quendrix.counter_cafes, quendrix.schema_version TO quendrix_reports",
+
+    // The takings per café, month or year, kind and station, kept by the
+    // same inserts as the daily rollup: a range of years reads a few
+    // thousand rows, not every day of it. A step of its own, after the
+    // grants above (which would revoke its grant).
+    "CREATE TABLE IF NOT EXISTS quendrix.monthly ("
+    " cafe_id uuid NOT NULL,"
+    " first_day date NOT NULL,"
+    " kind text NOT NULL,"
+    " station text NOT NULL,"
+    " cafe_name text NOT NULL,"
+    " blocks bigint NOT NULL,"
+    " minutes bigint NOT NULL,"
+    " amount double precision NOT NULL,"
+    " PRIMARY KEY (cafe_id, first_day, kind, station))",
+    "CREATE TABLE IF NOT EXISTS quendrix.yearly (LIKE quendrix.monthly INCLUDING ALL)",
+    "CREATE INDEX IF NOT EXISTS monthly_by_day ON quendrix.monthly (first_day)",
+    "CREATE INDEX IF NOT EXISTS yearly_by_day ON quendrix.yearly (first_day)",
+    "CREATE OR REPLACE FUNCTION quendrix.add_to_periods() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " INSERT INTO quendrix.monthly AS d SELECT cafe_id, date_trunc('month', local_date)::date,"
+    "  coalesce(kind, ''), coalesce(station, ''), max(cafe_name), count(*),"
+    "  coalesce(sum(minutes), 0), coalesce(sum(cost), 0) FROM added"
+    "  WHERE local_date IS NOT NULL GROUP BY 1, 2, 3, 4"
+    " ON CONFLICT (cafe_id, first_day, kind, station) DO UPDATE SET"
+    "  cafe_name = excluded.cafe_name, blocks = d.blocks + excluded.blocks,"
+    "  minutes = d.minutes + excluded.minutes, amount = d.amount + excluded.amount;"
+    " INSERT INTO quendrix.yearly AS d SELECT cafe_id, date_trunc('year', local_date)::date,"
+    "  coalesce(kind, ''), coalesce(station, ''), max(cafe_name), count(*),"
+    "  coalesce(sum(minutes), 0), coalesce(sum(cost), 0) FROM added"
+    "  WHERE local_date IS NOT NULL GROUP BY 1, 2, 3, 4"
+    " ON CONFLICT (cafe_id, first_day, kind, station) DO UPDATE SET"
+    "  cafe_name = excluded.cafe_name, blocks = d.blocks + excluded.blocks,"
+    "  minutes = d.minutes + excluded.minutes, amount = d.amount + excluded.amount;"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.add_to_periods() FROM PUBLIC",
+    // The trigger first: it locks out inserts until this commits, so the
+    // rows the fill below reads are exactly those the trigger will not see.
+    "DROP TRIGGER IF EXISTS bookings_into_periods ON quendrix.bookings",
+    "CREATE TRIGGER bookings_into_periods AFTER INSERT ON quendrix.bookings REFERENCING NEW "
+    "TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_periods()",
+    "INSERT INTO quendrix.monthly SELECT cafe_id, date_trunc('month', local_date)::date, kind,"
+    " station, max(cafe_name), sum(blocks), sum(minutes), sum(amount) FROM quendrix.daily"
+    " WHERE NOT EXISTS (SELECT FROM quendrix.monthly) GROUP BY 1, 2, 3, 4",
+    "INSERT INTO quendrix.yearly SELECT cafe_id, date_trunc('year', first_day)::date, kind,"
+    " station, max(cafe_name), sum(blocks), sum(minutes), sum(amount) FROM quendrix.monthly"
+    " WHERE NOT EXISTS (SELECT FROM quendrix.yearly) GROUP BY 1, 2, 3, 4",
+    "GRANT SELECT ON quendrix.monthly, quendrix.yearly TO quendrix_reports",
 };
 } // namespace
 

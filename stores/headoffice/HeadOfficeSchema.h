@@ -19,7 +19,9 @@ namespace quendrix::headoffice {
 // each counter's role to the one café it sends (quendrix.counter_cafes).
 // Version 4 indexes the events by café and slot (the stations running now)
 // and the rollup by day (a few days of every café), for the web page.
-constexpr int version = 4;
+// Version 5 adds the same rollup per month and per year (quendrix.monthly,
+// quendrix.yearly), so a range of years reads a few thousand rows.
+constexpr int version = 5;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them. An error text,
@@ -30,5 +32,7 @@ QString apply(QSqlDatabase& db);
 inline constexpr const char* bookingsTable = "quendrix.bookings";
 inline constexpr const char* eventsTable = "quendrix.events";
 inline constexpr const char* dailyTable = "quendrix.daily";
+inline constexpr const char* monthlyTable = "quendrix.monthly";
+inline constexpr const char* yearlyTable = "quendrix.yearly";
 
 } // namespace quendrix::headoffice

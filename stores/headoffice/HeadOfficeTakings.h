@@ -12,14 +12,19 @@ namespace quendrix {
 
 // The takings of a range of calendar days at head office, as the reports
 // window shows a counter's own: per day, per kind, per station, and per café
-// (byCafe, by the café's name). cafe: one café, or every café when null. db:
-// a connection of a role that may read (quendrix_reports).
+// (byCafe, by the café's latest name). cafe: one café, or every café when
+// null. db: a connection of a role that may read (quendrix_reports).
+// step: the chart's bars. Day gives every day in byDay; Month (or Year) sums
+// each whole month (or year) of the range under its first day, read from
+// the monthly (yearly) rollup, and only the days at the range's ends one by
+// one: the same bars of that step, the same totals, far fewer rows.
 struct HeadOfficeTakings {
     TakingsReport report;
     QMap<QString, Takings> byCafe;
 };
 std::variant<HeadOfficeTakings, TakingsError>
-headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe = {});
+headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe = {},
+                    TakingsBars::Step step = TakingsBars::Step::Day);
 
 // The events of the instants [from, to) at head office, of one café or of
 // all (cafe null), in time order, at most limit of them; *more tells whether

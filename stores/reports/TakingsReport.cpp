@@ -59,16 +59,21 @@ void addSum(TakingsReport& report, const DetailSum& sum, const std::optional<QDa
 }
 } // namespace
 
+TakingsBars::Step takingsBarStep(const QDate& from, const QDate& to)
+{
+    using Step = TakingsBars::Step;
+    const qint64 days = from.daysTo(to) + 1;
+    const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+    return days <= 62 ? Step::Day : months <= 36 ? Step::Month : Step::Year;
+}
+
 TakingsBars takingsBars(const TakingsReport& report)
 {
     using Step = TakingsBars::Step;
     TakingsBars bars;
     if (!report.from.isValid() || !report.to.isValid() || report.to < report.from)
         return bars;
-    const qint64 days = report.from.daysTo(report.to) + 1;
-    const int months =
-        (report.to.year() - report.from.year()) * 12 + report.to.month() - report.from.month() + 1;
-    bars.step = days <= 62 ? Step::Day : months <= 36 ? Step::Month : Step::Year;
+    bars.step = takingsBarStep(report.from, report.to);
     const auto startOf = [&](const QDate& d) {
         switch (bars.step) {
         case Step::Day:

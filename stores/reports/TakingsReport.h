@@ -70,6 +70,8 @@ struct TakingsBars {
     QList<double> amounts;
 };
 TakingsBars takingsBars(const TakingsReport& report);
+// The step of the bars of the days from to to (to not before from).
+TakingsBars::Step takingsBarStep(const QDate& from, const QDate& to);
 
 // The text of a range that ends before it starts.
 QString rangeEndsBeforeStartText();

@@ -83,6 +83,26 @@ void TestProgramOptions::run_data()
         << QStringList{QStringLiteral("server"), QStringLiteral("--drive-c=%tmp/c"),
                        QStringLiteral("--smb-credentials=%tmp/none")}
         << 2 << QString() << QStringLiteral("quendrix-setup: Bad value '%tmp/none'") << QString();
+    // 'station' with NAMEs makes client folders; without, it sets this station up.
+    QTest::newRow("setup: client folders take no set-up option")
+        << setup
+        << QStringList{QStringLiteral("station"), QStringLiteral("--net-root=%tmp/n"),
+                       QStringLiteral("--kiosk-user=kiosk"), QStringLiteral("PC1")}
+        << 2 << QString()
+        << QStringLiteral("quendrix-setup: --kiosk-user sets this station up and takes no NAME")
+        << QString();
+    QTest::newRow("setup: a station's set-up needs its three options")
+        << setup
+        << QStringList{QStringLiteral("station"), QStringLiteral("--kiosk-user=kiosk"),
+                       QStringLiteral("--server=COUNTER")}
+        << 2 << QString()
+        << QStringLiteral("quendrix-setup: 'station' needs --server NAME, --kiosk-user NAME and "
+                          "--smb-password-file FILE")
+        << QString();
+    QTest::newRow("setup: a set-up option is for the station modes only")
+        << setup << QStringList{QStringLiteral("server-share"), QStringLiteral("--server=COUNTER")}
+        << 2 << QString() << QStringLiteral("quendrix-setup: --server is for 'station' only.")
+        << QString();
     QTest::newRow("setup: server tree with its stations")
         << setup
         << QStringList{QStringLiteral("server"), QStringLiteral("--drive-c"),

@@ -122,6 +122,9 @@ private slots:
     void faultsLoseNothingAndDoubleNothing_data();
     void faultsLoseNothingAndDoubleNothing();
     void reportsAreTheSumOfTheLedgers();
+    void coarseStepsGiveTheDailySums_data();
+    void coarseStepsGiveTheDailySums();
+    void rollupsOfMonthsAndYearsMadeForRowsAlreadyThere();
     void reportsWindowChoosesCafes_data();
     void reportsWindowChoosesCafes();
     void setupToolMakesTheSchema_data();
@@ -136,6 +139,14 @@ private:
     // Head office's rows of one café as the owner's reports read them, in
     // the form of Counter::localTotals.
     QStringList headOfficeTotals(const CafeIdentity& cafe);
+    // Two cafés' bookings over two and a half years, sent as an
+    // administrator: A every third day, B every day across a year's end.
+    void sendSpreadBookings();
+    // The takings of the range read by month and by year equal those read
+    // day by day, summed per month (per year); cafe: one café, or all.
+    void checkStepsAgree(const QDate& from, const QDate& to, const QUuid& cafe);
+    const QUuid m_spreadA{QUuid::createUuid()};
+    const QUuid m_spreadB{QUuid::createUuid()};
 
     test::PostgresCluster m_cluster;
 };
@@ -260,7 +271,7 @@ void TestHeadOffice::init()
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily, "
-                                  "quendrix.counter_cafes")));
+                                  "quendrix.monthly, quendrix.yearly, quendrix.counter_cafes")));
 }
 
 enum class Fault {
@@ -543,6 +554,117 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void TestHeadOffice::sendSpreadBookings()
+{
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin")));
+    for (const auto& [cafe, name, first, step] :
+         {std::tuple{m_spreadA, "Spread A", "2023-11-20", 3},
+          std::tuple{m_spreadB, "Spread B", "2024-11-15", 1}}) {
+        // Amounts in quarters: every sum is exact, in any order.
+        QVERIFY2(q.exec(QStringLiteral(
+                            "INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, day_key, "
+                            "local_date, start_time, minutes, kind, cost, station) SELECT '%1', "
+                            "1 + i, '%2', to_char(d, 'DD/MM/YYYY'), d, '10:00:00', 10 + i % 7, "
+                            "(ARRAY['games', 'internet', 'print'])[1 + i % 3], 0.25 * (1 + i % 9), "
+                            "'PC' || (1 + i % 4) FROM generate_series(0, 299) AS i, "
+                            "LATERAL (SELECT date '%3' + i * %4 AS d) AS x")
+                            .arg(cafe.toString(QUuid::WithoutBraces), QLatin1String(name),
+                                 QLatin1String(first))
+                            .arg(step)),
+                 qPrintable(q.lastError().text()));
+    }
+}
+
+void TestHeadOffice::checkStepsAgree(const QDate& from, const QDate& to, const QUuid& cafe)
+{
+    using Step = TakingsBars::Step;
+    const QString name = QStringLiteral("test-steps");
+    QCOMPARE(targetFor(kOwner, QStringLiteral("owner-pw")).addConnection(name), QString());
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const auto daily = headOfficeTakingsOf(db, from, to, cafe, Step::Day);
+        QCOMPARE(daily.index(), 0u);
+        const HeadOfficeTakings& d = std::get<HeadOfficeTakings>(daily);
+        QVERIFY(d.report.total.blocks > 0);
+        for (const Step step : {Step::Month, Step::Year}) {
+            const auto coarse = headOfficeTakingsOf(db, from, to, cafe, step);
+            QCOMPARE(coarse.index(), 0u);
+            const HeadOfficeTakings& c = std::get<HeadOfficeTakings>(coarse);
+            const auto binned = [step](const QMap<QDate, Takings>& byDay) {
+                QMap<QDate, Takings> out;
+                for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
+                    out[QDate(it.key().year(), step == Step::Month ? it.key().month() : 1, 1)] +=
+                        *it;
+                return out;
+            };
+            QVERIFY(c.report.byDay.firstKey() >= from && c.report.byDay.lastKey() <= to);
+            QCOMPARE(listed(binned(c.report.byDay)), listed(binned(d.report.byDay)));
+            QCOMPARE(listed(c.report.byKind), listed(d.report.byKind));
+            QCOMPARE(listed(c.report.byStation), listed(d.report.byStation));
+            QCOMPARE(listed(c.byCafe), listed(d.byCafe));
+            QCOMPARE(c.report.total.amount, d.report.total.amount);
+            QCOMPARE(c.report.total.blocks, d.report.total.blocks);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestHeadOffice::coarseStepsGiveTheDailySums_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("oneCafe");
+    const auto row = [](const char* title, QDate from, QDate to, bool oneCafe = false) {
+        QTest::newRow(title) << from << to << oneCafe;
+    };
+    row("within a month", QDate(2025, 1, 5), QDate(2025, 1, 20));
+    row("across a month's end", QDate(2024, 12, 20), QDate(2025, 1, 10));
+    row("whole months only", QDate(2024, 12, 1), QDate(2025, 2, 28));
+    row("months with days at both ends", QDate(2024, 11, 17), QDate(2025, 3, 3));
+    row("ends on a month's last day", QDate(2024, 11, 16), QDate(2025, 4, 30));
+    row("across a year's end, no whole year", QDate(2024, 6, 15), QDate(2025, 5, 31));
+    row("whole years only", QDate(2024, 1, 1), QDate(2025, 12, 31));
+    row("years with months and days at both ends", QDate(2023, 11, 25), QDate(2026, 2, 10));
+    row("one café, years", QDate(2023, 11, 25), QDate(2026, 2, 10), true);
+}
+
+// The web page reads long ranges by month or by year: whole months and
+// years from their rollups, the days at the ends from the daily one. Any
+// day counted twice or left out at an edge shows here.
+void TestHeadOffice::coarseStepsGiveTheDailySums()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(bool, oneCafe);
+    sendSpreadBookings();
+    checkStepsAgree(from, to, oneCafe ? m_spreadB : QUuid());
+}
+
+// A head office of the version before the monthly and yearly rollups:
+// making the schema again fills them from the rows it holds, once, and the
+// bookings after add to them.
+void TestHeadOffice::rollupsOfMonthsAndYearsMadeForRowsAlreadyThere()
+{
+    sendSpreadBookings();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"));
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("DROP TABLE quendrix.monthly, quendrix.yearly")));
+    QVERIFY(q.exec(QStringLiteral("DROP FUNCTION quendrix.add_to_periods() CASCADE")));
+    QCOMPARE(headoffice::apply(db), QString());
+    QCOMPARE(headoffice::apply(db), QString());
+    checkStepsAgree(QDate(2023, 11, 25), QDate(2026, 2, 10), {});
+    // More of café B's days, some in months and years already summed.
+    QVERIFY2(q.exec(QStringLiteral("INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, "
+                                   "local_date, minutes, kind, cost, station) SELECT '%1', "
+                                   "1000 + i, 'Spread B', date '2024-12-30' + i, 5, 'games', 0.5, "
+                                   "'PC9' FROM generate_series(0, 40) AS i")
+                        .arg(m_spreadB.toString(QUuid::WithoutBraces))),
+             qPrintable(q.lastError().text()));
+    checkStepsAgree(QDate(2023, 11, 25), QDate(2026, 2, 10), {});
 }
 
 void TestHeadOffice::reportsWindowChoosesCafes_data()

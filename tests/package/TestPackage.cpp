@@ -162,6 +162,8 @@ void TestPackage::contents_data()
         << QStringList{QStringLiteral("lib/systemd/system/quendrix-station-failed.service"),
                        QStringLiteral("lib/systemd/system/quendrix-stationd.service"),
                        QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
+                           QStringLiteral("/security/pam_qstation.so -> pam_quendrix.so"),
+                       QStringLiteral("lib/") + QStringLiteral(QUENDRIX_LIBRARY_ARCH) +
                            QStringLiteral("/security/pam_quendrix.so"),
                        QStringLiteral("usr/bin/ServerPicker"),
                        QStringLiteral("usr/bin/quendrix-station"),
@@ -187,7 +189,8 @@ void TestPackage::contents_data()
                                 QStringList{QStringLiteral("usr/share/man/man1/quendrix-web.1.gz")};
 }
 
-// Exactly the files listed, owned by root and writable by no one else.
+// Exactly the files listed (a link with its target), owned by root and
+// writable by no one else.
 void TestPackage::contents()
 {
     QFETCH(QString, package);
@@ -201,9 +204,15 @@ void TestPackage::contents()
         QVERIFY2(f.size() >= 6, qPrintable(line));
         const QString mode = f.at(0);
         QVERIFY2(f.at(1) == QLatin1String("root/root"), qPrintable(line));
+        const QString path = f.at(5).mid(2);
+        // A link's own mode is never used: listed with its target instead.
+        if (mode.startsWith(QLatin1Char('l'))) {
+            QVERIFY2(f.size() == 8 && f.at(6) == QLatin1String("->"), qPrintable(line));
+            regular << path + QStringLiteral(" -> ") + f.at(7);
+            continue;
+        }
         QVERIFY2(mode.at(5) != QLatin1Char('w') && mode.at(8) != QLatin1Char('w'),
                  qPrintable(line));
-        const QString path = f.at(5).mid(2);
         if (mode.startsWith(QLatin1Char('-'))) {
             regular << path;
             const bool program = path.startsWith(QLatin1String("usr/bin/")) ||
@@ -248,6 +257,9 @@ void TestPackage::control_data()
                                             QStringLiteral("systemd"),
                                             QStringLiteral("polkitd"),
                                             QStringLiteral("libpam-runtime"),
+                                            QStringLiteral("samba"),
+                                            QStringLiteral("lightdm"),
+                                            QStringLiteral("passwd"),
                                             QStringLiteral("libpam0g"),
                                             QStringLiteral("libsystemd0"),
                                             QStringLiteral("libc6")}

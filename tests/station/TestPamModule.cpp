@@ -5,11 +5,18 @@
 #include "StationService.h"
 #include "support/TestFiles.h"
 
+#include <QDirIterator>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include <future>
+#include <pwd.h>
 #include <security/pam_appl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 using namespace quendrix;
@@ -48,6 +55,36 @@ Outcome accountPhase(const QString& confDir, const QString& user)
     return out;
 }
 
+int sessionPhase(const QString& confDir, const QString& user, bool close)
+{
+    QStringList shown;
+    pam_conv conv{converse, &shown};
+    pam_handle_t* pamh = nullptr;
+    if (pam_start_confdir("quendrix-test", user.toUtf8().constData(), &conv,
+                          confDir.toUtf8().constData(), &pamh) != PAM_SUCCESS)
+        return -1;
+    const int result = close ? pam_close_session(pamh, 0) : pam_open_session(pamh, 0);
+    pam_end(pamh, result);
+    return result;
+}
+
+// A file system mounted on path itself.
+bool isMount(const QString& path)
+{
+    struct stat here {};
+    struct stat above {};
+    return ::stat(QFile::encodeName(path).constData(), &here) == 0 &&
+           ::stat(QFile::encodeName(path + QStringLiteral("/..")).constData(), &above) == 0 &&
+           here.st_dev != above.st_dev;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
 // A service that answers every question with one line, or never.
 class OddService : public QObject {
 public:
@@ -75,6 +112,19 @@ class TestPamModule : public QObject {
 private slots:
     void accountPhase_data();
     void accountPhase();
+    void sessionHomeIsFresh();
+    void sessionRefused_data();
+    void sessionRefused();
+    void profileAsPamAuthUpdateWritesIt();
+
+private:
+    // A PAM folder whose session stack calls the module with these options;
+    // the account of the sessions is daemon (a system account every Debian has).
+    QString sessionStack(const QString& options);
+    void cleanup();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_home;
 };
 
 void TestPamModule::accountPhase_data()
@@ -192,6 +242,198 @@ void TestPamModule::accountPhase()
     QCOMPARE(outcome.shown, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (real)
         real->finish();
+}
+
+QString TestPamModule::sessionStack(const QString& options)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_home = m_dir->filePath(QStringLiteral("home"));
+    test::writeFile(m_dir->filePath(QStringLiteral("pam/quendrix-test")),
+                    QStringLiteral("session required %1 user=daemon home=%2 skel=%3 %4\n"
+                                   "session required pam_permit.so\n")
+                        .arg(QStringLiteral(QUENDRIX_PAM_MODULE), m_home,
+                             m_dir->filePath(QStringLiteral("skel")), options)
+                        .toUtf8());
+    return m_dir->filePath(QStringLiteral("pam"));
+}
+
+void TestPamModule::cleanup()
+{
+    // A test that failed half-way leaves no mount behind.
+    while (!m_home.isEmpty() && isMount(m_home))
+        ::umount2(QFile::encodeName(m_home).constData(), MNT_DETACH);
+    m_home.clear();
+}
+
+void TestPamModule::sessionHomeIsFresh()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounts the account's home: needs root (as CI runs)");
+    const QString pam = sessionStack(QStringLiteral("home_size=4m"));
+    const uid_t daemonUid = ::getpwnam("daemon")->pw_uid;
+    const QString skel = m_dir->filePath(QStringLiteral("skel"));
+    test::writeFile(skel + QStringLiteral("/.config/game/settings.ini"), "volume=3\n");
+    test::writeFile(skel + QStringLiteral("/bookmarks.html"), "<a href=x>x</a>\n");
+    test::writeFile(skel + QStringLiteral("/tool"), "#!/bin/sh\n");
+    QVERIFY(::chmod(QFile::encodeName(skel + QStringLiteral("/tool")).constData(), 04755) == 0);
+    QVERIFY(QFile::link(QStringLiteral("/etc/shadow"), skel + QStringLiteral("/shadow")));
+    // What the home holds beneath, never seen by a customer.
+    test::writeFile(m_home + QStringLiteral("/left-beneath"), "old\n");
+    const auto customerSees = [&] {
+        QStringList names;
+        QDirIterator it(m_home,
+                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(QDir(m_home).relativeFilePath(it.next()));
+        names.sort();
+        return names;
+    };
+    const QStringList fresh =
+        QStringLiteral(".config .config/game .config/game/settings.ini bookmarks.html shadow tool")
+            .split(u' ');
+
+    QCOMPARE(sessionPhase(pam, QStringLiteral("daemon"), false), PAM_SUCCESS);
+    QVERIFY(isMount(m_home));
+    struct statfs fs {};
+    QVERIFY(::statfs(QFile::encodeName(m_home).constData(), &fs) == 0);
+    QCOMPARE(qint64(fs.f_blocks) * qint64(fs.f_bsize), qint64(4) << 20);
+    QCOMPARE(customerSees(), fresh);
+    for (const QString& name : fresh) {
+        const struct stat st = statOf(m_home + u'/' + name);
+        QCOMPARE(st.st_uid, daemonUid);
+    }
+    QCOMPARE(statOf(m_home).st_uid, daemonUid);
+    QCOMPARE(statOf(m_home).st_mode & 07777, mode_t(0700));
+    QCOMPARE(statOf(m_home + QStringLiteral("/tool")).st_mode & 07777, mode_t(0755));
+    QVERIFY(S_ISLNK(statOf(m_home + QStringLiteral("/shadow")).st_mode));
+    QCOMPARE(QFile::symLinkTarget(m_home + QStringLiteral("/shadow")),
+             QStringLiteral("/etc/shadow"));
+    QCOMPARE(test::readFile(m_home + QStringLiteral("/.config/game/settings.ini")),
+             QByteArray("volume=3\n"));
+
+    // The customer's traces; a session that never closed; the next login.
+    test::writeFile(m_home + QStringLiteral("/customer's file"), "mine\n");
+    QCOMPARE(sessionPhase(pam, QStringLiteral("daemon"), false), PAM_SUCCESS);
+    QCOMPARE(customerSees(), fresh);
+    test::writeFile(m_home + QStringLiteral("/customer's file"), "mine\n");
+    QCOMPARE(sessionPhase(pam, QStringLiteral("daemon"), true), PAM_SUCCESS);
+    QVERIFY(!isMount(m_home));
+    QCOMPARE(customerSees(), QStringList{QStringLiteral("left-beneath")});
+    QCOMPARE(sessionPhase(pam, QStringLiteral("daemon"), false), PAM_SUCCESS);
+    QCOMPARE(customerSees(), fresh);
+    QCOMPARE(sessionPhase(pam, QStringLiteral("daemon"), true), PAM_SUCCESS);
+    QVERIFY(!isMount(m_home));
+}
+
+void TestPamModule::sessionRefused_data()
+{
+    QTest::addColumn<QString>("home"); // folder, link, missing
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("mounted");
+    QTest::newRow("no skeleton: an empty home")
+        << QStringLiteral("folder") << QStringLiteral("daemon") << QStringLiteral("") << PAM_SUCCESS
+        << true;
+    QTest::newRow("another account: its home untouched")
+        << QStringLiteral("folder") << QStringLiteral("bin") << QStringLiteral("") << PAM_SUCCESS
+        << false;
+    QTest::newRow("a home that is a link: refused")
+        << QStringLiteral("link") << QStringLiteral("daemon") << QStringLiteral("")
+        << PAM_SESSION_ERR << false;
+    QTest::newRow("no home: refused") << QStringLiteral("missing") << QStringLiteral("daemon")
+                                      << QStringLiteral("") << PAM_SESSION_ERR << false;
+    QTest::newRow("a size that smuggles mount options: refused")
+        << QStringLiteral("folder") << QStringLiteral("daemon")
+        << QStringLiteral("home_size=1m,uid=0") << PAM_SESSION_ERR << false;
+    QTest::newRow("a relative skeleton: refused")
+        << QStringLiteral("folder") << QStringLiteral("daemon") << QStringLiteral("skel=skel")
+        << PAM_SESSION_ERR << false;
+}
+
+void TestPamModule::sessionRefused()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, user);
+    QFETCH(QString, options);
+    QFETCH(int, result);
+    QFETCH(bool, mounted);
+    if (::geteuid() != 0)
+        QSKIP("mounts the account's home: needs root (as CI runs)");
+    const QString pam = sessionStack(options);
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(target));
+    if (home == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(m_home));
+    else if (home == QLatin1String("link"))
+        QVERIFY(QFile::link(target, m_home));
+    QCOMPARE(sessionPhase(pam, user, false), result);
+    QCOMPARE(isMount(m_home), mounted);
+    QVERIFY(!isMount(target));
+    if (mounted) {
+        QCOMPARE(QDir(m_home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(sessionPhase(pam, user, true), PAM_SUCCESS);
+        QVERIFY(!isMount(m_home));
+    }
+}
+
+// The package's profile through Debian's own pam-auth-update, in a mount
+// namespace of its own over copies of the PAM folders: every line it writes
+// names a module that is there, the session line before pam_systemd's (the
+// user manager starts in the fresh home), and none for sessions that are not
+// interactive.
+void TestPamModule::profileAsPamAuthUpdateWritesIt()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("pam-auth-update"),
+                                                           {QStringLiteral("/usr/sbin")})
+                                .isEmpty())
+        QSKIP("runs pam-auth-update in a mount namespace: needs root and libpam-runtime");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(dir.path());
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+               QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-ec"),
+               QStringLiteral("cp -a /etc/pam.d pamd; cp -a /usr/share/pam-configs configs;"
+                              "cp -a /var/lib/pam state; cp \"$1\" configs/quendrix;"
+                              "mount --bind pamd /etc/pam.d; mount --bind configs "
+                              "/usr/share/pam-configs; mount --bind state /var/lib/pam;"
+                              "DEBIAN_FRONTEND=noninteractive pam-auth-update --package --force"),
+               QStringLiteral("sh"), QStringLiteral(QUENDRIX_PAM_PROFILE)});
+    QVERIFY(run.waitForFinished(120000));
+    QVERIFY2(run.exitCode() == 0, run.readAll().constData());
+
+    const QString modules = QFileInfo(QStringLiteral(QUENDRIX_PAM_MODULE)).path();
+    // The module of each line that calls one of ours, in order.
+    const auto ours = [&](const char* stack) {
+        QStringList names;
+        const QByteArray bytes =
+            test::readFile(dir.filePath(QStringLiteral("pamd/")) + QLatin1String(stack));
+        for (const QByteArray& line : bytes.split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (line.startsWith('#') || words.size() < 3)
+                continue;
+            const QString module = QString::fromUtf8(words.at(2));
+            if (module.startsWith(QLatin1String("pam_q")) ||
+                module == QLatin1String("pam_systemd.so"))
+                names.append(module);
+        }
+        return names;
+    };
+    const QStringList account = ours("common-account");
+    QCOMPARE(account.size(), 1);
+    QVERIFY2(QFileInfo::exists(modules + u'/' + account.constFirst()),
+             qPrintable(account.constFirst()));
+    const QStringList session = ours("common-session");
+    QCOMPARE(session.size(), 2);
+    QVERIFY2(QFileInfo::exists(modules + u'/' + session.constFirst()),
+             qPrintable(session.constFirst()));
+    QCOMPARE(session.constLast(), QStringLiteral("pam_systemd.so"));
+    QVERIFY(!ours("common-session-noninteractive").join(u' ').contains(QLatin1String("pam_q")));
 }
 
 QTEST_GUILESS_MAIN(TestPamModule)

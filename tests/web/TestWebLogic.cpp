@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 using namespace quendrix;
@@ -33,6 +34,8 @@ private slots:
     void escapesEveryMarkupCharacter();
     void ownersFileKeepsHashesOnly();
     void ownersFileReadableByOthersIsRefused();
+    void oldHashCostsLetInAndAreRenewed_data();
+    void oldHashCostsLetInAndAreRenewed();
     void ownerNamesAndPasswordsAreChecked_data();
     void ownerNamesAndPasswordsAreChecked();
     void sessionsExpireAndRefuseAlteredTokens();
@@ -40,6 +43,8 @@ private slots:
     void failedLoginsAreBounded();
     void queryValuesAreCheckedOrRefused_data();
     void queryValuesAreCheckedOrRefused();
+    void dateBoxesReadBackAsTheirDay_data();
+    void dateBoxesReadBackAsTheirDay();
     void languageFollowsChoiceThenBrowser_data();
     void languageFollowsChoiceThenBrowser();
     void chartMirrorsRightToLeft();
@@ -109,6 +114,70 @@ void TestWebLogic::ownersFileReadableByOthersIsRefused()
     QVERIFY(!store.verify(QStringLiteral("amina"), "first-secret", &error));
     QVERIFY2(error.contains(QLatin1String("0600")), qPrintable(error));
     QVERIFY(!store.setOwner(QStringLiteral("karim"), "karims-secret").isEmpty());
+}
+
+void TestWebLogic::oldHashCostsLetInAndAreRenewed_data()
+{
+    QTest::addColumn<quint64>("ops");
+    QTest::addColumn<quint64>("memory");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("renewed");
+    constexpr quint64 old = 64ULL << 20; // libsodium's interactive cost
+    constexpr quint64 today = 19ULL << 20;
+    QTest::newRow("older cost, right password")
+        << quint64(2) << old << QByteArray("first-secret") << true << true;
+    QTest::newRow("older cost, wrong password")
+        << quint64(2) << old << QByteArray("other-secret") << false << false;
+    QTest::newRow("more passes, right password")
+        << quint64(3) << today << QByteArray("first-secret") << true << true;
+    QTest::newRow("today's cost, right password")
+        << quint64(2) << today << QByteArray("first-secret") << true << false;
+}
+
+void TestWebLogic::oldHashCostsLetInAndAreRenewed()
+{
+    QFETCH(quint64, ops);
+    QFETCH(quint64, memory);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, accepted);
+    QFETCH(bool, renewed);
+    QVERIFY(sodium_init() >= 0);
+    // An owners file as an older release wrote it, beside an owner of today.
+    char hash[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(hash, "first-secret", 12, ops, size_t(memory)), 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("owners"));
+    OwnerStore store(path);
+    QCOMPARE(store.setOwner(QStringLiteral("karim"), "karims-secret"), QString());
+    const auto fileText = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("amina\t" + QByteArray(hash) + '\n');
+    }
+    const QByteArray before = fileText();
+    // Today's cost: Argon2id, 19 MiB, two passes.
+    QVERIFY2(before.contains("karim\t$argon2id$v=19$m=19456,t=2,p=1$"), before.constData());
+
+    QString error;
+    QCOMPARE(store.verify(QStringLiteral("amina"), password, &error), accepted);
+    QCOMPARE(error, QString());
+    const QByteArray after = fileText();
+    QCOMPARE(after != before, renewed);
+    QVERIFY(after.contains(
+        "amina\t$argon2id$v=19$m=" +
+        (renewed ? QByteArray("19456,t=2,")
+                 : QByteArray::number(memory >> 10) + ",t=" + QByteArray::number(ops) + ',')));
+    // The owner's password still lets them in, and only theirs; the other
+    // owner is untouched.
+    QVERIFY(store.verify(QStringLiteral("amina"), "first-secret", &error));
+    QVERIFY(!store.verify(QStringLiteral("amina"), "other-secret", &error));
+    QVERIFY(store.verify(QStringLiteral("karim"), "karims-secret", &error));
+    QCOMPARE(after.count('\n'), 2);
 }
 
 void TestWebLogic::ownerNamesAndPasswordsAreChecked_data()
@@ -227,6 +296,15 @@ void TestWebLogic::queryValuesAreCheckedOrRefused_data()
         << QDate();
     QTest::newRow("no such day") << QStringLiteral("period=range&from=2026-02-30&to=2026-03-01")
                                  << false << QDate() << QDate();
+    QTest::newRow("range in the date boxes' format")
+        << QStringLiteral("period=range&from=30/12/2025&to=02/01/2026") << true
+        << QDate(2025, 12, 30) << QDate(2026, 1, 2);
+    QTest::newRow("the browser's month-first order is not the page's")
+        << QStringLiteral("period=range&from=12/30/2025&to=01/02/2026") << false << QDate()
+        << QDate();
+    QTest::newRow("no such day in the boxes' format")
+        << QStringLiteral("period=range&from=30/02/2026&to=01/03/2026") << false << QDate()
+        << QDate();
     QTest::newRow("date with time")
         << QStringLiteral("period=range&from=2026-01-01T00:00&to=2026-01-02") << false << QDate()
         << QDate();
@@ -252,7 +330,9 @@ void TestWebLogic::queryValuesAreCheckedOrRefused()
     QFETCH(bool, accepted);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
-    const auto read = readPageRequest(QUrlQuery(query), QDate(2026, 1, 15), Qt::Saturday);
+    RegionalSettings regional(QLocale::c());
+    regional.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    const auto read = readPageRequest(QUrlQuery(query), QDate(2026, 1, 15), Qt::Saturday, regional);
     QCOMPARE(read.index() == 0, accepted);
     if (!accepted) {
         // The reason never repeats the value.
@@ -261,6 +341,50 @@ void TestWebLogic::queryValuesAreCheckedOrRefused()
     }
     QCOMPARE(std::get<PageRequest>(read).from, from);
     QCOMPARE(std::get<PageRequest>(read).to, to);
+}
+
+void TestWebLogic::dateBoxesReadBackAsTheirDay_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown"); // in the box, for 2026-01-05
+    QTest::newRow("day first") << "C"
+                               << "dd/MM/yyyy"
+                               << "05/01/2026";
+    QTest::newRow("two-digit year widened") << "C"
+                                            << "d.M.yy"
+                                            << "5.1.2026";
+    QTest::newRow("month first") << "en_US"
+                                 << "M/d/yyyy"
+                                 << "1/5/2026";
+    QTest::newRow("month's name") << "en_GB"
+                                  << "d MMM yyyy"
+                                  << "5 Jan 2026";
+    QTest::newRow("arabic") << "ar_DZ"
+                            << "dd/MM/yyyy"
+                            << "05/01/2026";
+}
+
+// What the page writes in its date boxes is read back as the same day when
+// the form is sent, whatever the regional format.
+void TestWebLogic::dateBoxesReadBackAsTheirDay()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    RegionalSettings regional{QLocale(locale)};
+    regional.setShortDateFormat(format);
+    const QDate day(2026, 1, 5);
+    const QString box = regional.locale().toString(day, dateBoxFormat(regional));
+    QCOMPARE(box, shown);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("period"), QStringLiteral("range"));
+    query.addQueryItem(QStringLiteral("from"), box);
+    query.addQueryItem(QStringLiteral("to"), box);
+    const auto read = readPageRequest(query, QDate(2026, 1, 15), Qt::Saturday, regional);
+    QCOMPARE(read.index(), 0u);
+    QCOMPARE(std::get<PageRequest>(read).from, day);
+    QCOMPARE(std::get<PageRequest>(read).to, day);
 }
 
 void TestWebLogic::languageFollowsChoiceThenBrowser_data()

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSslCertificate>
 #include <QTest>
 #include <tuple>
 
@@ -50,10 +52,14 @@ private slots:
     void runningStationsAreThoseTheCountersLeftRunning();
     void failedLoginsAreBoundedPerName();
     void headOfficeDownShowsNoDetail();
+    void cafeListIsReadAgainAfterAMinute();
+    void httpsMarksCookiesSecureAndServesNoPlainHttp();
     void browserSeesTheLedgers();
 
 private:
     HeadOfficeTarget targetFor(const QString& role, const QString& password);
+    // Runs sql as head office's administrator; the error text, empty when it went through.
+    QString runAsAdmin(const QString& sql);
     QByteArray login();
     test::HttpReply get(const QByteArray& target, const QByteArray& session,
                         const QByteArray& language = "en");
@@ -76,6 +82,26 @@ HeadOfficeTarget TestWebService::targetFor(const QString& role, const QString& p
         std::get<HeadOfficeTarget>(HeadOfficeTarget::parse(m_cluster.uri(role)));
     target.passwordFile = m_cluster.writeSecret(role + QStringLiteral(".pw"), password);
     return target;
+}
+
+QString TestWebService::runAsAdmin(const QString& sql)
+{
+    HeadOfficeTarget admin = std::get<HeadOfficeTarget>(
+        HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))));
+    admin.passwordFile = m_cluster.adminPasswordFile();
+    const QString name = QStringLiteral("test-admin");
+    QString error = admin.addConnection(name);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (error.isEmpty() && !db.open())
+            error = db.lastError().text();
+        QSqlQuery q(db);
+        if (error.isEmpty() && !q.exec(sql))
+            error = q.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
 }
 
 void TestWebService::initTestCase()
@@ -229,7 +255,8 @@ void TestWebService::requestTable_data()
     row("cookie after logging out", "GET", "/", none, "ended", 303, "Location: /login");
     row("logged in", "GET", "/", none, "valid", 200, "Stations running now");
     row("a café name with markup", "GET", "/?period=month", none, "valid", 200,
-        "<td dir=\"auto\">&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co</td>", "<script");
+        "<td dir=\"auto\" class=\"name\">&lt;script&gt;alert(1)&lt;/script&gt; &amp; Co</td>",
+        "<script");
     row("sql-looking café", "GET", "/?cafe=%27%20OR%201%3D1--", none, "valid", 400,
         "The request was refused.", "OR 1=1");
     row("sql-looking station is only a name", "GET",
@@ -332,9 +359,8 @@ void TestWebService::takingsEqualTheCountersLedgers()
     QCOMPARE(r.status, 200);
     const QString page = QString::fromUtf8(r.body);
     const auto cells = [&](const QString& first, const Takings& t) {
-        return QStringLiteral(
-                   "<td dir=\"auto\">%1</td><td class=\"n\">%2</td><td class=\"n\">%3</td>"
-                   "<td class=\"n\">%4</td>")
+        return QStringLiteral("<td dir=\"auto\" class=\"name\">%1</td><td class=\"n\">%2</td><td "
+                              "class=\"n\">%3</td><td class=\"n\">%4</td>")
             .arg(html(first))
             .arg(t.blocks)
             .arg(t.minutes)
@@ -352,8 +378,8 @@ void TestWebService::takingsEqualTheCountersLedgers()
                 QVERIFY2(page.contains(cells(c->cafe.name, t)), qPrintable(cells(c->cafe.name, t)));
         }
         if (!isShown)
-            QVERIFY(
-                !page.contains(QStringLiteral("<td dir=\"auto\">") + html(c->cafe.name) + u'<'));
+            QVERIFY(!page.contains(QStringLiteral("<td dir=\"auto\" class=\"name\">") +
+                                   html(c->cafe.name) + u'<'));
     }
     QVERIFY(all.blocks > 0);
     QVERIFY2(
@@ -376,8 +402,9 @@ void TestWebService::runningStationsAreThoseTheCountersLeftRunning()
     const auto row = [&](const QString& cafe, const QString& station, int slot, const QTime& since,
                          const QTime& until) {
         return QStringLiteral(
-                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\">%2</td><td class=\"n\">%3</td>"
-                   "<td dir=\"auto\">16/01/2026 %4</td><td dir=\"auto\">16/01/2026 "
+                   "<tr><td dir=\"auto\">%1</td><td dir=\"auto\" class=\"name\">%2</td><td "
+                   "class=\"n\">%3</td><td dir=\"auto\">16/01/2026 %4</td><td "
+                   "dir=\"auto\">16/01/2026 "
                    "%5</td></tr>")
             .arg(html(cafe), station)
             .arg(slot)
@@ -435,6 +462,95 @@ void TestWebService::headOfficeDownShowsNoDetail()
     // Back up: the next page connects again.
     QCOMPARE(m_cluster.resume(), QString());
     QCOMPARE(get("/", session).status, 200);
+}
+
+// The cafés to choose from are kept a minute, then read again: a café that
+// starts shipping shows in the list within that minute, not never.
+void TestWebService::cafeListIsReadAgainAfterAMinute()
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray option = "<option value=\"" + id.toLatin1() + '"';
+    const auto removed = qScopeGuard([&] {
+        for (const char* table : {"bookings", "daily", "monthly", "yearly"})
+            runAsAdmin(QStringLiteral("DELETE FROM quendrix.%1 WHERE cafe_id = '%2'")
+                           .arg(QLatin1String(table), id));
+    });
+    const QByteArray session = login();
+    const test::HttpReply before = get("/", session);
+    QCOMPARE(before.status, 200);
+    QVERIFY(before.body.contains("<option value=\"" +
+                                 m_b->cafe.id.toString(QUuid::WithoutBraces).toLatin1() + '"'));
+    QVERIFY(!before.body.contains(option));
+    QCOMPARE(runAsAdmin(QStringLiteral("INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, "
+                                       "local_date, minutes, kind, cost, station) VALUES "
+                                       "('%1', 1, 'Café Neuf', '%2', 30, 'games', 2, 'PC1')")
+                            .arg(id, kToday.toString(Qt::ISODate))),
+             QString());
+    m_clock.advanceSecs(59);
+    QVERIFY(!get("/", session).body.contains(option));
+    m_clock.advanceSecs(1);
+    const test::HttpReply after = get("/", session);
+    QCOMPARE(after.status, 200);
+    QVERIFY(after.body.contains(option + ">Café Neuf</option>"));
+}
+
+// Over TLS (a certificate of the test's own, made by openssl): the session
+// cookie is marked Secure, the pages are served, and plain HTTP on the same
+// port gets no answer.
+void TestWebService::httpsMarksCookiesSecureAndServesNoPlainHttp()
+{
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:localhost"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert});
+    QVERIFY(openssl.waitForFinished(30000));
+    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+    QFile certFile(cert);
+    QVERIFY(certFile.open(QIODevice::ReadOnly));
+    const QList<QSslCertificate> trusted = QSslCertificate::fromDevice(&certFile, QSsl::Pem);
+    QCOMPARE(trusted.size(), 1);
+
+    m_server.reset();
+    m_app.reset();
+    WebApp::Options options;
+    options.ownersFile = m_owners;
+    options.headOffice = targetFor(kOwnerRole, QStringLiteral("owner-pw"));
+    options.secureCookies = true; // as main sets it with a certificate
+    m_app = std::make_unique<WebApp>(m_clock, options, m_regional);
+    m_server = std::make_unique<WebServer>(*m_app);
+    QCOMPARE(m_server->useTls(cert, key), QString());
+    m_port = m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QVERIFY(m_port != 0);
+
+    const test::HttpReply in = test::httpRequest(m_port, "POST", "/login", {},
+                                                 "name=owner&password=" + kOwnerPassword, trusted);
+    QCOMPARE(in.status, 303);
+    const QList<QByteArray> cookies = in.headers("Set-Cookie");
+    QCOMPARE(cookies.size(), 1);
+    QVERIFY2(cookies[0].startsWith("quendrix_session=") && cookies[0].contains("; Secure") &&
+                 cookies[0].contains("; HttpOnly") && cookies[0].contains("SameSite=Strict"),
+             cookies[0].constData());
+    const QByteArray session = cookies[0].left(cookies[0].indexOf(';'));
+    const test::HttpReply page =
+        test::httpRequest(m_port, "GET", "/", {{"Cookie", session}}, {}, trusted);
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.body.contains(kPlainCafe.toUtf8()));
+    // Plain HTTP to the TLS port: no page, not even an error page.
+    for (const QByteArray& target : {QByteArray("/login"), QByteArray("/")}) {
+        const test::HttpReply plain =
+            test::httpRequest(m_port, "GET", target, {{"Cookie", session}});
+        QCOMPARE(plain.status, 0);
+        QVERIFY2(!plain.head.contains("HTTP/"), plain.head.constData());
+    }
 }
 
 // Headless Chromium logs in on a phone-sized window and reads what the

@@ -14,6 +14,7 @@
 #include "support/PostgresCluster.h"
 
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <memory>
 
@@ -97,17 +98,31 @@ struct HttpReply {
 };
 
 // One request on a connection of its own; the event loop runs while it
-// waits, so a service in this same thread answers it.
+// waits, so a service in this same thread answers it. With trusted
+// certificates, over TLS to a server whose certificate is one of them
+// (named localhost); no answer (status 0) when the handshake fails.
 inline HttpReply httpRequest(quint16 port, const QByteArray& method, const QByteArray& target,
                              const QList<QPair<QByteArray, QByteArray>>& headers = {},
-                             const QByteArray& body = {})
+                             const QByteArray& body = {},
+                             const QList<QSslCertificate>& trusted = {})
 {
     HttpReply reply;
-    QTcpSocket socket;
-    QSignalSpy connected(&socket, &QTcpSocket::connected);
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!connected.wait(10000))
-        return reply;
+    QSslSocket socket;
+    if (trusted.isEmpty()) {
+        QSignalSpy connected(&socket, &QTcpSocket::connected);
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (!connected.wait(10000))
+            return reply;
+    } else {
+        QSslConfiguration tls = socket.sslConfiguration();
+        tls.setCaCertificates(trusted);
+        socket.setSslConfiguration(tls);
+        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port,
+                                      QStringLiteral("localhost"));
+        if (!encrypted.wait(10000))
+            return reply;
+    }
     QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     for (const auto& [name, value] : headers)
         request += name + ": " + value + "\r\n";
