@@ -4,6 +4,8 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <algorithm>
 
 namespace quendrix::station {
@@ -73,6 +75,27 @@ void KioskSessions::countSessions(Counted counted)
                          [this](const LogindSessionEntry& s) { return s.uid == m_kiosk; })),
                      {});
          });
+}
+
+void KioskSessions::startDesktop(Done done)
+{
+    if (!m_bus.isConnected()) {
+        done(QStringLiteral("no system bus"));
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.systemd1"), QStringLiteral("/org/freedesktop/systemd1"),
+        QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("RestartUnit"));
+    message.setArguments({displayManagerUnit, QStringLiteral("replace")});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, 25000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [done = std::move(done)](QDBusPendingCallWatcher* w) {
+                         const QDBusPendingReply<> reply = *w;
+                         w->deleteLater();
+                         done(reply.isError() ? reply.error().name() + QStringLiteral(": ") +
+                                                    reply.error().message()
+                                              : QString());
+                     });
 }
 
 void KioskSessions::call(const QString& method, const QVariantList& args,

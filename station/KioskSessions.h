@@ -42,6 +42,11 @@ public:
     void endAccount(Done done);
     // How many sessions logind lists for the kiosk account.
     void countSessions(Counted counted);
+    // The display manager restarted through systemd, so that its automatic
+    // login of the kiosk account runs again.
+    void startDesktop(Done done);
+
+    static inline const QString displayManagerUnit = QStringLiteral("lightdm.service");
 
 private:
     void call(const QString& method, const QVariantList& args,

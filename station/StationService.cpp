@@ -124,6 +124,12 @@ void StationService::followLock(qint64 nowMs)
     // Locked means no customer session at all: the account ends whole.
     m_accountToEnd = m_wasLocked;
     endAccount();
+    // Opened: the customer's desktop at once, not at the next sweep.
+    if (!m_wasLocked) {
+        m_lastDesktopStartMs.reset();
+        m_lastSweepMs.reset();
+        sweep(nowMs);
+    }
 }
 
 // Tried again at each check until logind says done: a customer whose time
@@ -151,11 +157,12 @@ void StationService::endAccount()
 }
 
 // While locked, a kiosk session that got in anyway (started before the
-// service, or past it some other way) is ended too.
+// service, or past it some other way) is ended too. While open, no kiosk
+// session (just opened, or the last one ended from outside) starts the
+// customer's desktop.
 void StationService::sweep(qint64 nowMs)
 {
-    if (!locked() || m_accountToEnd || m_counting ||
-        (m_lastSweepMs && nowMs - *m_lastSweepMs < sweepMs))
+    if (m_accountToEnd || m_counting || (m_lastSweepMs && nowMs - *m_lastSweepMs < sweepMs))
         return;
     m_lastSweepMs = nowMs;
     m_counting = true;
@@ -168,11 +175,32 @@ void StationService::sweep(qint64 nowMs)
             return;
         }
         m_lastSweepError.clear();
+        if (count == 0 && !locked())
+            startDesktop(now());
         if (count == 0 || !locked())
             return;
         m_log(QStringLiteral("a kiosk session while locked: ending the account"));
         m_accountToEnd = true;
         endAccount();
+    });
+}
+
+// The display manager started again logs the customer in by itself (its
+// automatic login, which the PAM module now allows); the greeter alone never
+// tries again once a login was refused.
+void StationService::startDesktop(qint64 nowMs)
+{
+    if (m_lastDesktopStartMs && nowMs - *m_lastDesktopStartMs < desktopRetryMs)
+        return;
+    m_lastDesktopStartMs = nowMs;
+    m_sessions.startDesktop([this](const QString& error) {
+        if (error.isEmpty()) {
+            m_lastDesktopError.clear();
+            m_log(QStringLiteral("open: the customer's desktop started"));
+        } else if (error != m_lastDesktopError) {
+            m_lastDesktopError = error;
+            m_log(QStringLiteral("the customer's desktop not started: ") + error);
+        }
     });
 }
 

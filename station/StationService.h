@@ -26,8 +26,11 @@ class StationService : public QObject {
     Q_OBJECT
 public:
     static constexpr int checkMs = 250;
-    // While locked, how often logind is asked for sessions of the kiosk's.
+    // How often logind is asked for sessions of the kiosk's.
     static constexpr qint64 sweepMs = 1000;
+    // Open with no kiosk session: the display manager is started again at
+    // most this often (its automatic login takes a second or two).
+    static constexpr qint64 desktopRetryMs = 10000;
 
     struct Options {
         DrivePaths drive;
@@ -65,6 +68,7 @@ private:
     void followLock(qint64 nowMs);
     void endAccount();
     void sweep(qint64 nowMs);
+    void startDesktop(qint64 nowMs);
 
     Log m_log;
     QElapsedTimer m_clock;
@@ -85,6 +89,8 @@ private:
     bool m_counting = false;
     std::optional<qint64> m_lastSweepMs;
     QString m_lastSweepError;
+    std::optional<qint64> m_lastDesktopStartMs;
+    QString m_lastDesktopError;
 };
 
 } // namespace quendrix::station

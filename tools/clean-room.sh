@@ -10,9 +10,9 @@
 # a new copy and throws it away afterwards. Needs root (chroot, mounts).
 #
 # Settings (environment):
-#   CLEAN_ROOM_CACHE  where the base tarball and the downloaded .debs are kept
-#                     (default /var/tmp/quendrix-clean-room); the .debs only save downloads,
-#                     a package still has to be named by the project to be installed
+#   CLEAN_ROOM_CACHE  where the base tarball, the downloaded .debs and the real-stack test's
+#                     root are kept (default /var/tmp/quendrix-clean-room); the .debs only save
+#                     downloads, a package still has to be named by the project to be installed
 #   CLEAN_ROOM_IN     a folder shown read-only at /in inside (packages to install, say)
 #   CLEAN_ROOM_OUT    a folder shown writable at /out inside (to take packages out, say)
 #   CLEAN_ROOM_KEEP   1: leave the root in place for a look afterwards (its path is printed)
@@ -78,6 +78,9 @@ mount -t tmpfs tmpfs "$root/dev/shm"
 mount -t tmpfs tmpfs "$root/run"
 mount -t tmpfs -o size=8g tmpfs "$root/tmp"
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+# The real-stack test's booted root, made once and kept like the base system.
+mkdir -p "$cache/realstack" "$root/var/tmp/quendrix-realstack"
+mount --bind "$cache/realstack" "$root/var/tmp/quendrix-realstack"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 if [ -n "${CLEAN_ROOM_IN:-}" ]; then
   mkdir -p "$root/in"

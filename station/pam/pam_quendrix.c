@@ -158,8 +158,10 @@ static void kioskUser(const char* config, char* out, size_t size)
             v[n - 1] = '\0';
             ++v;
         }
-        if (*v)
-            snprintf(out, size, "%s", v);
+        /* A name that does not fit is no account's (names are far shorter): ignored. */
+        const size_t len = strlen(v);
+        if (len > 0 && len < size)
+            memcpy(out, v, len + 1);
     }
     fclose(f);
 }
