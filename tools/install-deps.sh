@@ -24,14 +24,14 @@ set -euo pipefail
 # python3-selenium (the web test that logs in from a real browser), and
 # openssl (the same test's throwaway certificate for HTTPS); ./run does not
 # need them. bench/web/run.sh passes wrk as an extra.
-# mmdebstrap and systemd-container: the real-stack test makes a Debian 12 root
+# ./test adds mmdebstrap and systemd-container: the real-stack test makes a Debian 12 root
 # and boots it with systemd-nspawn (systemd as its PID 1, logind, LightDM).
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
           qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
           libsqlite3-dev libqt6sql6-psql fonts-noto-core
           libsmbclient-dev poppler-utils xvfb xauth xdotool samba iproute2 dbus-daemon
           dpkg-dev file desktop-file-utils procps libpam0g-dev libsystemd-dev
-          qt6-httpserver-dev qt6-websockets-dev libsodium-dev mmdebstrap systemd-container "$@")
+          qt6-httpserver-dev qt6-websockets-dev libsodium-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
