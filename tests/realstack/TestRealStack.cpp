@@ -18,8 +18,9 @@ namespace {
 enum class End { CounterCloses, CounterFallsSilent };
 
 // Generous bounds: the machine is shared and the container boots under load. The outcomes are
-// states waited for, never times.
-constexpr int stateBoundMs = 60000;
+// states waited for, never times. Longer than systemd's default stop time-out (90 s): once, under
+// load, LightDM hung while the service restarted it, and systemd ended it only at that time-out.
+constexpr int stateBoundMs = 120000;
 
 } // namespace
 
