@@ -7,6 +7,7 @@
 #include "ReportsWindow.h"
 #include "ServerTexts.h"
 #include "Shipper.h"
+#include "support/HeadOfficeCluster.h"
 #include "support/PostgresCluster.h"
 
 #include <QComboBox>
@@ -186,19 +187,7 @@ HeadOfficeTarget TestHeadOffice::targetFor(const QString& role, const QString& p
 
 QString TestHeadOffice::runAs(const QString& role, const QString& password, const QString& sql)
 {
-    const QString name = QStringLiteral("test-as-") + role;
-    QString error = targetFor(role, password).addConnection(name);
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (error.isEmpty() && !db.open())
-            error = db.lastError().text();
-        QSqlQuery q(db);
-        if (error.isEmpty() && !q.exec(sql))
-            error = q.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
+    return test::runSql(targetFor(role, password), QStringLiteral("test-as-") + role, sql);
 }
 
 QStringList TestHeadOffice::headOfficeTotals(const CafeIdentity& cafe)

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace quendrix::test {
 
@@ -28,6 +29,24 @@ inline QString startHeadOffice(PostgresCluster& cluster, const QString& connecti
     if (!db.open())
         return db.lastError().text();
     return headoffice::apply(db).error();
+}
+
+// Runs sql on a connection of its own, named connection, as target's role;
+// the error, or empty.
+inline QString runSql(const HeadOfficeTarget& target, const QString& connection, const QString& sql)
+{
+    QString error = target.addConnection(connection);
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (error.isEmpty() && !db.open())
+            error = db.lastError().text();
+        QSqlQuery q(db);
+        if (error.isEmpty() && !q.exec(sql))
+            error = q.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
 }
 
 } // namespace quendrix::test

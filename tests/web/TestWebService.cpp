@@ -3,6 +3,7 @@
 #include "ReportTable.h"
 #include "TakingsReport.h"
 #include "WebFixture.h"
+#include "support/HeadOfficeCluster.h"
 #include "support/ManualClock.h"
 
 #include <QFileInfo>
@@ -88,19 +89,7 @@ QString TestWebService::runAsAdmin(const QString& sql)
     HeadOfficeTarget admin =
         HeadOfficeTarget::parse(m_cluster.uri(QLatin1String(m_cluster.superuser))).value();
     admin.passwordFile = m_cluster.adminPasswordFile();
-    const QString name = QStringLiteral("test-admin");
-    QString error = admin.addConnection(name);
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (error.isEmpty() && !db.open())
-            error = db.lastError().text();
-        QSqlQuery q(db);
-        if (error.isEmpty() && !q.exec(sql))
-            error = q.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
+    return test::runSql(admin, QStringLiteral("test-admin"), sql);
 }
 
 void TestWebService::initTestCase()
