@@ -1,9 +1,10 @@
 #include "KioskLockdown.h"
 
+#include "KeptOriginals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,19 +12,10 @@
 namespace quendrix::setup {
 
 namespace {
-const QString origSuffix = QStringLiteral(".quendrix-orig");
-const QString madeSuffix = QStringLiteral(".quendrix-made");
-
 bool isLink(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-bool exists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // One name a line, as cron and at read them.
@@ -45,73 +37,20 @@ QString readAll(const QString& path, QByteArray* bytes)
     return {};
 }
 
-// Writes bytes in place of path with the given owner and mode, never leaving
-// it half written.
-QString save(const QString& path, const QByteArray& bytes, uid_t uid, gid_t gid, mode_t mode)
-{
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return QStringLiteral("%1: %2").arg(path, f.errorString());
-    const int fd = int(f.handle());
-    // Before the rename: at reads at.deny as its own group.
-    if ((::geteuid() == 0 && ::fchown(fd, uid, gid) != 0) || ::fchmod(fd, mode) != 0) {
-        f.cancelWriting();
-        return QStringLiteral("%1: cannot set its owner and mode").arg(path);
-    }
-    if (!f.commit())
-        return QStringLiteral("%1: %2").arg(path, f.errorString());
-    return {};
-}
-
+// The file keeps its owner, group and mode (at reads at.deny as its own
+// group); its original is kept once for undo.
 QString denyIn(const QString& path, const QString& user)
 {
-    for (const QString& p : {path, path + origSuffix, path + madeSuffix})
-        if (isLink(p))
-            return QStringLiteral("%1 is a symbolic link: remove it and run the set-up again")
-                .arg(p);
-    struct stat st {};
-    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    QByteArray bytes;
-    if (there) {
-        if (QString err = readAll(path, &bytes); !err.isEmpty())
-            return err;
-        if (names(bytes, user))
-            return {};
-    }
-    // What was there before the first change, once.
-    if (!exists(path + origSuffix) && !exists(path + madeSuffix)) {
-        const QString err =
-            there ? save(path + origSuffix, bytes, st.st_uid, st.st_gid, st.st_mode & 07777)
-                  : save(path + madeSuffix, {}, 0, 0, 0600);
-        if (!err.isEmpty())
-            return err;
-    }
-    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-        bytes += '\n';
-    bytes += user.toUtf8() + '\n';
-    return there ? save(path, bytes, st.st_uid, st.st_gid, st.st_mode & 07777)
-                 : save(path, bytes, 0, 0, 0644);
-}
-
-QString undoIn(const QString& path)
-{
-    for (const QString& p : {path, path + origSuffix, path + madeSuffix})
-        if (isLink(p))
-            return QStringLiteral("%1 is a symbolic link: remove it and run the set-up again")
-                .arg(p);
-    if (exists(path + origSuffix)) {
-        if (::rename(QFile::encodeName(path + origSuffix).constData(),
-                     QFile::encodeName(path).constData()) != 0)
-            return QStringLiteral("%1: cannot put back %2").arg(path, path + origSuffix);
+    Result<QByteArray> bytes = readSystemFile(path);
+    if (!bytes)
+        return bytes.error();
+    if (names(*bytes, user))
         return {};
-    }
-    if (exists(path + madeSuffix)) {
-        if (exists(path) && !QFile::remove(path))
-            return QStringLiteral("%1: cannot remove it").arg(path);
-        QFile::remove(path + madeSuffix);
-    }
-    return {};
+    QByteArray denied = std::move(bytes).value();
+    if (!denied.isEmpty() && !denied.endsWith('\n'))
+        denied += '\n';
+    denied += user.toUtf8() + '\n';
+    return writeKeepingOriginal(path, denied, 0644).error();
 }
 } // namespace
 
@@ -148,8 +87,8 @@ QString KioskLockdown::undo() const
 {
     const QDir etc(QDir(root).filePath(QStringLiteral("etc")));
     for (const char* file : {"cron.deny", "at.deny"})
-        if (QString err = undoIn(etc.filePath(QLatin1String(file))); !err.isEmpty())
-            return err;
+        if (const auto undone = putBackOriginal(etc.filePath(QLatin1String(file))); !undone)
+            return undone.error();
     return {};
 }
 
