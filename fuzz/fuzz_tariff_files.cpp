@@ -6,6 +6,7 @@
 
 #include "CardInputs.h"
 #include "CardPrices.h"
+#include "DecimalText.h"
 #include "FuzzSupport.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"

@@ -214,12 +214,12 @@ void TForm2::BitBtn1Click()
 {
     if (m_run.isRunning())
         return;
-    const auto checked = checkCardOrder(orderInputs());
-    if (const auto* refusal = std::get_if<CardInputRefusal>(&checked)) {
-        tell(*refusal);
+    const Result<CardOrder> checked = checkCardOrder(orderInputs());
+    if (!checked) {
+        tell(refusalOf(checked.error()));
         return;
     }
-    const CardOrder& order = std::get<CardOrder>(checked);
+    const CardOrder& order = *checked;
     showLastRow();
     setRunning(true);
     m_progress->setRange(0, order.count);
@@ -280,11 +280,8 @@ void TForm2::moveGridTo(int row)
 
 void TForm2::BitBtn2Click()
 {
-    const CardPrices::Result r = m_prices.save(m_edit2->text(), m_edit3->text());
-    if (r.refusal)
-        tell(*r.refusal);
-    else if (!r.fileError.isEmpty())
-        m_messages.error(this, r.fileError);
+    if (const Result<> saved = m_prices.save(m_edit2->text(), m_edit3->text()); !saved)
+        tell(refusalOf(saved.error()));
     else
         m_messages.say(this, savedText);
 }

@@ -1,32 +1,13 @@
 #include "CardInputs.h"
 
+#include "DecimalText.h"
 #include "PlatformTexts.h"
 #include "ServerTexts.h"
 #include "TariffRange.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 
 namespace quendrix {
-
-namespace {
-CardInputRefusal platform(const QString& text)
-{
-    return {text, true, false};
-}
-} // namespace
-
-std::optional<double> parseDecimal(const QString& text)
-{
-    QLocale locale; // the regional settings as they are now
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<int> parseInteger(const QString& text)
 {
@@ -53,34 +34,40 @@ QString firstCardCount()
     return QStringLiteral("10");
 }
 
-std::optional<CardInputRefusal> checkGamesPrice(const QString& text)
+CardInputRefusal refusalOf(const QString& reason)
+{
+    const bool countOut = reason == cardCountOutOfRangeText;
+    return {reason, !countOut && reason != inputErrorText, countOut};
+}
+
+Result<double> checkGamesPrice(const QString& text)
 {
     const std::optional<double> games = parseDecimal(text);
     if (!games)
-        return platform(notValidFloatText(text));
+        return fail(notValidFloatText(text));
     if (!gamesTariffInRange(*games))
-        return CardInputRefusal{inputErrorText, false, false};
-    return std::nullopt;
+        return fail(inputErrorText);
+    return *games;
 }
 
-std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& in)
+Result<CardOrder> checkCardOrder(const CardOrderInputs& in)
 {
-    if (auto refusal = checkGamesPrice(in.gamesPrice))
-        return *refusal;
-    const double games = *parseDecimal(in.gamesPrice);
+    const Result<double> games = checkGamesPrice(in.gamesPrice);
+    if (!games)
+        return Failure{games.error()};
     const std::optional<int> count = parseInteger(in.count);
     if (!count)
-        return platform(notValidIntegerText(in.count));
+        return fail(notValidIntegerText(in.count));
     if (!cardCountInRange(*count))
-        return CardInputRefusal{cardCountOutOfRangeText, false, true};
+        return fail(cardCountOutOfRangeText);
     if (!in.tableOpen)
-        return platform(closedDatasetText);
-    CardOrder order{{in.category, in.kind, games}, *count};
+        return fail(closedDatasetText);
+    CardOrder order{{in.category, in.kind, *games}, *count};
     if (in.kind == CardKind::Internet) {
         // Checked before the first card, so a bad price leaves no card half made.
         const std::optional<double> internet = parseDecimal(in.internetPrice);
         if (!internet)
-            return platform(notValidFloatText(in.internetPrice));
+            return fail(notValidFloatText(in.internetPrice));
         order.spec.pricePerMinute = *internet;
     }
     return order;

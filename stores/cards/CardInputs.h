@@ -1,16 +1,13 @@
 #pragma once
 
 #include "CardTypes.h"
+#include "Result.h"
 
 #include <QString>
 #include <optional>
-#include <variant>
 
 namespace quendrix {
 
-// A decimal number as the regional settings write it (their decimal
-// separator, no thousands separators); nothing for any other text.
-std::optional<double> parseDecimal(const QString& text);
 // A whole number that fits 32 bits; nothing for any other text.
 std::optional<int> parseInteger(const QString& text);
 
@@ -37,7 +34,10 @@ struct CardOrder {
     int count = 0;
 };
 
-// Why inputs are refused, as the operator is told.
+// How the card window tells the reason a step failed: the program's own
+// sentences (a price or a count out of range) in a message box, anything else
+// (a text that is no number, a closed table, a file) in the application's
+// default error box.
 struct CardInputRefusal {
     QString text;
     // The application's default error box; else a sentence of the system's own.
@@ -45,14 +45,15 @@ struct CardInputRefusal {
     // The count box goes back to its first value.
     bool resetCount = false;
 };
+CardInputRefusal refusalOf(const QString& reason);
 
 // The games price of new cards and of a save: a decimal number from 0 to 10.
-std::optional<CardInputRefusal> checkGamesPrice(const QString& text);
+Result<double> checkGamesPrice(const QString& text);
 
 // The create button's checks in their order: the games price (a number, 0 to
 // 10), the count (a number, 1 to 1000), an open table, and, for internet
 // cards, the internet price; the first that fails is the one told.
-std::variant<CardOrder, CardInputRefusal> checkCardOrder(const CardOrderInputs& inputs);
+Result<CardOrder> checkCardOrder(const CardOrderInputs& inputs);
 
 // What the count box holds when the program starts and after a refused count.
 QString firstCardCount();

@@ -10,15 +10,17 @@ CardPrices::CardPrices(DrivePaths drive)
 {
 }
 
-CardPrices::Result CardPrices::save(const QString& gamesPrice, const QString& internetPrice)
+Result<> CardPrices::save(const QString& gamesPrice, const QString& internetPrice)
 {
-    if (auto refusal = checkGamesPrice(gamesPrice))
-        return {std::move(refusal), {}};
+    if (const Result<double> games = checkGamesPrice(gamesPrice); !games)
+        return Failure{games.error()};
     m_buffer.put(0, gamesPrice);
     m_buffer.put(1, internetPrice);
     const IoResult r =
         saveLocalFile(m_drive.toLocal(win::cardTariffFile), win::cardTariffFile, m_buffer.bytes());
-    return {std::nullopt, r.ok() ? QString() : r.error};
+    if (!r.ok())
+        return fail(r.error);
+    return {};
 }
 
 } // namespace quendrix

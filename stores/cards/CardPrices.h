@@ -4,8 +4,6 @@
 #include "LineBuffer.h"
 #include "Paths.h"
 
-#include <optional>
-
 namespace quendrix {
 
 // The card tariff file: the games price, CR LF, the internet price, each as
@@ -13,17 +11,13 @@ namespace quendrix {
 // never loaded, so every save leaves exactly those two lines.
 class CardPrices {
 public:
-    struct Result {
-        std::optional<CardInputRefusal> refusal; // the games price, refused
-        QString fileError;                       // the file could not be written
-        bool saved() const { return !refusal && fileError.isEmpty(); }
-    };
-
     explicit CardPrices(DrivePaths drive);
 
     // Checks the games price (the internet price is saved as typed) and
     // replaces the file atomically: a failed save leaves the old file whole.
-    Result save(const QString& gamesPrice, const QString& internetPrice);
+    // Fails with the price's refusal or the file's error (refusalOf() tells
+    // which box shows it).
+    Result<> save(const QString& gamesPrice, const QString& internetPrice);
 
 private:
     DrivePaths m_drive;

@@ -1,9 +1,9 @@
 #include "RegionalSettings.h"
 
+#include "DecimalText.h"
+
 #include <QDate>
 #include <QTime>
-#include <charconv>
-#include <cmath>
 
 namespace quendrix {
 
@@ -111,25 +111,7 @@ QString RegionalSettings::longTime(const QTime& time) const
 
 std::optional<long double> RegionalSettings::toNumber(const QString& text) const
 {
-    QLocale loc = locale();
-    loc.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = loc.toDouble(text, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    // Read the same text again in extended precision, so a product formed
-    // with it is as exact as the hardware allows.
-    QString plain = text.trimmed();
-    plain.replace(loc.decimalPoint(), QStringLiteral("."));
-    plain.replace(loc.negativeSign(), QStringLiteral("-"));
-    if (plain.startsWith(loc.positiveSign()))
-        plain.remove(0, loc.positiveSign().size());
-    const std::string ascii = plain.toStdString();
-    long double precise = 0;
-    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), precise);
-    if (ec == std::errc() && end == ascii.data() + ascii.size())
-        return precise;
-    return value; // digits of another script: the double reading stands
+    return parseDecimalPrecise(text, locale());
 }
 
 QString RegionalSettings::numberText(double value) const

@@ -1,4 +1,4 @@
-#include "CardInputs.h"
+#include "DecimalText.h"
 #include "RegionalSettings.h"
 
 #include <QLocale>
