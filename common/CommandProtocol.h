@@ -41,6 +41,10 @@ inline constexpr int maxBlockMinutes = 32767;
 inline constexpr int freshLineCount = 8;
 QByteArray freshFile();
 
+// What a station's connection marker (win::markerFile, beside the command
+// file) holds while the station is there: every writer writes these bytes.
+inline const QByteArray markerBytes = QByteArrayLiteral("1\r\n");
+
 // The updates the server makes, each written as one load, put and save.
 inline QList<LinePut> openStation()
 {

@@ -96,11 +96,6 @@ bool installLanguage(QCoreApplication& app, const QString& language, bool qtText
     return found;
 }
 
-QString uiLanguage()
-{
-    return current;
-}
-
 QLocale uiLocale()
 {
     return QLocale(current);

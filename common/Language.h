@@ -30,9 +30,8 @@ QString chooseLanguage(const QString& option, const QProcessEnvironment& env);
 // qtTexts false leaves Qt's own texts in English.
 bool installLanguage(QCoreApplication& app, const QString& language, bool qtTexts = true);
 
-// The language last installed, and the locale shown dates and numbers follow.
-// Stored dates and numbers keep their own formats (RegionalSettings).
-QString uiLanguage();
+// The locale of the language last installed, which shown dates and numbers
+// follow. Stored dates and numbers keep their own formats (RegionalSettings).
 QLocale uiLocale();
 
 } // namespace quendrix

@@ -17,7 +17,7 @@ const fuzz::ScratchFolder& scratch()
     return folder;
 }
 
-std::optional<SmbCredentials> loadBytes(const QByteArray& bytes, QString* error)
+Result<SmbCredentials> loadBytes(const QByteArray& bytes)
 {
     const QString path = scratch().filePath(QStringLiteral("credentials"));
     QFile file(path);
@@ -25,7 +25,7 @@ std::optional<SmbCredentials> loadBytes(const QByteArray& bytes, QString* error)
     FUZZ_CHECK(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     FUZZ_CHECK(file.write(bytes) == bytes.size());
     file.close();
-    return SmbCredentials::load(path, error);
+    return SmbCredentials::load(path);
 }
 
 } // namespace
@@ -33,8 +33,8 @@ std::optional<SmbCredentials> loadBytes(const QByteArray& bytes, QString* error)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString error;
-    const std::optional<SmbCredentials> c = loadBytes(bytes, &error);
+    const Result<SmbCredentials> c = loadBytes(bytes);
+    const QString& error = c.error();
     if (!c) {
         // Refused only for want of a user, and the reason names no value of the file.
         FUZZ_CHECK(error.endsWith(QLatin1String("it holds no username= line")));
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* brk : {"\n", "\r\n"}) {
         const QByteArray again = "username=" + c->user + brk + "password=" + c->password + brk +
                                  "domain=" + c->domain + brk;
-        const std::optional<SmbCredentials> c2 = loadBytes(again, nullptr);
+        const Result<SmbCredentials> c2 = loadBytes(again);
         FUZZ_CHECK(c2 && c2->user == c->user && c2->password == c->password &&
                    c2->domain == c->domain);
     }

@@ -28,29 +28,30 @@ bool names(const QByteArray& bytes, const QString& user)
     return false;
 }
 
-QString readAll(const QString& path, QByteArray* bytes)
+Result<QByteArray> readAll(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: %2").arg(path, f.errorString());
-    *bytes = f.readAll();
-    return {};
+        return fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return f.readAll();
 }
 
 // The file keeps its owner, group and mode (at reads at.deny as its own
 // group); its original is kept once for undo.
-QString denyIn(const QString& path, const QString& user)
+Result<> denyIn(const QString& path, const QString& user)
 {
     Result<QByteArray> bytes = readSystemFile(path);
     if (!bytes)
-        return bytes.error();
+        return Failure{bytes.error()};
     if (names(*bytes, user))
         return {};
     QByteArray denied = std::move(bytes).value();
     if (!denied.isEmpty() && !denied.endsWith('\n'))
         denied += '\n';
     denied += user.toUtf8() + '\n';
-    return writeKeepingOriginal(path, denied, 0644).error();
+    if (const Result<bool> written = writeKeepingOriginal(path, denied, 0644); !written)
+        return Failure{written.error()};
+    return {};
 }
 } // namespace
 
@@ -78,8 +79,8 @@ QString KioskLockdown::apply() const
         return err;
     const QDir etc(QDir(root).filePath(QStringLiteral("etc")));
     for (const char* file : {"cron.deny", "at.deny"})
-        if (QString err = denyIn(etc.filePath(QLatin1String(file)), kioskUser); !err.isEmpty())
-            return err;
+        if (const Result<> denied = denyIn(etc.filePath(QLatin1String(file)), kioskUser); !denied)
+            return denied.error();
     return {};
 }
 
@@ -96,16 +97,18 @@ QList<KioskLockdown::State> KioskLockdown::states() const
 {
     const QDir etc(QDir(root).filePath(QStringLiteral("etc")));
     auto lists = [&](const QString& path, const QString& what) {
-        QByteArray bytes;
-        return !isLink(path) && readAll(path, &bytes).isEmpty() && names(bytes, what);
+        if (isLink(path))
+            return false;
+        const Result<QByteArray> bytes = readAll(path);
+        return bytes && names(*bytes, what);
     };
     const QString cronDeny = etc.filePath(QStringLiteral("cron.deny"));
     const QString atDeny = etc.filePath(QStringLiteral("at.deny"));
     const QString cronAllow = etc.filePath(QStringLiteral("cron.allow"));
     const QString atAllow = etc.filePath(QStringLiteral("at.allow"));
     const QString account = etc.filePath(QStringLiteral("pam.d/common-account"));
-    QByteArray pam;
-    const bool pamOk = readAll(account, &pam).isEmpty() && callsStationModule(pam);
+    const Result<QByteArray> pam = readAll(account);
+    const bool pamOk = pam && callsStationModule(*pam);
     return {{Item::CronDenied, lists(cronDeny, kioskUser), cronDeny},
             {Item::AtDenied, lists(atDeny, kioskUser), atDeny},
             {Item::CronNotAllowed, !lists(cronAllow, kioskUser), cronAllow},

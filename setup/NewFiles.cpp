@@ -56,9 +56,8 @@ bool linkAtTopTrusted(const QString& top)
 // Opens the folder names lead to from top, one name at a time and none
 // through a link (top itself only through a trusted one), making the missing
 // ones when make is set, and calls visit on each (top included) as it goes.
-// Not open: error holds why.
-Descriptor openFolderBelow(const QString& top, const QStringList& names, bool make, QString* error,
-                           const FolderVisit& visit = {})
+Result<Descriptor> openFolderBelow(const QString& top, const QStringList& names, bool make,
+                                   const FolderVisit& visit = {})
 {
     const int noLink = linkAtTopTrusted(top) ? 0 : O_NOFOLLOW;
     Descriptor folder{
@@ -66,42 +65,35 @@ Descriptor openFolderBelow(const QString& top, const QStringList& names, bool ma
     if (!folder.isOpen()) {
         // O_DIRECTORY with O_NOFOLLOW meets a link as "not a directory".
         const bool link = (errno == ELOOP || errno == ENOTDIR) && QFileInfo(top).isSymLink();
-        *error = link ? symbolicLinkText(top)
-                      : systemError(QCoreApplication::translate("Setup", "Cannot read"), top);
-        return folder;
+        return fail(link ? symbolicLinkText(top)
+                         : systemError(QCoreApplication::translate("Setup", "Cannot read"), top));
     }
     QString at = QDir::cleanPath(top);
     if (visit) {
-        if (QString err = visit(folder.fd(), at); !err.isEmpty()) {
-            *error = err;
-            return Descriptor{};
-        }
+        if (Result<> visited = visit(folder.fd(), at); !visited)
+            return Failure{visited.error()};
     }
     for (const QString& name : names) {
         at += u'/' + name;
         const QByteArray local = QFile::encodeName(name);
-        if (make && ::mkdirat(folder.fd(), local.constData(), 0777) != 0 && errno != EEXIST) {
-            *error = cannotCreateFolderText.arg(at);
-            return Descriptor{};
-        }
+        if (make && ::mkdirat(folder.fd(), local.constData(), 0777) != 0 && errno != EEXIST)
+            return fail(cannotCreateFolderText.arg(at));
         Descriptor next{::openat(folder.fd(), local.constData(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
         if (!next.isOpen()) {
-            *error = isSymbolicLink(folder.fd(), local)
-                         ? symbolicLinkText(at)
-                         : systemError(
-                               QCoreApplication::translate("Setup", "Cannot open the folder"), at);
-            return next;
+            return fail(
+                isSymbolicLink(folder.fd(), local)
+                    ? symbolicLinkText(at)
+                    : systemError(QCoreApplication::translate("Setup", "Cannot open the folder"),
+                                  at));
         }
         folder = std::move(next);
         if (visit) {
-            if (QString err = visit(folder.fd(), at); !err.isEmpty()) {
-                *error = err;
-                return Descriptor{};
-            }
+            if (Result<> visited = visit(folder.fd(), at); !visited)
+                return Failure{visited.error()};
         }
     }
-    return folder;
+    return Result<Descriptor>(std::move(folder));
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -118,51 +110,56 @@ bool writeAll(int fd, const QByteArray& bytes)
 }
 } // namespace
 
-QString makeFoldersBelow(const QString& top, const QString& path)
+Result<> makeFoldersBelow(const QString& top, const QString& path)
 {
     const auto names = namesBelow(top, path);
     if (!names)
-        return notBelowText(top, path);
+        return fail(notBelowText(top, path));
     // Top is the folder the set-up was given: made as named, links and all.
     if (!QDir().mkpath(top))
-        return cannotCreateFolderText.arg(top);
-    QString error;
-    return openFolderBelow(top, *names, true, &error).isOpen() ? QString() : error;
+        return fail(cannotCreateFolderText.arg(top));
+    if (const Result<Descriptor> opened = openFolderBelow(top, *names, true); !opened)
+        return Failure{opened.error()};
+    return {};
 }
 
-QString visitFoldersDown(const QString& top, const QString& path, const FolderVisit& visit)
+Result<> visitFoldersDown(const QString& top, const QString& path, const FolderVisit& visit)
 {
     const auto names = namesBelow(top, path);
     if (!names)
-        return notBelowText(top, path);
-    QString error;
-    return openFolderBelow(top, *names, false, &error, visit).isOpen() ? QString() : error;
+        return fail(notBelowText(top, path));
+    if (const Result<Descriptor> opened = openFolderBelow(top, *names, false, visit); !opened)
+        return Failure{opened.error()};
+    return {};
 }
 
-QString writeNewFile(const QString& top, const QString& path, const QByteArray& bytes)
+Result<> writeNewFile(const QString& top, const QString& path, const QByteArray& bytes)
 {
     auto names = namesBelow(top, path);
     if (!names || names->isEmpty())
-        return notBelowText(top, path);
+        return fail(notBelowText(top, path));
     const QByteArray name = QFile::encodeName(names->takeLast());
-    QString error;
-    const Descriptor folder = openFolderBelow(top, *names, false, &error);
-    if (!folder.isOpen())
-        return error;
+    const Result<Descriptor> opened = openFolderBelow(top, *names, false);
+    if (!opened)
+        return Failure{opened.error()};
+    const Descriptor& folder = *opened;
     // O_EXCL never follows a link, dangling or not: whatever holds the name
     // already is kept, and only a link is an error.
     Descriptor file{::openat(folder.fd(), name.constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
     if (!file.isOpen()) {
         if (errno != EEXIST)
-            return systemError(QCoreApplication::translate("Setup", "Cannot create"), path);
-        return isSymbolicLink(folder.fd(), name) ? symbolicLinkText(path) : QString();
+            return fail(systemError(QCoreApplication::translate("Setup", "Cannot create"), path));
+        if (isSymbolicLink(folder.fd(), name))
+            return fail(symbolicLinkText(path));
+        return {};
     }
     if (!writeAll(file.fd(), bytes) || !file.close()) {
-        error = systemError(QCoreApplication::translate("Setup", "Cannot write"), path);
+        const QString error =
+            systemError(QCoreApplication::translate("Setup", "Cannot write"), path);
         // A short file would be kept as it is by the next run.
         ::unlinkat(folder.fd(), name.constData(), 0);
-        return error;
+        return fail(error);
     }
     return {};
 }

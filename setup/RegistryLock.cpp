@@ -34,10 +34,8 @@ QString RegistryLock::lockPathFor(const QString& registryPath)
     return registryPath + QStringLiteral(".lock");
 }
 
-bool RegistryLock::acquire()
+IoResult RegistryLock::acquire()
 {
-    m_error.clear();
-    m_denied = false;
     const qint64 start = m_clock.steadyMs();
     QByteArray seen;
     qint64 seenSince = -1;
@@ -46,13 +44,10 @@ bool RegistryLock::acquire()
         const IoResult created = m_share.createExclusive(m_path, m_token, &taken);
         if (created.ok()) {
             m_held = true;
-            return true;
+            return created;
         }
-        if (!taken) {
-            m_error = created.error;
-            m_denied = created.denied;
-            return false;
-        }
+        if (!taken)
+            return created;
         // Someone holds it. A live holder finishes within moments and the next
         // one writes a new token; content that never moves is a dead holder's.
         const IoResult held = m_share.read(m_path);
@@ -61,7 +56,7 @@ bool RegistryLock::acquire()
             // Our own, from an earlier try that found it set aside for a
             // moment by a station checking it: only we write our token.
             m_held = true;
-            return true;
+            return IoResult::success();
         }
         if (held.ok()) {
             if (seenSince < 0 || held.data != seen) {
@@ -74,9 +69,8 @@ bool RegistryLock::acquire()
             }
         }
         if (now - start >= m_timing.waitMs) {
-            m_error = QStringLiteral("The station registry stayed locked: ") +
-                      QString::fromUtf8(seen).trimmed();
-            return false;
+            return IoResult::failure(QStringLiteral("The station registry stayed locked: ") +
+                                     QString::fromUtf8(seen).trimmed());
         }
         const int jitter =
             m_timing.retryMs > 0 ? QRandomGenerator::global()->bounded(m_timing.retryMs + 1) : 0;

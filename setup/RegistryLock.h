@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IoResult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,17 +38,15 @@ public:
     static QString lockPathFor(const QString& registryPath);
 
     // Waits, within the timing's bound, until the lock is ours (again, after a
-    // check found it gone). On false, error() tells why and nothing was changed.
-    bool acquire();
+    // check found it gone). Not ok: nothing was changed, and the result says
+    // why (denied when the server refused the account in use).
+    IoResult acquire();
     // True while the lock file still carries our token: nobody has taken it for
     // stale in the meantime. Checked right before the save.
     bool stillHeld();
     // Removes the lock file if it is still ours.
     void release();
 
-    const QString& error() const { return m_error; }
-    // The server refused the account in use (IoResult::denied).
-    bool denied() const { return m_denied; }
     const QByteArray& token() const { return m_token; }
 
 private:
@@ -61,8 +61,6 @@ private:
     Clock& m_clock;
     LockTiming m_timing;
     bool m_held = false;
-    QString m_error;
-    bool m_denied = false;
 };
 
 } // namespace quendrix::picker

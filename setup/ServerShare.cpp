@@ -24,43 +24,41 @@ struct Ids {
     gid_t group = 0;
 };
 
-std::optional<Ids> ids(const ServerShare& s, QString* error)
+Result<Ids> ids(const ServerShare& s)
 {
     const auto server = findUser(s.serverUser);
     if (!server) {
-        *error = QCoreApplication::translate(
-                     "Setup", "No user \"%1\" on this computer (the account the server runs as)")
-                     .arg(s.serverUser);
-        return std::nullopt;
+        return fail(QCoreApplication::translate(
+                        "Setup", "No user \"%1\" on this computer (the account the server runs as)")
+                        .arg(s.serverUser));
     }
-    const auto account = findShareAccount(s.account, s.group,
-                                          QCoreApplication::translate("Setup", "stations'"), error);
+    const Result<ShareAccount> account =
+        findShareAccount(s.account, s.group, QCoreApplication::translate("Setup", "stations'"));
     if (!account)
-        return std::nullopt;
+        return Failure{account.error()};
     const Ids out{*server, account->uid, account->group};
     if (out.account == 0 || out.account == out.server.uid) {
-        *error = QCoreApplication::translate(
+        return fail(QCoreApplication::translate(
             "Setup", "The stations' account must be neither root nor the account the "
-                     "server runs as: it would own the whole tree");
-        return std::nullopt;
+                     "server runs as: it would own the whole tree"));
     }
     return out;
 }
 
 // Every folder and file under the tables' folder, the tables' own journal
 // files included, the server user's alone.
-QString closeData(const QString& data, const Account& server)
+Result<> closeData(const QString& data, const Account& server)
 {
-    if (QString err = setOwnerAndMode(data, server.uid, server.gid, 0700); !err.isEmpty())
-        return err;
+    if (Result<> closed = setOwnerAndMode(data, server.uid, server.gid, 0700); !closed)
+        return closed;
     QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const bool folder = it.fileInfo().isDir() && !it.fileInfo().isSymLink();
-        if (QString err = setOwnerAndMode(path, server.uid, server.gid, folder ? 0700 : 0600);
-            !err.isEmpty())
-            return err;
+        if (Result<> closed = setOwnerAndMode(path, server.uid, server.gid, folder ? 0700 : 0600);
+            !closed)
+            return closed;
     }
     return {};
 }
@@ -68,16 +66,17 @@ QString closeData(const QString& data, const Account& server)
 
 QString ServerShare::check() const
 {
-    if (QString err = checkShareDriveC(driveC, QCoreApplication::translate("Setup", "counter's"));
-        !err.isEmpty())
-        return err;
+    if (Result<> driveOk =
+            checkShareDriveC(driveC, QCoreApplication::translate("Setup", "counter's"));
+        !driveOk)
+        return driveOk.error();
     if (account.isEmpty())
         return QCoreApplication::translate("Setup", "No account for the stations (--account NAME)");
     if (serverUser.isEmpty())
         return QCoreApplication::translate("Setup",
                                            "No server user: the account QuendrixServer runs as "
                                            "(--server-user NAME)");
-    return checkAccountNames({account, serverUser, group});
+    return checkAccountNames({account, serverUser, group}).error();
 }
 
 QString ServerShare::section() const
@@ -99,39 +98,37 @@ QString ServerShare::apply() const
 {
     if (QString err = check(); !err.isEmpty())
         return err;
-    QString error;
-    const auto id = ids(*this, &error);
+    const Result<Ids> id = ids(*this);
     if (!id)
-        return error;
-    if (QString err = createServerTree(driveC); !err.isEmpty())
-        return err;
+        return id.error();
+    if (Result<> tree = createServerTree(driveC); !tree)
+        return tree.error();
     const DrivePaths drive(driveC);
     const QString server = drive.toLocal(win::serverFolder);
     const QString command = server + QStringLiteral("/commandServer");
     const QString registry = drive.toLocal(win::serverFolder + u'\\' + win::registryRelative);
-    if (QString err = closeFoldersAbove(server, driveC); !err.isEmpty())
-        return err;
+    if (Result<> closed = closeFoldersAbove(server, driveC); !closed)
+        return closed.error();
     const Account& s = id->server;
-    if (QString err = setOwnerAndMode(server, s.uid, s.gid, 0751); !err.isEmpty())
-        return err;
-    if (QString err = setOwnerAndMode(command, s.uid, id->group, 01770); !err.isEmpty())
-        return err;
-    if (QString err = setOwnerAndMode(registry, s.uid, id->group, 0660); !err.isEmpty())
-        return err;
+    if (Result<> set = setOwnerAndMode(server, s.uid, s.gid, 0751); !set)
+        return set.error();
+    if (Result<> set = setOwnerAndMode(command, s.uid, id->group, 01770); !set)
+        return set.error();
+    if (Result<> set = setOwnerAndMode(registry, s.uid, id->group, 0660); !set)
+        return set.error();
     for (const QString& f : serverFiles) {
-        if (QString err = setOwnerAndMode(command + u'/' + f, s.uid, s.gid, 0600, true);
-            !err.isEmpty())
-            return err;
+        if (Result<> set = setOwnerAndMode(command + u'/' + f, s.uid, s.gid, 0600, true); !set)
+            return set.error();
     }
     // A lock left from before, by whoever made it: the stations can break it.
     const QFileInfo registryFile(registry);
     for (const QString& lock : QDir(command).entryList(
              {registryFile.fileName() + QStringLiteral(".lock*")}, QDir::Files | QDir::Hidden)) {
-        if (QString err = setOwnerAndMode(command + u'/' + lock, id->account, id->group, 0660);
-            !err.isEmpty())
-            return err;
+        if (Result<> set = setOwnerAndMode(command + u'/' + lock, id->account, id->group, 0660);
+            !set)
+            return set.error();
     }
-    return closeData(server + QStringLiteral("/Data"), s);
+    return closeData(server + QStringLiteral("/Data"), s).error();
 }
 
 } // namespace quendrix::setup

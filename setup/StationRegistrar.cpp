@@ -65,8 +65,8 @@ bool StationRegistrar::extendRegistry(const QString& serverName)
     // for a moment; one that was ours it gives back. Finding the lock gone
     // at the check means nothing was saved yet: load and add again.
     for (int attempt = 1;; ++attempt) {
-        if (!lock.acquire())
-            return fail(lock.error(), lock.denied());
+        if (const IoResult held = lock.acquire(); !held.ok())
+            return fail(held);
         const IoResult loaded = m_share.read(registryPath);
         if (!loaded.ok())
             return fail(loaded);

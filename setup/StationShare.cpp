@@ -18,25 +18,23 @@ struct Ids {
     gid_t userGroup = 0;
 };
 
-std::optional<Ids> ids(const StationShare& s, QString* error)
+Result<Ids> ids(const StationShare& s)
 {
     const auto user = findUser(s.stationUser);
     if (!user) {
-        *error = QCoreApplication::translate("Setup",
-                                             "No user \"%1\" on this computer (the station user)")
-                     .arg(s.stationUser);
-        return std::nullopt;
+        return fail(QCoreApplication::translate(
+                        "Setup", "No user \"%1\" on this computer (the station user)")
+                        .arg(s.stationUser));
     }
-    const auto account = findShareAccount(s.account, s.group,
-                                          QCoreApplication::translate("Setup", "server's"), error);
+    const Result<ShareAccount> account =
+        findShareAccount(s.account, s.group, QCoreApplication::translate("Setup", "server's"));
     if (!account)
-        return std::nullopt;
+        return Failure{account.error()};
     const Ids out{user->uid, account->uid, account->group, user->gid};
     if (out.user == out.account) {
-        *error = QCoreApplication::translate(
+        return fail(QCoreApplication::translate(
             "Setup", "The station user and the server's account must differ: the "
-                     "owner of the command folder could change everything in it");
-        return std::nullopt;
+                     "owner of the command folder could change everything in it"));
     }
     return out;
 }
@@ -44,9 +42,10 @@ std::optional<Ids> ids(const StationShare& s, QString* error)
 
 QString StationShare::check() const
 {
-    if (QString err = checkShareDriveC(driveC, QCoreApplication::translate("Setup", "station's"));
-        !err.isEmpty())
-        return err;
+    if (Result<> driveOk =
+            checkShareDriveC(driveC, QCoreApplication::translate("Setup", "station's"));
+        !driveOk)
+        return driveOk.error();
     if (account.isEmpty())
         return QCoreApplication::translate(
             "Setup", "No account for the server (--account NAME, or the username of "
@@ -55,7 +54,7 @@ QString StationShare::check() const
         return QCoreApplication::translate(
             "Setup", "No station user: the account the service quendrix-stationd runs as "
                      "(--station-user quendrix-station)");
-    return checkAccountNames({account, stationUser, group});
+    return checkAccountNames({account, stationUser, group}).error();
 }
 
 QString StationShare::section() const
@@ -78,24 +77,23 @@ QString StationShare::apply() const
 {
     if (QString err = check(); !err.isEmpty())
         return err;
-    QString error;
-    const auto id = ids(*this, &error);
+    const Result<Ids> id = ids(*this);
     if (!id)
-        return error;
+        return id.error();
     const DrivePaths drive(driveC);
     const QString client = drive.toLocal(win::clientFolder);
     const QString command = drive.toLocal(win::commandFolder);
     const QString commandFile = drive.toLocal(win::commandFile);
     // The service's account owns the client folder and the command folder;
     // a link left in place of either, or of the command file, is refused.
-    if (QString err = makeFoldersBelow(driveC, command); !err.isEmpty())
-        return err;
-    if (QString err = writeNewFile(driveC, commandFile, command::freshFile()); !err.isEmpty())
-        return err;
+    if (Result<> made = makeFoldersBelow(driveC, command); !made)
+        return made.error();
+    if (Result<> made = writeNewFile(driveC, commandFile, command::freshFile()); !made)
+        return made.error();
     // The folders above the client folder: nobody but their owner writes
     // there, and the server's account passes through without seeing them.
-    if (QString err = closeFoldersAbove(client, driveC); !err.isEmpty())
-        return err;
+    if (Result<> closed = closeFoldersAbove(client, driveC); !closed)
+        return closed.error();
     const struct {
         QString path;
         uid_t owner;
@@ -110,9 +108,8 @@ QString StationShare::apply() const
         {drive.toLocal(win::markerFile), id->user, id->group, 0640, true},
     };
     for (const auto& e : entries) {
-        if (QString err = setOwnerAndMode(e.path, e.owner, e.group, e.mode, e.optional);
-            !err.isEmpty())
-            return err;
+        if (Result<> set = setOwnerAndMode(e.path, e.owner, e.group, e.mode, e.optional); !set)
+            return set.error();
     }
     return {};
 }

@@ -33,52 +33,50 @@ std::optional<gid_t> findGroup(const QString& name)
     return g->gr_gid;
 }
 
-std::optional<ShareAccount> findShareAccount(const QString& account, const QString& group,
-                                             const QString& whose, QString* error)
+Result<ShareAccount> findShareAccount(const QString& account, const QString& group,
+                                      const QString& whose)
 {
     const auto user = findUser(account);
     if (!user) {
-        *error = QCoreApplication::translate("Setup",
-                                             "No user \"%1\" on this computer: Samba maps the %2 "
-                                             "account to a user of the same name (adduser --system "
-                                             "--group %1, then smbpasswd -a %1)")
-                     .arg(account, whose);
-        return std::nullopt;
+        return fail(QCoreApplication::translate(
+                        "Setup", "No user \"%1\" on this computer: Samba maps the %2 "
+                                 "account to a user of the same name (adduser "
+                                 "--system --group %1, then smbpasswd -a %1)")
+                        .arg(account, whose));
     }
     ShareAccount out{user->uid, user->gid};
     if (!group.isEmpty()) {
         const auto g = findGroup(group);
-        if (!g) {
-            *error =
-                QCoreApplication::translate("Setup", "No group \"%1\" on this computer").arg(group);
-            return std::nullopt;
-        }
+        if (!g)
+            return fail(QCoreApplication::translate("Setup", "No group \"%1\" on this computer")
+                            .arg(group));
         out.group = *g;
     }
     return out;
 }
 
-QString checkShareDriveC(const QString& driveC, const QString& whose)
+Result<> checkShareDriveC(const QString& driveC, const QString& whose)
 {
     if (driveC.isEmpty() || !QDir::isAbsolutePath(driveC))
-        return QCoreApplication::translate(
-                   "Setup", "The %1 drive C folder must be given as an absolute path "
-                            "(--drive-c DIR)")
-            .arg(whose);
+        return fail(QCoreApplication::translate(
+                        "Setup", "The %1 drive C folder must be given as an absolute path "
+                                 "(--drive-c DIR)")
+                        .arg(whose));
     if (QDir::cleanPath(driveC) == QLatin1String("/"))
-        return QCoreApplication::translate(
-                   "Setup", "The %1 drive C must be a folder of its own (e.g. "
-                            "/var/lib/quendrix/C), never the root of the system: the share "
-                            "shows all of it")
-            .arg(whose);
+        return fail(QCoreApplication::translate(
+                        "Setup", "The %1 drive C must be a folder of its own (e.g. "
+                                 "/var/lib/quendrix/C), never the root of the system: the share "
+                                 "shows all of it")
+                        .arg(whose));
     return {};
 }
 
-QString checkAccountNames(std::initializer_list<QString> names)
+Result<> checkAccountNames(std::initializer_list<QString> names)
 {
     for (const QString& n : names) {
         if (!isAccountName(n))
-            return QCoreApplication::translate("Setup", "Not a user or group name: \"%1\"").arg(n);
+            return fail(
+                QCoreApplication::translate("Setup", "Not a user or group name: \"%1\"").arg(n));
     }
     return {};
 }
@@ -92,7 +90,7 @@ bool isAccountName(const QString& name)
     return true;
 }
 
-QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode, bool optional)
+Result<> setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mode, bool optional)
 {
     // Opened without following a link and changed through the descriptor:
     // the stations' account writes in commandServer, and a link it puts in
@@ -104,47 +102,49 @@ QString setOwnerAndMode(const QString& path, uid_t owner, gid_t group, mode_t mo
         if (optional && errno == ENOENT)
             return {};
         if (errno == ELOOP)
-            return symbolicLinkText(path);
-        return systemError(QCoreApplication::translate("Setup", "Cannot read"), path);
+            return fail(symbolicLinkText(path));
+        return fail(systemError(QCoreApplication::translate("Setup", "Cannot read"), path));
     }
     const Descriptor file{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return systemError(QCoreApplication::translate("Setup", "Cannot read"), path);
+        return fail(systemError(QCoreApplication::translate("Setup", "Cannot read"), path));
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return QCoreApplication::translate(
-                   "Setup", "\"%1\" is neither a file nor a folder; the share holds no other "
-                            "kind")
-            .arg(path);
+        return fail(QCoreApplication::translate(
+                        "Setup", "\"%1\" is neither a file nor a folder; the share holds no other "
+                                 "kind")
+                        .arg(path));
     // A second name of a file could be anywhere on the disk (a system file
     // linked in by the account): its owner and mode are not the share's to set.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1)
-        return QCoreApplication::translate(
-                   "Setup", "\"%1\" is one of several names of a file (a hard link); the "
-                            "share keeps files of one name only")
-            .arg(path);
+        return fail(QCoreApplication::translate(
+                        "Setup", "\"%1\" is one of several names of a file (a hard link); the "
+                                 "share keeps files of one name only")
+                        .arg(path));
     if ((st.st_uid != owner || st.st_gid != group) && ::fchown(fd, owner, group) != 0)
-        return systemError(QCoreApplication::translate("Setup", "Cannot give an owner to"), path);
+        return fail(
+            systemError(QCoreApplication::translate("Setup", "Cannot give an owner to"), path));
     // chmod after chown: a change of owner clears the set-group-id bit.
     if (::fchmod(fd, mode) != 0)
-        return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"), path);
+        return fail(
+            systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"), path));
     return {};
 }
 
-QString closeFoldersAbove(const QString& path, const QString& top)
+Result<> closeFoldersAbove(const QString& path, const QString& top)
 {
     // Walked down from top through open folders, never up through names: a
     // link another account swaps in on the way can never carry the change
     // to a folder of the system.
     return visitFoldersDown(
-        top, QFileInfo(QDir::cleanPath(path)).path(), [](int fd, const QString& at) -> QString {
+        top, QFileInfo(QDir::cleanPath(path)).path(), [](int fd, const QString& at) -> Result<> {
             struct stat st {};
             if (::fstat(fd, &st) != 0)
-                return systemError(QCoreApplication::translate("Setup", "Cannot read"), at);
+                return fail(systemError(QCoreApplication::translate("Setup", "Cannot read"), at));
             const mode_t mode = (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH | S_IROTH)) | S_IXOTH;
             if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0)
-                return systemError(QCoreApplication::translate("Setup", "Cannot set the mode of"),
-                                   at);
+                return fail(systemError(
+                    QCoreApplication::translate("Setup", "Cannot set the mode of"), at));
             return {};
         });
 }

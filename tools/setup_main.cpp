@@ -201,11 +201,9 @@ int stationShare(const quendrix::CommandLine& cli, const ShareOptions& o, const 
     share.group = cli.value(o.group);
     share.account = cli.value(o.account);
     if (share.account.isEmpty() && !cli.settings().smbCredentials.isEmpty()) {
-        QString why;
-        const auto credentials =
-            quendrix::SmbCredentials::load(cli.settings().smbCredentials, &why);
+        const auto credentials = quendrix::SmbCredentials::load(cli.settings().smbCredentials);
         if (!credentials) {
-            QTextStream(stderr) << why << '\n';
+            QTextStream(stderr) << credentials.error() << '\n';
             return 1;
         }
         share.account = QString::fromUtf8(credentials->user);
@@ -492,7 +490,8 @@ int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
                                 << '\n';
             const quendrix::DrivePaths drive(share.driveC);
             return quendrix::setup::makeFoldersBelow(share.driveC,
-                                                     drive.toLocal(quendrix::win::clientFolder));
+                                                     drive.toLocal(quendrix::win::clientFolder))
+                .error();
         };
     const std::shared_ptr<quendrix::Share> counter = quendrix::makeShare(cli.settings());
     quendrix::SystemClock clock;
@@ -527,7 +526,7 @@ int makeTrees(const quendrix::CommandLine& cli, const ShareOptions& o, const QSt
         if (driveC.isEmpty())
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'server' needs --drive-c DIR."));
-        error = quendrix::setup::createServerTree(driveC, names, cli.value(o.cafeName));
+        error = quendrix::setup::createServerTree(driveC, names, cli.value(o.cafeName)).error();
     } else if (names.isEmpty()) {
         return stationSetup(cli, o);
     } else {
@@ -542,9 +541,12 @@ int makeTrees(const quendrix::CommandLine& cli, const ShareOptions& o, const QSt
             return cli.refuse(
                 QCoreApplication::translate("Setup", "'station' needs --net-root DIR and a NAME."));
         for (const QString& name : names) {
-            error = quendrix::setup::createStationFolder(cli.settings().netRoot, name);
-            if (!error.isEmpty())
+            const quendrix::Result<> made =
+                quendrix::setup::createStationFolder(cli.settings().netRoot, name);
+            if (!made) {
+                error = made.error();
                 break;
+            }
         }
     }
     if (!error.isEmpty()) {

@@ -48,9 +48,15 @@ int main(int argc, char* argv[])
     settings.driveC = dir.filePath(QStringLiteral("c"));
     settings.netRoot = dir.filePath(QStringLiteral("net"));
     settings.stationTimeoutMs = 60000;
-    setup::createServerTree(settings.driveC, names);
+    // A bench stops at a tree it could not make, with the reason.
+    Result<> made = setup::createServerTree(settings.driveC, names);
     for (const QString& name : names)
-        setup::createStationFolder(settings.netRoot, name);
+        if (made)
+            made = setup::createStationFolder(settings.netRoot, name);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.error()));
+        return 1;
+    }
     const QString serverFolder = DrivePaths(settings.driveC).toLocal(win::serverFolder);
 
     auto share =

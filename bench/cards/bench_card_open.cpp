@@ -72,7 +72,10 @@ int main(int argc, char* argv[])
         net = dir.filePath(QStringLiteral("net"));
         for (int i = 1; i <= 12; ++i) {
             stations << QStringLiteral("PC%1").arg(i);
-            setup::createStationFolder(net, stations.last());
+            if (const Result<> made = setup::createStationFolder(net, stations.last()); !made) {
+                std::fprintf(stderr, "%s\n", qPrintable(made.error()));
+                return 1;
+            }
         }
         share = std::make_shared<LocalShare>(net);
         std::printf("over local folders (no harness), 12 stations\n");

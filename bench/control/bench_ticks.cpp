@@ -87,11 +87,17 @@ double percentile(std::vector<double> v, double p)
 Figures run(int seconds, bool oneHung)
 {
     QTemporaryDir dir;
-    for (int i = 0; i < defaultSlotCount; ++i)
-        setup::createStationFolder(dir.path(), QStringLiteral("PC%1").arg(i + 1));
+    for (int i = 0; i < defaultSlotCount; ++i) {
+        const Result<> made =
+            setup::createStationFolder(dir.path(), QStringLiteral("PC%1").arg(i + 1));
+        if (!made) {
+            std::fprintf(stderr, "%s\n", qPrintable(made.error()));
+            std::exit(1);
+        }
+    }
     if (oneHung) {
-        const QString command = setup::stationClientFolder(dir.path(), QStringLiteral("PC7")) +
-                                QStringLiteral("/command/command.inf");
+        const QString command =
+            setup::stationLocalPath(dir.path(), QStringLiteral("PC7"), win::commandFile);
         QFile::remove(command);
         if (::mkfifo(QFile::encodeName(command).constData(), 0600) != 0)
             qFatal("cannot make a pipe in PC7's command file's place");

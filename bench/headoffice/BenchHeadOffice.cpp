@@ -167,11 +167,11 @@ int main(int argc, char* argv[])
         for (;;) {
             QElapsedTimer step;
             step.start();
-            QString error;
-            const OutboxBatch batch = shipper.outbox().waiting(Shipper::defaultBatch, &error);
+            const Result<OutboxBatch> waiting = shipper.outbox().waiting(Shipper::defaultBatch);
             readMs += step.nsecsElapsed() / 1e6;
-            if (!error.isEmpty())
-                die(error);
+            if (!waiting)
+                die(waiting.error());
+            const OutboxBatch& batch = *waiting;
             if (batch.rows.isEmpty())
                 break;
             step.start();
@@ -179,9 +179,10 @@ int main(int argc, char* argv[])
                 die(sent.error());
             sendMs += step.nsecsElapsed() / 1e6;
             step.start();
-            if (error = shipper.outbox().markSent(batch.lastSeq(), QStringLiteral("now"));
-                !error.isEmpty())
-                die(error);
+            if (const Result<> marked =
+                    shipper.outbox().markSent(batch.lastSeq(), QStringLiteral("now"));
+                !marked)
+                die(marked.error());
             markMs += step.nsecsElapsed() / 1e6;
             sent += batch.rows.size();
         }

@@ -46,15 +46,14 @@ std::shared_ptr<Share> makeShare(const Settings& settings, int prestartWorkers)
     SmbShare::Options options;
     options.timeoutMs = settings.stationTimeoutMs;
     if (!settings.smbCredentials.isEmpty()) {
-        QString error;
-        auto credentials = SmbCredentials::load(settings.smbCredentials, &error);
+        Result<SmbCredentials> credentials = SmbCredentials::load(settings.smbCredentials);
         if (!credentials) {
             // Said once where the administrator looks, and again with every
             // failed access so the reason is never lost.
-            qWarning().noquote() << error;
-            return std::make_shared<RefusingShare>(error);
+            qWarning().noquote() << credentials.error();
+            return std::make_shared<RefusingShare>(credentials.error());
         }
-        options.credentials = std::move(*credentials);
+        options.credentials = std::move(credentials).value();
     }
     auto smb = std::make_shared<SmbShare>(std::move(options));
     if (prestartWorkers > 0)

@@ -14,28 +14,26 @@ QString refused(const QString& path, const QString& why)
 }
 } // namespace
 
-std::optional<SmbCredentials> SmbCredentials::load(const QString& path, QString* error)
+Result<SmbCredentials> SmbCredentials::load(const QString& path)
 {
-    auto fail = [&](const QString& why) -> std::optional<SmbCredentials> {
-        if (error)
-            *error = refused(path, why);
-        return std::nullopt;
+    auto refuse = [&](const QString& why) -> Result<SmbCredentials> {
+        return quendrix::fail(refused(path, why));
     };
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     if (::stat(local.constData(), &st) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
     if (!S_ISREG(st.st_mode))
-        return fail(QStringLiteral("it is not a regular file"));
+        return refuse(QStringLiteral("it is not a regular file"));
     // Same rule as ssh keys: nobody but the owner may read or change it.
     if ((st.st_mode & 077) != 0)
-        return fail(QStringLiteral("it can be read or changed by others than its owner; "
-                                   "allow its owner only (chmod 600)"));
+        return refuse(QStringLiteral("it can be read or changed by others than its owner; "
+                                     "allow its owner only (chmod 600)"));
     if (st.st_uid != ::geteuid())
-        return fail(QStringLiteral("it belongs to another user"));
+        return refuse(QStringLiteral("it belongs to another user"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return refuse(file.errorString());
     SmbCredentials c;
     bool sawUser = false;
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -58,7 +56,7 @@ std::optional<SmbCredentials> SmbCredentials::load(const QString& path, QString*
         }
     }
     if (!sawUser || c.user.isEmpty())
-        return fail(QStringLiteral("it holds no username= line"));
+        return refuse(QStringLiteral("it holds no username= line"));
     return c;
 }
 

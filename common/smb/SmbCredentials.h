@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace quendrix {
 
@@ -17,9 +18,9 @@ struct SmbCredentials {
 
     bool isGuest() const { return user.isEmpty(); }
 
-    // Loads path. On refusal returns nothing and sets error to a sentence the
-    // administrator can act on; the error never holds the password.
-    static std::optional<SmbCredentials> load(const QString& path, QString* error);
+    // Loads path. A refusal's reason is a sentence the administrator can act
+    // on; it never holds the password.
+    static Result<SmbCredentials> load(const QString& path);
 };
 
 } // namespace quendrix

@@ -35,10 +35,10 @@ bool FirstStart::ensureTree(QWidget* parent)
         return true;
     if (!m_messages.ask(parent, questionText(m_drive.toLocal(win::serverFolder))))
         return false;
-    const QString error = setup::createServerTree(m_drive.root());
-    if (error.isEmpty())
+    const Result<> made = setup::createServerTree(m_drive.root());
+    if (made)
         return true;
-    m_messages.error(parent, failureText(error));
+    m_messages.error(parent, failureText(made.error()));
     return false;
 }
 

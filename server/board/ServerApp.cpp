@@ -192,16 +192,16 @@ void ServerApp::startHeadOffice()
     const QString ledger = Ledger::localPath(drive);
     // A tree made before cafés had ids gets its id now, once.
     const auto cafe = CafeIdentity::ensure(CafeIdentity::pathBeside(ledger));
-    if (const QString* error = std::get_if<QString>(&cafe)) {
+    if (!cafe) {
         HeadOfficeStatus status;
         status.waiting = -1;
-        status.error = *error;
+        status.error = cafe.error();
         m_form1->showHeadOffice(status.line(), status.gist(), status.error);
         return;
     }
     m_headOfficeClock = std::make_unique<SystemClock>();
-    m_headOfficeLink = std::make_unique<HeadOfficeLink>(ledger, std::get<CafeIdentity>(cafe),
-                                                        *m_headOffice, *m_headOfficeClock);
+    m_headOfficeLink =
+        std::make_unique<HeadOfficeLink>(ledger, *cafe, *m_headOffice, *m_headOfficeClock);
     connect(m_headOfficeLink.get(), &HeadOfficeLink::statusChanged, this,
             [this](const HeadOfficeStatus& status) {
                 m_form1->showHeadOffice(status.line(), status.gist(), status.error);

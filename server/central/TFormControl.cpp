@@ -295,12 +295,12 @@ QString TFormControl::currentDay() const
 
 void TFormControl::refreshDays(const QString& day)
 {
-    QString error;
-    const QList<DayRow> days = m_ledger.days(&error);
-    if (!error.isEmpty()) {
-        m_messages.error(this, error);
+    const Result<QList<DayRow>> read = m_ledger.days();
+    if (!read) {
+        m_messages.error(this, read.error());
         return;
     }
+    const QList<DayRow>& days = *read;
     m_days->setDays(days);
     int row = days.isEmpty() ? -1 : 0;
     for (int i = 0; i < days.size(); ++i) {
@@ -324,14 +324,13 @@ void TFormControl::showDetails(int dayRow)
         m_details->clear();
         return;
     }
-    QString error;
-    const QList<DetailRow> details = m_ledger.details(m_days->value(dayRow, 0).toString(), &error);
-    if (!error.isEmpty()) {
+    const Result<QList<DetailRow>> details = m_ledger.details(m_days->value(dayRow, 0).toString());
+    if (!details) {
         m_details->clear();
-        m_messages.error(this, error);
+        m_messages.error(this, details.error());
         return;
     }
-    m_details->setDetails(details);
+    m_details->setDetails(*details);
 }
 
 void TFormControl::booked()

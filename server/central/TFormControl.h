@@ -65,7 +65,6 @@ public:
     // cannot be opened shows its error and leaves the grids empty.
     bool openTables();
     void closeTables();
-    bool tablesOpen() const { return m_tablesOpen; }
     // The day key of the day grid's current row; empty when there is none.
     QString currentDay() const;
 

@@ -361,12 +361,11 @@ void ReportsWindow::loadEvents()
     // The local days of the range, as instants.
     const QDateTime from(m_report.from, QTime(0, 0));
     const QDateTime to(m_report.to.addDays(1), QTime(0, 0));
-    QString error;
     bool cut = false;
-    QList<LedgerEvent> events = m_ledger.events(from, to, maxEvents, &cut, &error);
-    if (!error.isEmpty())
-        m_messages.error(this, error);
-    showEvents(std::move(events), cut, false);
+    Result<QList<LedgerEvent>> events = m_ledger.events(from, to, maxEvents, &cut);
+    if (!events)
+        m_messages.error(this, events.error());
+    showEvents(events ? std::move(events).value() : QList<LedgerEvent>{}, cut, false);
 }
 
 void ReportsWindow::showEvents(QList<LedgerEvent> events, bool cut, bool withCafe)

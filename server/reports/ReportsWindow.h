@@ -68,8 +68,6 @@ public:
     // Shows the choice of cafés: this café (the ledger, as without), all
     // cafés or one café, read at head office.
     void setHeadOffice(const HeadOfficeTarget& target);
-    // Whether a reading of head office is under way.
-    bool readingHeadOffice() const { return m_reading != nullptr; }
 
     const TakingsReport& report() const { return m_report; }
     // The table of a tab as it stands (the events as filtered).

@@ -2,6 +2,7 @@
 
 #include "IoResult.h"
 #include "PlatformTexts.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -148,7 +149,7 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
     const QString openMode = mode == Mode::ReadOnly ? QStringLiteral("ro") : QStringLiteral("rw");
     m_db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                          QStringLiteral("?mode=") + openMode);
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+    QString options = sqliteConnectOptions(busyTimeoutMs);
     if (mode == Mode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     m_db.setConnectOptions(options);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Paths.h"
+#include "SqliteFile.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,7 @@ struct CardListReader {
         QList<CardListRow> rows;
         QString error; // empty when the table was read
     };
-    static Result read(const DrivePaths& drive, int busyTimeoutMs = 2000);
+    static Result read(const DrivePaths& drive, int busyTimeoutMs = sqliteBusyTimeoutMs);
 };
 
 } // namespace quendrix

@@ -2,6 +2,7 @@
 
 #include "CardDatabase.h"
 #include "CardTypes.h"
+#include "SqliteFile.h"
 
 #include <QSqlQueryModel>
 #include <optional>
@@ -21,7 +22,7 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
 
-    explicit CardTable(DrivePaths drive, int busyTimeoutMs = 2000);
+    explicit CardTable(DrivePaths drive, int busyTimeoutMs = sqliteBusyTimeoutMs);
     ~CardTable();
 
     // Takes effect at the next open.

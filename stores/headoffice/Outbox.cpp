@@ -44,7 +44,7 @@ Outbox::~Outbox()
     }
 }
 
-QString Outbox::open()
+Result<> Outbox::open()
 {
     if (m_db.isOpen())
         return {};
@@ -56,18 +56,16 @@ QString Outbox::open()
         m_db.setConnectOptions(sqliteConnectOptions(m_busyTimeoutMs));
     }
     if (!m_db.open())
-        return sqlErrorText(m_db.lastError());
+        return fail(sqlErrorText(m_db.lastError()));
     QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
     return {};
 }
 
-OutboxBatch Outbox::waiting(int limit, QString* error)
+Result<OutboxBatch> Outbox::waiting(int limit)
 {
     OutboxBatch batch;
-    if (const QString e = open(); !e.isEmpty()) {
-        *error = e;
-        return batch;
-    }
+    if (Result<> opened = open(); !opened)
+        return Failure{opened.error()};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     // A booking's calendar day: that of the day key's row that was in force
@@ -83,10 +81,8 @@ OutboxBatch Outbox::waiting(int limit, QString* error)
         " LEFT JOIN DetailDays d ON d.Auto = o.Auto LEFT JOIN Events e ON e.Id = o.EventId"
         " WHERE o.SentUtc IS NULL ORDER BY o.Seq LIMIT ?"));
     q.addBindValue(limit);
-    if (!q.exec()) {
-        *error = sqlErrorText(q.lastError());
-        return batch;
-    }
+    if (!q.exec())
+        return fail(sqlErrorText(q.lastError()));
     while (q.next()) {
         OutboxRow row;
         row.seq = q.value(0).toLongLong();
@@ -106,32 +102,28 @@ OutboxBatch Outbox::waiting(int limit, QString* error)
     return batch;
 }
 
-qint64 Outbox::waitingCount(QString* error)
+Result<qint64> Outbox::waitingCount()
 {
-    if (const QString e = open(); !e.isEmpty()) {
-        *error = e;
-        return -1;
-    }
+    if (Result<> opened = open(); !opened)
+        return Failure{opened.error()};
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral(
             "SELECT count(*) FROM Outbox INDEXED BY OutboxWaiting WHERE SentUtc IS NULL")) ||
-        !q.next()) {
-        *error = sqlErrorText(q.lastError());
-        return -1;
-    }
+        !q.next())
+        return fail(sqlErrorText(q.lastError()));
     return q.value(0).toLongLong();
 }
 
-QString Outbox::markSent(qint64 lastSeq, const QString& sentUtc)
+Result<> Outbox::markSent(qint64 lastSeq, const QString& sentUtc)
 {
-    if (const QString e = open(); !e.isEmpty())
-        return e;
+    if (Result<> opened = open(); !opened)
+        return opened;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE Outbox SET SentUtc = ? WHERE SentUtc IS NULL AND Seq <= ?"));
     q.addBindValue(sentUtc);
     q.addBindValue(lastSeq);
     if (!q.exec())
-        return sqlErrorText(q.lastError());
+        return fail(sqlErrorText(q.lastError()));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Result.h"
 #include "SqliteFile.h"
 
 #include <QList>
@@ -41,17 +42,17 @@ public:
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
 
-    // The oldest rows not yet sent, at most limit. An error text in error.
-    OutboxBatch waiting(int limit, QString* error);
-    // How many rows wait; -1 on error.
-    qint64 waitingCount(QString* error);
+    // The oldest rows not yet sent, at most limit.
+    Result<OutboxBatch> waiting(int limit);
+    // How many rows wait.
+    Result<qint64> waitingCount();
     // Marks every waiting row up to lastSeq as sent at sentUtc, in one
     // transaction. Rows are numbered in commit order, so these are exactly
-    // the rows of the batch read. An error text, empty on success.
-    QString markSent(qint64 lastSeq, const QString& sentUtc);
+    // the rows of the batch read.
+    Result<> markSent(qint64 lastSeq, const QString& sentUtc);
 
 private:
-    QString open();
+    Result<> open();
 
     QString m_path;
     int m_busyTimeoutMs;

@@ -180,10 +180,10 @@ Result<> Shipper::send(const OutboxBatch& batch)
 
 Result<int> Shipper::shipOnce()
 {
-    QString error;
-    const OutboxBatch batch = m_outbox.waiting(m_batch, &error);
-    if (!error.isEmpty())
-        return quendrix::fail(error);
+    const Result<OutboxBatch> waiting = m_outbox.waiting(m_batch);
+    if (!waiting)
+        return quendrix::fail(waiting.error());
+    const OutboxBatch& batch = *waiting;
     if (batch.rows.isEmpty())
         return 0;
     if (const Result<> connected = connect(); !connected.ok())
@@ -193,10 +193,10 @@ Result<int> Shipper::shipOnce()
         dropConnection();
         return quendrix::fail(sent.error());
     }
-    if (error =
+    if (const Result<> marked =
             m_outbox.markSent(batch.lastSeq(), m_clock.now().toUTC().toString(Qt::ISODateWithMs));
-        !error.isEmpty())
-        return quendrix::fail(error);
+        !marked)
+        return quendrix::fail(marked.error());
     return int(batch.rows.size());
 }
 
@@ -220,11 +220,9 @@ void Shipper::stop()
 void Shipper::round()
 {
     const Result<int> shipped = shipOnce();
-    const QString error = shipped.error();
-    QString countError;
-    const qint64 waiting = m_outbox.waitingCount(&countError);
-    report(waiting, error.isEmpty() ? countError : error);
-    if (!error.isEmpty()) {
+    const Result<qint64> waiting = m_outbox.waitingCount();
+    report(waiting ? *waiting : -1, shipped ? waiting.error() : shipped.error());
+    if (!shipped) {
         m_timer->start(m_retryMs);
         m_retryMs = std::min(m_retryMs * 2, longestRetryMs);
         return;

@@ -20,11 +20,11 @@ QString CafeIdentity::pathBeside(const QString& ledgerLocalPath)
     return QFileInfo(ledgerLocalPath).dir().filePath(QStringLiteral("Cafe.txt"));
 }
 
-std::variant<CafeIdentity, QString> CafeIdentity::load(const QString& path)
+Result<CafeIdentity> CafeIdentity::load(const QString& path)
 {
     const IoResult read = readLocalFile(path, path);
     if (!read.ok())
-        return read.error;
+        return fail(read.error);
     CafeIdentity cafe;
     for (const QByteArray& line : read.data.split('\n')) {
         if (line.startsWith("id="))
@@ -33,20 +33,20 @@ std::variant<CafeIdentity, QString> CafeIdentity::load(const QString& path)
             cafe.name = QString::fromUtf8(line.mid(5)).trimmed();
     }
     if (cafe.id.isNull())
-        return QStringLiteral("\"%1\" holds no café id").arg(path);
+        return fail(QStringLiteral("\"%1\" holds no café id").arg(path));
     return cafe;
 }
 
-std::variant<CafeIdentity, QString> CafeIdentity::ensure(const QString& path, const QString& name)
+Result<CafeIdentity> CafeIdentity::ensure(const QString& path, const QString& name)
 {
     if (name.contains(u'\n') || name.contains(u'\r'))
-        return QStringLiteral("A café name is one line");
+        return fail(QStringLiteral("A café name is one line"));
     CafeIdentity cafe;
     if (QFileInfo::exists(path)) {
-        auto loaded = load(path);
-        if (const QString* error = std::get_if<QString>(&loaded))
-            return *error;
-        cafe = std::get<CafeIdentity>(loaded);
+        Result<CafeIdentity> loaded = load(path);
+        if (!loaded)
+            return loaded;
+        cafe = std::move(loaded).value();
         if (name.isEmpty() || name.trimmed() == cafe.name)
             return cafe;
     } else {
@@ -56,7 +56,7 @@ std::variant<CafeIdentity, QString> CafeIdentity::ensure(const QString& path, co
         cafe.name = name.trimmed();
     const IoResult saved = saveLocalFile(path, path, textOf(cafe));
     if (!saved.ok())
-        return saved.error;
+        return fail(saved.error);
     return cafe;
 }
 

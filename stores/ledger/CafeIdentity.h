@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 #include <QUuid>
-#include <variant>
 
 namespace quendrix {
 
@@ -18,13 +19,12 @@ struct CafeIdentity {
     // The file beside the ledger file ledgerLocalPath.
     static QString pathBeside(const QString& ledgerLocalPath);
 
-    // Reads the file; an error text when it is missing or has no valid id.
-    static std::variant<CafeIdentity, QString> load(const QString& path);
+    // Reads the file; fails when it is missing or has no valid id.
+    static Result<CafeIdentity> load(const QString& path);
     // Reads the file, or makes it with a new id when there is none. A
-    // non-empty name replaces the stored one; the id is never replaced. An
-    // error text when the file cannot be read or written.
-    static std::variant<CafeIdentity, QString> ensure(const QString& path,
-                                                      const QString& name = {});
+    // non-empty name replaces the stored one; the id is never replaced. Fails
+    // when the file cannot be read or written.
+    static Result<CafeIdentity> ensure(const QString& path, const QString& name = {});
 };
 
 } // namespace quendrix

@@ -388,17 +388,14 @@ Result<> Ledger::appendEvents(const QList<LedgerEvent>& events)
     return {};
 }
 
-QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, int limit, bool* more,
-                                  QString* error)
+Result<QList<LedgerEvent>> Ledger::events(const QDateTime& from, const QDateTime& to, int limit,
+                                          bool* more)
 {
     QList<LedgerEvent> rows;
     if (more)
         *more = false;
-    if (Result<> opened = open(); !opened.ok()) {
-        if (error)
-            *error = opened.error();
-        return rows;
-    }
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral(
@@ -408,11 +405,8 @@ QList<LedgerEvent> Ledger::events(const QDateTime& from, const QDateTime& to, in
     query.addBindValue(eventTimeText(from));
     query.addBindValue(eventTimeText(to));
     query.addBindValue(qint64(limit) + 1);
-    if (!query.exec()) {
-        if (error)
-            *error = sqlErrorText(query.lastError());
-        return rows;
-    }
+    if (!query.exec())
+        return fail(sqlErrorText(query.lastError()));
     while (query.next()) {
         if (rows.size() == limit) {
             if (more)
@@ -465,43 +459,31 @@ Result<> Ledger::recount()
     return {};
 }
 
-QList<DayRow> Ledger::days(QString* error)
+Result<QList<DayRow>> Ledger::days()
 {
     QList<DayRow> rows;
-    if (Result<> opened = open(); !opened.ok()) {
-        if (error)
-            *error = opened.error();
-        return rows;
-    }
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT DateDay, SumDay FROM SumDays ORDER BY DateDay"))) {
-        if (error)
-            *error = sqlErrorText(query.lastError());
-        return rows;
-    }
+    if (!query.exec(QStringLiteral("SELECT DateDay, SumDay FROM SumDays ORDER BY DateDay")))
+        return fail(sqlErrorText(query.lastError()));
     while (query.next())
         rows.append({query.value(0).toString(), optionalDouble(query.value(1))});
     return rows;
 }
 
-QList<DetailRow> Ledger::details(const QString& dayKey, QString* error)
+Result<QList<DetailRow>> Ledger::details(const QString& dayKey)
 {
     QList<DetailRow> rows;
-    if (Result<> opened = open(); !opened.ok()) {
-        if (error)
-            *error = opened.error();
-        return rows;
-    }
+    if (Result<> opened = open(); !opened.ok())
+        return fail(opened.error());
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
         "SELECT Auto, DateDay2, StartOperation, TimeOperation, KandOperation, Cost, Computer "
         "FROM DetailDays INDEXED BY DateDayIndex WHERE DateDay2 = ? ORDER BY Auto"));
     query.addBindValue(dayKey);
-    if (!query.exec()) {
-        if (error)
-            *error = sqlErrorText(query.lastError());
-        return rows;
-    }
+    if (!query.exec())
+        return fail(sqlErrorText(query.lastError()));
     while (query.next()) {
         rows.append({query.value(0).toLongLong(), query.value(1).toString(),
                      query.value(2).toString(), qint16(query.value(3).toInt()),

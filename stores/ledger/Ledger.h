@@ -93,13 +93,13 @@ public:
     Result<> appendEvents(const QList<LedgerEvent>& events);
     // The events from from (included) to to (excluded), in time order, at
     // most limit; more tells whether there were others after them.
-    QList<LedgerEvent> events(const QDateTime& from, const QDateTime& to, int limit,
-                              bool* more = nullptr, QString* error = nullptr);
+    Result<QList<LedgerEvent>> events(const QDateTime& from, const QDateTime& to, int limit,
+                                      bool* more = nullptr);
 
     // Day rows in the order of their key texts.
-    QList<DayRow> days(QString* error = nullptr);
+    Result<QList<DayRow>> days();
     // The detail rows of one day in the order they were stored.
-    QList<DetailRow> details(const QString& dayKey, QString* error = nullptr);
+    Result<QList<DetailRow>> details(const QString& dayKey);
 
     // Sets every day row's total to the sum of its detail rows' costs in the
     // order they were stored (an empty cost counts as 0, a day without rows

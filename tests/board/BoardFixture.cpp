@@ -13,9 +13,9 @@ BoardFixture::BoardFixture(const QStringList& registryNames)
     , netRoot(dir.filePath(QStringLiteral("net")))
 {
     serverFolder = DrivePaths(driveC).toLocal(win::serverFolder);
-    const QString err = setup::createServerTree(driveC, registryNames);
-    if (!err.isEmpty())
-        qFatal("%s", qPrintable(err));
+    const Result<> made = setup::createServerTree(driveC, registryNames);
+    if (!made)
+        qFatal("%s", qPrintable(made.error()));
 }
 
 void BoardFixture::writeRegistry(const QByteArray& bytes) const
@@ -27,13 +27,13 @@ void BoardFixture::writeRegistry(const QByteArray& bytes) const
 
 QString BoardFixture::markerPath(const QString& name) const
 {
-    return setup::stationClientFolder(netRoot, name) + QStringLiteral("/command/conect.inf");
+    return setup::stationLocalPath(netRoot, name, win::markerFile);
 }
 
 void BoardFixture::makeStation(const QString& name, std::optional<QByteArray> markerBytes) const
 {
-    if (!setup::createStationFolder(netRoot, name).isEmpty())
-        qFatal("cannot make a station folder");
+    if (const Result<> made = setup::createStationFolder(netRoot, name); !made)
+        qFatal("cannot make a station folder: %s", qPrintable(made.error()));
     QFile::remove(markerPath(name));
     if (markerBytes && !saveLocalFile(markerPath(name), name, *markerBytes).ok())
         qFatal("cannot write a marker");

@@ -12,6 +12,7 @@
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
 #include "support/BoardLights.h"
+#include "support/Must.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -46,7 +47,8 @@ QStringList loggedEvents(ServerApp& app)
     app.eventLog().flush();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList lines;
-    for (const LedgerEvent& e : app.ledger().events(now.addDays(-2), now.addDays(2), 1000))
+    for (const LedgerEvent& e :
+         test::must(app.ledger().events(now.addDays(-2), now.addDays(2), 1000)))
         lines << line(e);
     return lines;
 }
@@ -108,8 +110,7 @@ void TestEventsFromServer::everyActionIsLogged()
     control.close();
     // PC2 goes away in the middle of a block.
     open(1, QStringLiteral("10"));
-    QVERIFY(QFile::remove(setup::stationClientFolder(f.netRoot, PC2) +
-                          QStringLiteral("/command/command.inf")));
+    QVERIFY(QFile::remove(setup::stationLocalPath(f.netRoot, PC2, win::commandFile)));
     handlers.TimerTimer(1);
     QTRY_VERIFY(test::answered(app->pool(), board));
     // PC1 counts when the server is refreshed.

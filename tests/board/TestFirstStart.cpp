@@ -70,9 +70,9 @@ void TestFirstStart::ensureTree()
     const QByteArray myTariffs = "1.25\r\n0.75\r\n";
     QByteArray ledgerBytes;
     if (before == QLatin1String("full")) {
-        QCOMPARE(setup::createServerTree(driveC, {QStringLiteral("PC1")}), QString());
+        QCOMPARE(setup::createServerTree(driveC, {QStringLiteral("PC1")}).error(), QString());
     } else if (before == QLatin1String("partial")) {
-        QCOMPARE(setup::createServerTree(driveC), QString());
+        QCOMPARE(setup::createServerTree(driveC).error(), QString());
         QVERIFY(QFile::remove(QDir(driveC).filePath(registry)));
         test::writeFile(QDir(driveC).filePath(tariffs), myTariffs);
         ledgerBytes = test::readFile(QDir(driveC).filePath(ledger));

@@ -19,6 +19,7 @@
 #include "support/Answered.h"
 #include "support/BoardLights.h"
 #include "support/ManualClock.h"
+#include "support/Must.h"
 #include "support/RecordingShare.h"
 
 #include <QFile>
@@ -50,8 +51,7 @@ QString pc(int i)
 
 QStringList commandLines(const BoardFixture& f, const QString& station)
 {
-    QFile file(setup::stationClientFolder(f.netRoot, station) +
-               QStringLiteral("/command/command.inf"));
+    QFile file(setup::stationLocalPath(f.netRoot, station, win::commandFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return LineBuffer(file.readAll()).lines();
@@ -184,7 +184,7 @@ void TestHall::everyListedStationRunsABlock()
     for (int i = 0; i < stations; ++i)
         QCOMPARE(takings.byStation.value(pc(i)).blocks, 1);
     const QList<LedgerEvent> events =
-        next->ledger().events(start.addDays(-1), start.addDays(1), 10 * stations);
+        test::must(next->ledger().events(start.addDays(-1), start.addDays(1), 10 * stations));
     QCOMPARE(count(events, EventKind::Opened), stations);
     QCOMPARE(count(events, EventKind::Resumed), stations);
     QCOMPARE(count(events, EventKind::Stopped), stations);
@@ -225,7 +225,8 @@ void TestHall::journalOfALargerBoardReadBySmallerOne()
              qPrintable(f.messages.said().constFirst()));
     // Logged with its station; the slot is none of this board's.
     QCOMPARE(app->eventLog().flush(), QString());
-    const QList<LedgerEvent> events = app->ledger().events(start.addDays(-1), start.addDays(1), 10);
+    const QList<LedgerEvent> events =
+        test::must(app->ledger().events(start.addDays(-1), start.addDays(1), 10));
     QCOMPARE(count(events, EventKind::EndedAtStart), 1);
     for (const LedgerEvent& e : events)
         if (e.kind == EventKind::EndedAtStart)

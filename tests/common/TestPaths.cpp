@@ -72,7 +72,7 @@ void TestPaths::drivePaths()
 void TestPaths::localShare()
 {
     QTemporaryDir dir;
-    QVERIFY(setup::createStationFolder(dir.path(), QStringLiteral("PC1")).isEmpty());
+    QVERIFY(setup::createStationFolder(dir.path(), QStringLiteral("PC1")).ok());
     LocalShare share(dir.path());
     const QString command = stationPath(QStringLiteral("PC1"), win::commandFileTail);
     IoResult r = share.read(command);

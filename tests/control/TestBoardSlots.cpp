@@ -61,7 +61,7 @@ void TestBoardSlots::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {QStringLiteral("PC1"), QStringLiteral("PC2")})
-        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name).error(), QString());
     m_pool = std::make_unique<StationPool>(std::make_shared<LocalShare>(m_dir->path()), 30000);
     m_form = std::make_unique<TForm1>();
     m_form->showListed(0, QStringLiteral("PC1"));
@@ -87,8 +87,7 @@ void TestBoardSlots::cleanup()
 
 QStringList TestBoardSlots::fileLines(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_dir->path(), station) +
-            QStringLiteral("/command/command.inf"));
+    QFile f(setup::stationLocalPath(m_dir->path(), station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<missing>")};
     return LineBuffer(f.readAll()).lines();
@@ -199,7 +198,8 @@ void TestBoardSlots::countdownLightsLeaveTheButtonsAlone()
     QVERIFY(control<CircleShape>(QStringLiteral("ShapeGreen0"))->isVisible());
     QVERIFY(!control<CircleShape>(QStringLiteral("ShapeRed0"))->isVisible());
 
-    const QString folder = setup::stationClientFolder(m_dir->path(), QStringLiteral("PC1"));
+    const QString folder =
+        setup::stationLocalPath(m_dir->path(), QStringLiteral("PC1"), win::clientFolder);
     QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
     m_handlers->TimerTimer(0);
     QVERIFY(settle());

@@ -114,7 +114,7 @@ void TestCardDesk::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
-        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name).error(), QString());
     m_share = std::make_shared<HeldShare>(std::make_shared<LocalShare>(m_dir->path()));
     m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(1, 0), Qt::UTC));
     m_journalPath = m_dir->filePath(u"RunningBlocks.inf"_s);
@@ -148,7 +148,7 @@ std::unique_ptr<CounterRun> TestCardDesk::startRun()
 
 QStringList TestCardDesk::fileLines(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_dir->path(), station) + u"/command/command.inf"_s);
+    QFile f(setup::stationLocalPath(m_dir->path(), station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return {u"<missing>"_s};
     return LineBuffer(f.readAll()).lines();

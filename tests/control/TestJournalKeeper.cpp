@@ -129,7 +129,7 @@ void TestJournalKeeper::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
-        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name).error(), QString());
     m_share = std::make_shared<HeldShare>(std::make_shared<LocalShare>(m_dir->path()));
     m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(1, 0), Qt::UTC));
     m_journalPath = m_dir->filePath(QStringLiteral("RunningBlocks.inf"));
@@ -150,8 +150,7 @@ std::unique_ptr<ServerRun> TestJournalKeeper::startRun(const QStringList& listed
 
 QStringList TestJournalKeeper::fileLines(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_dir->path(), station) +
-            QStringLiteral("/command/command.inf"));
+    QFile f(setup::stationLocalPath(m_dir->path(), station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<missing>")};
     return LineBuffer(f.readAll()).lines();
@@ -508,7 +507,7 @@ void TestJournalKeeper::endNeverConfirmedIsTriedAtEveryStart()
     run->tick(2, 3);
     QTRY_VERIFY(run->settled());
     // The station is switched off; the time stop cannot reach it.
-    const QString folder = setup::stationClientFolder(m_dir->path(), PC3);
+    const QString folder = setup::stationLocalPath(m_dir->path(), PC3, win::clientFolder);
     QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
     run->control.BitBtnTimeStopClick(2);
     QTRY_VERIFY(run->settled());
@@ -547,7 +546,7 @@ void TestJournalKeeper::stopOwedWhileAnEarlierOpeningIsSettled()
         BlockJournal earlier(m_journalPath, BlockJournal::windowsPath(), m_clock);
         QVERIFY(earlier.replaceAll({}, {{PC1, PendingClose::Kind::Opening}}));
     }
-    const QString folder = setup::stationClientFolder(m_dir->path(), PC1);
+    const QString folder = setup::stationLocalPath(m_dir->path(), PC1, win::clientFolder);
     QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
     auto run = startRun(m_listed);
     run->resume(m_listed);

@@ -47,9 +47,9 @@ void TestJournalKill::initTestCase()
     QVERIFY(m_dir.isValid());
     m_driveC = m_dir.filePath(QStringLiteral("server"));
     m_net = m_dir.filePath(QStringLiteral("net"));
-    QCOMPARE(setup::createServerTree(m_driveC, {PC1, PC2}), QString());
+    QCOMPARE(setup::createServerTree(m_driveC, {PC1, PC2}).error(), QString());
     for (const QString& pc : {PC1, PC2})
-        QCOMPARE(setup::createStationFolder(m_net, pc), QString());
+        QCOMPARE(setup::createStationFolder(m_net, pc).error(), QString());
 }
 
 void TestJournalKill::cleanup()
@@ -64,7 +64,7 @@ void TestJournalKill::cleanup()
 
 QStringList TestJournalKill::commandLines(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_net, station) + QStringLiteral("/command/command.inf"));
+    QFile f(setup::stationLocalPath(m_net, station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return LineBuffer(f.readAll()).lines();

@@ -12,6 +12,7 @@
 #include "support/BoardLights.h"
 #include "support/HeldShare.h"
 #include "support/ManualClock.h"
+#include "support/Must.h"
 
 #include <QFile>
 #include <QLabel>
@@ -42,8 +43,7 @@ private:
 
 QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QString& station) const
 {
-    QFile file(setup::stationClientFolder(f.netRoot, station) +
-               QStringLiteral("/command/command.inf"));
+    QFile file(setup::stationLocalPath(f.netRoot, station, win::commandFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return LineBuffer(file.readAll()).lines();
@@ -52,8 +52,8 @@ QStringList TestJournalRefresh::commandLines(const BoardFixture& f, const QStrin
 int TestJournalRefresh::bookings(ServerApp& app) const
 {
     int n = 0;
-    for (const DayRow& day : app.ledger().days())
-        n += int(app.ledger().details(day.dateDay).size());
+    for (const DayRow& day : test::must(app.ledger().days()))
+        n += int(test::must(app.ledger().details(day.dateDay)).size());
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include "ledger/LedgerFixture.h"
 #include "support/Answered.h"
 #include "support/HeldShare.h"
+#include "support/Must.h"
 
 #include <QTest>
 
@@ -27,7 +28,7 @@ void TestOpeningCharge::bookedUnderTheDayAndTimeOfTheClick()
     LedgerFixture ledger;
     QVERIFY2(ledger.createError.isEmpty(), qPrintable(ledger.createError));
     QTemporaryDir net;
-    QCOMPARE(setup::createStationFolder(net.path(), pc1), QString());
+    QCOMPARE(setup::createStationFolder(net.path(), pc1).error(), QString());
     auto share = std::make_shared<HeldShare>(std::make_shared<LocalShare>(net.path()));
     StationPool pool(share, 30000);
     FakeSlots view;
@@ -50,10 +51,10 @@ void TestOpeningCharge::bookedUnderTheDayAndTimeOfTheClick()
 
     QCOMPARE(messages.said(), QStringList());
     QCOMPARE(messages.errors(), QStringList());
-    const QList<DayRow> days = ledger.ledger.days();
+    const QList<DayRow> days = test::must(ledger.ledger.days());
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0].dateDay, QStringLiteral("31/12/2026"));
-    const QList<DetailRow> rows = ledger.ledger.details(QStringLiteral("31/12/2026"));
+    const QList<DetailRow> rows = test::must(ledger.ledger.details(QStringLiteral("31/12/2026")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].dateDay2, QStringLiteral("31/12/2026"));
     QCOMPARE(rows[0].startOperation, QStringLiteral("23:59:59"));

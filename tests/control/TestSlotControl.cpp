@@ -92,7 +92,7 @@ void TestSlotControl::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2, PC3})
-        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name).error(), QString());
     m_blocking = std::make_shared<BlockingShare>(std::make_shared<LocalShare>(m_dir->path()));
     m_share = std::make_shared<RecordingShare>(m_blocking);
     m_view = FakeSlots();
@@ -114,8 +114,7 @@ void TestSlotControl::cleanup()
 
 QString TestSlotControl::commandPath(const QString& station) const
 {
-    return setup::stationClientFolder(m_dir->path(), station) +
-           QStringLiteral("/command/command.inf");
+    return setup::stationLocalPath(m_dir->path(), station, win::commandFile);
 }
 
 QStringList TestSlotControl::fileLines(const QString& station) const
@@ -371,7 +370,7 @@ void TestSlotControl::stationLostMidBlock()
     tick(0, 10);
     QVERIFY(settle());
     QCOMPARE(m_view.board[0].light, 1);
-    const QString folder = setup::stationClientFolder(m_dir->path(), PC1);
+    const QString folder = setup::stationLocalPath(m_dir->path(), PC1, win::clientFolder);
     QFile file(commandPath(PC1));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -520,7 +519,7 @@ void TestSlotControl::commandsOnAnUnreachableStation()
     m_control->BitBtnOpenClick(0);
     tick(0, 3);
     QVERIFY(settle());
-    const QString folder = setup::stationClientFolder(m_dir->path(), PC1);
+    const QString folder = setup::stationLocalPath(m_dir->path(), PC1, win::clientFolder);
     QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
 
     if (command == QLatin1String("timestop"))

@@ -45,7 +45,7 @@ private slots:
 private:
     QString folder(const QString& station) const
     {
-        return setup::stationClientFolder(m_dir->path(), station);
+        return setup::stationLocalPath(m_dir->path(), station, win::clientFolder);
     }
     QStringList fileLines(const QString& station) const;
     // Runs the event loop until every answer (late ones too) has come and,
@@ -71,7 +71,7 @@ void TestSlotHangs::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& name : {PC1, PC2})
-        QCOMPARE(setup::createStationFolder(m_dir->path(), name), QString());
+        QCOMPARE(setup::createStationFolder(m_dir->path(), name).error(), QString());
     m_share = std::make_shared<HeldShare>(std::make_shared<LocalShare>(m_dir->path()));
     m_view = FakeSlots();
     m_ticks = ManualTicks();

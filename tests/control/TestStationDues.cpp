@@ -71,7 +71,7 @@ private:
 void TestStationDues::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    QCOMPARE(setup::createStationFolder(m_dir->path(), pc1), QString());
+    QCOMPARE(setup::createStationFolder(m_dir->path(), pc1).error(), QString());
     m_share = std::make_shared<LocalShare>(m_dir->path());
     // A retry every half second.
     m_pool = std::make_unique<StationPool>(m_share, 1000);
@@ -85,8 +85,7 @@ void TestStationDues::cleanup()
 
 QString TestStationDues::flagOf(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_dir->path(), station) +
-            QStringLiteral("/command/command.inf"));
+    QFile f(setup::stationLocalPath(m_dir->path(), station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing>");
     return LineBuffer(f.readAll()).lines().value(command::openFlagLine);

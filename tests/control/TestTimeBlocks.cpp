@@ -11,6 +11,7 @@
 #include "board/BoardFixture.h"
 #include "support/Answered.h"
 #include "support/BoardLights.h"
+#include "support/Must.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,8 +76,7 @@ void TestTimeBlocks::cleanup()
 
 QStringList TestTimeBlocks::commandLines(const QString& station) const
 {
-    QFile f(setup::stationClientFolder(m_fx->netRoot, station) +
-            QStringLiteral("/command/command.inf"));
+    QFile f(setup::stationLocalPath(m_fx->netRoot, station, win::commandFile));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return LineBuffer(f.readAll()).lines();
@@ -84,8 +84,9 @@ QStringList TestTimeBlocks::commandLines(const QString& station) const
 
 QList<DetailRow> TestTimeBlocks::bookedRows() const
 {
-    const QList<DayRow> days = m_app->ledger().days();
-    return days.size() == 1 ? m_app->ledger().details(days[0].dateDay) : QList<DetailRow>{};
+    const QList<DayRow> days = test::must(m_app->ledger().days());
+    return days.size() == 1 ? test::must(m_app->ledger().details(days[0].dateDay))
+                            : QList<DetailRow>{};
 }
 
 void TestTimeBlocks::defaultOpeningIsBookedInTheLedger()

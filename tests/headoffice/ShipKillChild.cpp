@@ -24,12 +24,12 @@ int main(int argc, char* argv[])
     target.passwordFile = args[5];
     SystemClock clock;
     Shipper shipper(args[1], CafeIdentity{QUuid::fromString(args[2]), args[3]}, target, clock);
-    QString error;
-    const OutboxBatch batch = shipper.outbox().waiting(Shipper::defaultBatch, &error);
-    if (error.isEmpty())
+    const Result<OutboxBatch> batch = shipper.outbox().waiting(Shipper::defaultBatch);
+    QString error = batch.error();
+    if (batch)
         error = shipper.connect().error();
-    if (error.isEmpty())
-        error = shipper.send(batch).error();
+    if (batch && error.isEmpty())
+        error = shipper.send(*batch).error();
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

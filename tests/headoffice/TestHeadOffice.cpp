@@ -99,8 +99,10 @@ struct Counter {
 
     qint64 waiting()
     {
-        QString error;
-        return shipper->outbox().waitingCount(&error);
+        const Result<qint64> count = shipper->outbox().waitingCount();
+        if (!count)
+            qWarning().noquote() << count.error();
+        return count ? *count : -1;
     }
 
     // What the ledger itself holds, read apart from the outbox: the takings
@@ -493,13 +495,12 @@ void addLedger(Counter& c, const QDate& from, const QDate& to, TakingsReport& su
 // café's name, into events.
 void addEvents(Counter& c, const QDate& from, const QDate& to, QList<LedgerEvent>& events)
 {
-    QString error;
     bool more = true;
-    const QList<LedgerEvent> own = c.f.ledger.events(
-        QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0)), 1000, &more, &error);
-    QCOMPARE(error, QString());
+    const Result<QList<LedgerEvent>> own = c.f.ledger.events(
+        QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0)), 1000, &more);
+    QVERIFY2(own, qPrintable(own.error()));
     QVERIFY(!more);
-    for (LedgerEvent e : own) {
+    for (LedgerEvent e : *own) {
         e.cafe = c.cafe.name;
         events << e;
     }
@@ -760,7 +761,9 @@ void TestHeadOffice::reportsWindowChoosesCafes()
     window.setRange(from, to);
     QSignalSpy shown(&window, &ReportsWindow::headOfficeShown);
     window.ComboCafes->setCurrentIndex(1); // all cafés: read at once
-    QVERIFY(window.readingHeadOffice());
+    // While head office is read, the choice and the show button are off.
+    QVERIFY(!window.ComboCafes->isEnabled());
+    QVERIFY(!window.ButtonShow->isEnabled());
     QVERIFY(shown.wait(30000));
     if (oneCafe) {
         QCOMPARE(window.ComboCafes->count(), 4);
@@ -770,7 +773,8 @@ void TestHeadOffice::reportsWindowChoosesCafes()
         QVERIFY(shown.wait(30000));
         QCOMPARE(window.ComboCafes->currentText(), b.cafe.name);
     }
-    QVERIFY(!window.readingHeadOffice());
+    QVERIFY(window.ComboCafes->isEnabled());
+    QVERIFY(window.ButtonShow->isEnabled());
 
     const RegionalSettings& regional = a.f.regional;
     QCOMPARE(shownRows(window.table(ReportsWindow::DaysTab), regional),
@@ -795,7 +799,8 @@ void TestHeadOffice::reportsWindowChoosesCafes()
 
     // Back to this café: the ledger's own, as without a head office.
     window.ComboCafes->setCurrentIndex(0);
-    QVERIFY(!window.readingHeadOffice());
+    QVERIFY(window.ComboCafes->isEnabled());
+    QVERIFY(window.ButtonShow->isEnabled());
     QVERIFY(!window.Tabs->isTabVisible(ReportsWindow::CafesTab));
     const auto own = takingsOf(a.f.ledger, from, to, regional);
     QCOMPARE(shownRows(window.table(ReportsWindow::DaysTab), regional),

@@ -107,10 +107,11 @@ void TestLanguage::installTranslatesShownTextsBothWays()
     QVERIFY(availableLanguages().contains(u"en"_s));
     const QString& failure = connectionFailureText; // a reference, as every window holds it
     QVERIFY(installLanguage(app, u"en"_s));
-    QCOMPARE(uiLanguage(), u"en"_s);
+    QCOMPARE(uiLocale().language(), QLocale::English);
     QCOMPARE(failure, u"There is no connection with the requested station at the moment"_s);
     QCOMPARE(timedWorkingText, u"Central control"_s);
     QVERIFY(installLanguage(app, u"ar"_s));
+    QCOMPARE(uiLocale().language(), QLocale::Arabic);
     QCOMPARE(failure, u"الإتصال غير قائم حاليا مع الجهاز المطلوب"_s);
     // One English source, two Arabic spellings, told apart by their disambiguation.
     QCOMPARE(centralControlText, u"التحكم المركزي"_s);

@@ -7,6 +7,7 @@
 #include "ReportsWindow.h"
 #include "UsageKind.h"
 #include "ledger/LedgerFixture.h"
+#include "support/Must.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -113,7 +114,8 @@ void TestStoredWords::ledgerWrittenInEnglishReadsAsInArabic()
     QCOMPARE(inEnglish.value(0).value(0).toString(), u"Games"_s);
     QCOMPARE(inEnglish.value(1).value(0).toString(), u"Internet"_s);
     LedgerGridModel details(LedgerGridModel::detailColumns(), arabic.regional);
-    details.setDetails(arabic.ledger.details(arabic.regional.shortDate(arabic.clock.now().date())));
+    details.setDetails(
+        test::must(arabic.ledger.details(arabic.regional.shortDate(arabic.clock.now().date()))));
     int kindColumn = -1;
     for (int c = 0; c < LedgerGridModel::detailColumns().size(); ++c) {
         if (LedgerGridModel::detailColumns()[c].field == u"KandOperation"_s)

@@ -1,5 +1,6 @@
 #include "LedgerFixture.h"
 #include "PlatformTexts.h"
+#include "support/Must.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +37,7 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow()
         f.booking.book(QStringLiteral("PC3"), QStringLiteral("15"), UsageKind::Games,
                        QStringLiteral("0.5"), f.clock.now());
     QVERIFY2(first.ok(), qPrintable(first.error()));
-    QList<DayRow> days = f.ledger.days();
+    QList<DayRow> days = test::must(f.ledger.days());
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0].dateDay, QStringLiteral("15/01/2026"));
     QVERIFY(!days[0].sumDay.has_value());
@@ -47,9 +48,9 @@ void TestChargeBooking::firstBookingOfADayAddsItsRow()
                        QStringLiteral("0.25"), f.clock.now());
     QVERIFY2(second.ok(), qPrintable(second.error()));
     QVERIFY(second.value() > first.value());
-    QCOMPARE(f.ledger.days().size(), 1);
+    QCOMPARE(test::must(f.ledger.days()).size(), 1);
 
-    const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
+    const QList<DetailRow> rows = test::must(f.ledger.details(QStringLiteral("15/01/2026")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].autoId, first.value());
     QCOMPARE(rows[0].dateDay2, QStringLiteral("15/01/2026"));
@@ -106,7 +107,8 @@ void TestChargeBooking::costIsMinutesTimesTariff()
     const Result<qint64> r =
         f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
     QVERIFY2(r.ok(), qPrintable(r.error()));
-    const QList<DetailRow> rows = f.ledger.details(f.ledger.days().value(0).dateDay);
+    const QList<DetailRow> rows =
+        test::must(f.ledger.details(test::must(f.ledger.days()).value(0).dateDay));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].timeOperation, qint16(minutes.toInt()));
     QVERIFY(rows[0].cost.has_value());
@@ -155,14 +157,14 @@ void TestChargeBooking::refusedBookingStoresNothing()
     const Result<qint64> r =
         f.booking.book(QStringLiteral("PC1"), minutes, UsageKind::Games, tariff, f.clock.now());
     QCOMPARE(r.error(), error);
-    QCOMPARE(f.ledger.days().size(), 0);
+    QCOMPARE(test::must(f.ledger.days()).size(), 0);
 
     // The other kind, with a tariff that is a number, still books.
     const Result<qint64> other =
         f.booking.book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Internet,
                        QStringLiteral("0.5"), f.clock.now());
     QVERIFY2(other.ok(), qPrintable(other.error()));
-    const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
+    const QList<DetailRow> rows = test::must(f.ledger.details(QStringLiteral("15/01/2026")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].kandOperation, kInternet);
 }
@@ -186,10 +188,10 @@ void TestChargeBooking::textsAreCutToTheirFields()
                       f.clock.now())
                 .ok());
 
-    const QList<DayRow> days = f.ledger.days();
+    const QList<DayRow> days = test::must(f.ledger.days());
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0].dateDay, QStringLiteral("Thursday 15 Jan"));
-    const QList<DetailRow> rows = f.ledger.details(days[0].dateDay);
+    const QList<DetailRow> rows = test::must(f.ledger.details(days[0].dateDay));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].computer, name36.left(35));
     QCOMPARE(rows[1].computer, arabic.left(35));
@@ -214,13 +216,13 @@ void TestChargeBooking::changedDateFormatStartsASecondDayRow()
                       QStringLiteral("0.5"), f.clock.now())
                 .ok());
 
-    const QList<DayRow> days = f.ledger.days();
+    const QList<DayRow> days = test::must(f.ledger.days());
     QCOMPARE(days.size(), 2);
     // Rows come in the order of the key texts.
     QCOMPARE(days[0].dateDay, QStringLiteral("15/01/2026"));
     QCOMPARE(days[1].dateDay, QStringLiteral("2026-01-15"));
-    QCOMPARE(f.ledger.details(days[0].dateDay).size(), 1);
-    const QList<DetailRow> second = f.ledger.details(days[1].dateDay);
+    QCOMPARE(test::must(f.ledger.details(days[0].dateDay)).size(), 1);
+    const QList<DetailRow> second = test::must(f.ledger.details(days[1].dateDay));
     QCOMPARE(second.size(), 2);
     QCOMPARE(second[0].computer, QStringLiteral("PC2"));
     QCOMPARE(second[1].computer, QStringLiteral("PC3"));
@@ -253,10 +255,10 @@ void TestChargeBooking::timeOfDayHasNoZone()
                 .book(QStringLiteral("PC1"), QStringLiteral("15"), UsageKind::Games,
                       QStringLiteral("0"), f.clock.now())
                 .ok());
-    const QList<DayRow> days = f.ledger.days();
+    const QList<DayRow> days = test::must(f.ledger.days());
     QCOMPARE(days.size(), 1);
     QCOMPARE(days[0].dateDay, day);
-    QCOMPARE(f.ledger.details(days[0].dateDay).value(0).startOperation, stored);
+    QCOMPARE(test::must(f.ledger.details(days[0].dateDay)).value(0).startOperation, stored);
 }
 
 QTEST_MAIN(TestChargeBooking)

@@ -54,7 +54,6 @@ void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
     QPushButton* centralControl = child<QPushButton>(app->form1(), "BitBtn4");
     QTest::mouseClick(centralControl, Qt::LeftButton);
     QVERIFY(control.isVisible());
-    QVERIFY(control.tablesOpen());
     QCOMPARE(rows(control.DBGrid1), 0);
 
     // A block of 15 games minutes on PC1 while the window is open.
@@ -76,7 +75,10 @@ void TestControlFromBoard::boardButtonShowsTheWindowAndABlockRefreshesIt()
 
     QTest::mouseClick(control.BitBtn14, Qt::LeftButton);
     QVERIFY(!control.isVisible());
-    QVERIFY(!control.tablesOpen());
+    // Closed with its tables: compute is refused.
+    control.BitBtn12Click();
+    QCOMPARE(f.messages.errors(),
+             QStringList{QStringLiteral("Cannot perform this operation on a closed dataset")});
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ControlFixture.h"
 #include "LedgerGridModel.h"
+#include "support/Must.h"
 #include "support/ReadingOrder.h"
 
 #include <QClipboard>
@@ -23,6 +24,7 @@ const QString kInternet = QStringLiteral("أنترنيت");
 const QDate kJan15(2026, 1, 15);
 const QDate kJan16(2026, 1, 16);
 const QDate kFeb1(2026, 2, 1);
+const QString closedDataset = QStringLiteral("Cannot perform this operation on a closed dataset");
 
 struct ColumnLook {
     QString title;
@@ -125,7 +127,6 @@ void TestControlWindow::emptyTablesAndComputeChangeNothing()
 {
     ControlFixture f;
     f.form->showTables(nullptr);
-    QVERIFY(f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 0);
     QCOMPARE(f.form->DBGrid2->model()->rowCount(), 0);
 
@@ -133,7 +134,7 @@ void TestControlWindow::emptyTablesAndComputeChangeNothing()
     QCOMPARE(f.messages.errors(), QStringList());
     QCOMPARE(f.messages.said(), QStringList());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 0);
-    QVERIFY(f.ledger.days().isEmpty());
+    QVERIFY(test::must(f.ledger.days()).isEmpty());
 }
 
 void TestControlWindow::dayGridMovesTheDetailRows()
@@ -319,7 +320,6 @@ void TestControlWindow::missingLedgerShowsErrorAndEmptyGrids()
     ControlFixture f(QLocale::c(), false);
     f.form->showTables(nullptr);
     QVERIFY(f.form->isVisible());
-    QVERIFY(!f.form->tablesOpen());
     QCOMPARE(f.messages.errors().size(), 1);
     QVERIFY2(f.messages.errors()[0].startsWith(QStringLiteral(
                  "Cannot open file \"C:\\Program Files\\Vorlandix\\QuendrixServer\\Data\\")),
@@ -329,15 +329,13 @@ void TestControlWindow::missingLedgerShowsErrorAndEmptyGrids()
 
     f.messages.clear();
     QTest::mouseClick(f.form->BitBtn12, Qt::LeftButton);
-    QCOMPARE(f.messages.errors(),
-             QStringList{QStringLiteral("Cannot perform this operation on a closed dataset")});
+    QCOMPARE(f.messages.errors(), QStringList{closedDataset});
 
     // Once the ledger is there, the board's button opens the tables.
     QCOMPARE(createLedgerDatabase(f.ledgerPath()), QString());
     QVERIFY(f.book(kJan15, QTime(10, 0), QStringLiteral("PC1"), 15).ok());
     f.messages.clear();
     f.form->showTables(nullptr);
-    QVERIFY(f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 1);
     QCOMPARE(f.messages.errors(), QStringList());
 }
@@ -456,11 +454,14 @@ void TestControlWindow::closingRestoresSavedTariffs()
         f.form->close();
 
     QVERIFY(!f.form->isVisible());
-    QVERIFY(!f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 0);
     QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("0.75"));
     QCOMPARE(f.form->tariffsInForce().internet, QStringLiteral("0.3"));
     QCOMPARE(f.messages.errors(), QStringList());
+    // Its tables are closed: compute is refused.
+    f.form->BitBtn12Click();
+    QCOMPARE(f.messages.errors(), QStringList{closedDataset});
+    f.messages.clear();
 
     // The next opening shows the saved values and the ledger as it is.
     f.form->showTables(nullptr);
@@ -483,7 +484,6 @@ void TestControlWindow::unreadableTariffFileKeepsWindowOpen()
                                 "commandServer\\costControl.inf\". ")),
              qPrintable(f.messages.errors()[0]));
     QVERIFY(f.form->isVisible());
-    QVERIFY(f.form->tablesOpen());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 1);
     QCOMPARE(f.form->tariffsInForce().games, QStringLiteral("3"));
 }
@@ -502,7 +502,6 @@ void TestControlWindow::bookingWhileOpenRefreshesGrids()
     QVERIFY(f.book(kJan16, QTime(9, 30), QStringLiteral("PC3"), 60, UsageKind::Internet).ok());
     QVERIFY(f.book(kFeb1, QTime(9, 0), QStringLiteral("PC4"), 4).ok());
 
-    QVERIFY(f.form->tablesOpen());
     QCOMPARE(shown(f.form->DBGrid1),
              (QList<QStringList>{{QStringLiteral("01/02/2026"), QString()},
                                  {QStringLiteral("15/01/2026"), QString()},
@@ -526,7 +525,8 @@ void TestControlWindow::bookingWhileOpenRefreshesGrids()
     QVERIFY(f.form->close());
     QVERIFY(f.book(kFeb1, QTime(9, 5), QStringLiteral("PC4"), 4).ok());
     QCOMPARE(f.form->DBGrid1->model()->rowCount(), 0);
-    QVERIFY(!f.form->tablesOpen());
+    f.form->BitBtn12Click();
+    QCOMPARE(f.messages.errors(), QStringList{closedDataset});
 }
 
 void TestControlWindow::splitterKeepsBothGridsVisible()
@@ -571,7 +571,6 @@ void TestControlWindow::showAgainBringsToFront()
     f.form->showTables(&main);
     QVERIFY(f.form->isVisible());
     QCOMPARE(f.form->pos(), QPoint(10, 10)); // not centred again while it is open
-    QVERIFY(f.form->tablesOpen());
     QCOMPARE(f.form->currentDay(), QStringLiteral("15/01/2026"));
     QCOMPARE(f.messages.errors(), QStringList());
     QCOMPARE(QApplication::topLevelWidgets().count(&*f.form), 1);

@@ -1,5 +1,6 @@
 #include "EventLog.h"
 #include "LedgerFixture.h"
+#include "support/Must.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -11,8 +12,8 @@ using test::LedgerFixture;
 namespace {
 QList<LedgerEvent> allEvents(Ledger& ledger)
 {
-    return ledger.events(QDateTime(QDate(2000, 1, 1), {}, Qt::UTC),
-                         QDateTime(QDate(2100, 1, 1), {}, Qt::UTC), 1000);
+    return test::must(ledger.events(QDateTime(QDate(2000, 1, 1), {}, Qt::UTC),
+                                    QDateTime(QDate(2100, 1, 1), {}, Qt::UTC), 1000));
 }
 
 QStringList kindsOf(const QList<LedgerEvent>& events)

@@ -1,6 +1,7 @@
 #include "CafeIdentity.h"
 #include "LedgerFixture.h"
 #include "SetupTree.h"
+#include "support/Must.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,8 +27,8 @@ Result<qint64> bookOne(LedgerFixture& f, const QString& station = QStringLiteral
 int detailCount(LedgerFixture& f)
 {
     int n = 0;
-    for (const DayRow& day : f.ledger.days())
-        n += int(f.ledger.details(day.dateDay).size());
+    for (const DayRow& day : test::must(f.ledger.days()))
+        n += int(test::must(f.ledger.details(day.dateDay)).size());
     return n;
 }
 } // namespace
@@ -39,6 +40,8 @@ private slots:
     void fileThatIsNoLedgerIsRefused_data();
     void fileThatIsNoLedgerIsRefused();
     void failedBookingLeavesNothingPending();
+    void failedReadsGiveTheirReason_data();
+    void failedReadsGiveTheirReason();
     void lockedLedgerFailsAndRecovers();
     void bookingIsOnDiskWhenItReturns();
     void writesAheadWithFullSyncAndCloseLeavesTheFileWhole();
@@ -47,7 +50,7 @@ private slots:
 void TestLedger::setupCreatesAnEmptyLedgerOnce()
 {
     QTemporaryDir drive;
-    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
+    QVERIFY(setup::createServerTree(drive.path()).ok());
     const DrivePaths paths(drive.path());
     const QString file = Ledger::localPath(paths);
     QCOMPARE(file,
@@ -55,7 +58,7 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
                  QStringLiteral("/Program Files/Vorlandix/QuendrixServer/Data/Control/Ledger.db"));
     Ledger ledger(file, Ledger::windowsPath());
     QVERIFY2(ledger.open().ok(), qPrintable(ledger.open().error()));
-    QCOMPARE(ledger.days().size(), 0);
+    QCOMPARE(test::must(ledger.days()).size(), 0);
 
     // Tables, index and version as a later release expects them.
     {
@@ -92,22 +95,21 @@ void TestLedger::setupCreatesAnEmptyLedgerOnce()
                 .ok());
     ledger.close();
     const QString cafeFile = CafeIdentity::pathBeside(file);
-    const auto made = CafeIdentity::load(cafeFile);
-    QCOMPARE(made.index(), 0u);
-    QVERIFY(!std::get<CafeIdentity>(made).id.isNull());
+    const Result<CafeIdentity> made = CafeIdentity::load(cafeFile);
+    QVERIFY2(made, qPrintable(made.error()));
+    QVERIFY(!made->id.isNull());
     // A second set-up run keeps the takings and the café's id; a name given
     // then is the café's new name.
-    QVERIFY(setup::createServerTree(drive.path(), {}, QStringLiteral("Café Nord")).isEmpty());
-    QCOMPARE(ledger.days().size(), 1);
+    QVERIFY(setup::createServerTree(drive.path(), {}, QStringLiteral("Café Nord")).ok());
+    QCOMPARE(test::must(ledger.days()).size(), 1);
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".new")));
-    const auto named = CafeIdentity::load(cafeFile);
-    QCOMPARE(named.index(), 0u);
-    QCOMPARE(std::get<CafeIdentity>(named).id, std::get<CafeIdentity>(made).id);
-    QCOMPARE(std::get<CafeIdentity>(named).name, QStringLiteral("Café Nord"));
-    QVERIFY(setup::createServerTree(drive.path()).isEmpty());
-    QCOMPARE(std::get<CafeIdentity>(CafeIdentity::load(cafeFile)).name,
-             QStringLiteral("Café Nord"));
-    QVERIFY(!setup::createServerTree(drive.path(), {}, QStringLiteral("two\nlines")).isEmpty());
+    const Result<CafeIdentity> named = CafeIdentity::load(cafeFile);
+    QVERIFY2(named, qPrintable(named.error()));
+    QCOMPARE(named->id, made->id);
+    QCOMPARE(named->name, QStringLiteral("Café Nord"));
+    QVERIFY(setup::createServerTree(drive.path()).ok());
+    QCOMPARE(CafeIdentity::load(cafeFile)->name, QStringLiteral("Café Nord"));
+    QVERIFY(!setup::createServerTree(drive.path(), {}, QStringLiteral("two\nlines")).ok());
 }
 
 void TestLedger::fileThatIsNoLedgerIsRefused_data()
@@ -170,10 +172,65 @@ void TestLedger::failedBookingLeavesNothingPending()
     // The lost booking's detail row is neither stored nor carried into the next.
     const Result<qint64> next = bookOne(f, QStringLiteral("PC2"));
     QVERIFY2(next.ok(), qPrintable(next.error()));
-    const QList<DetailRow> rows = f.ledger.details(QStringLiteral("15/01/2026"));
+    const QList<DetailRow> rows = test::must(f.ledger.details(QStringLiteral("15/01/2026")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].computer, QStringLiteral("PC2"));
-    QCOMPARE(f.ledger.days().size(), 1);
+    QCOMPARE(test::must(f.ledger.days()).size(), 1);
+}
+
+void TestLedger::failedReadsGiveTheirReason_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("breakWith");
+    QTest::addColumn<QString>("reason");
+    const QString gone = QStringLiteral("gone");
+    const QString cannotOpen = QStringLiteral("Cannot open file \"C:\\Data\\Ledger.db\". ");
+    const QString noTable = QStringLiteral("no such table");
+    for (const char* read : {"days", "details", "events"})
+        QTest::addRow("%s, ledger file gone", read) << read << gone << cannotOpen;
+    QTest::addRow("days, day totals gone") << "days"
+                                           << "SumDays" << noTable;
+    QTest::addRow("details, bookings gone") << "details"
+                                            << "DetailDays" << noTable;
+    QTest::addRow("events, events log gone") << "events"
+                                             << "Events" << noTable;
+}
+
+void TestLedger::failedReadsGiveTheirReason()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, breakWith);
+    QFETCH(QString, reason);
+
+    // A takings grid that came back empty would read as "nothing taken": a
+    // read that fails says so, with the database's reason.
+    LedgerFixture f;
+    if (breakWith == QStringLiteral("gone")) {
+        QVERIFY(QFile::remove(f.path));
+    } else {
+        QVERIFY(bookOne(f).ok());
+        QCOMPARE(f.sideSql({QStringLiteral("ALTER TABLE %1 RENAME TO Old").arg(breakWith)}),
+                 QString());
+    }
+    QString error;
+    if (read == QStringLiteral("days")) {
+        const Result<QList<DayRow>> r = f.ledger.days();
+        QVERIFY(!r);
+        error = r.error();
+    } else if (read == QStringLiteral("details")) {
+        const Result<QList<DetailRow>> r = f.ledger.details(QStringLiteral("15/01/2026"));
+        QVERIFY(!r);
+        error = r.error();
+    } else {
+        bool more = true;
+        const Result<QList<LedgerEvent>> r =
+            f.ledger.events(QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                            QDateTime(QDate(2027, 1, 1), QTime(0, 0)), 10, &more);
+        QVERIFY(!r);
+        QVERIFY(!more);
+        error = r.error();
+    }
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 void TestLedger::lockedLedgerFailsAndRecovers()
@@ -226,10 +283,10 @@ void TestLedger::bookingIsOnDiskWhenItReturns()
     QVERIFY(reported.size() >= 3);
 
     Ledger reopened(f.path);
-    const QList<DayRow> days = reopened.days();
+    const QList<DayRow> days = test::must(reopened.days());
     QCOMPARE(days.size(), 1);
     QStringList stored;
-    for (const DetailRow& row : reopened.details(days[0].dateDay)) {
+    for (const DetailRow& row : test::must(reopened.details(days[0].dateDay))) {
         stored << QString::number(row.autoId);
         // A row is whole or absent.
         QCOMPARE(row.cost, std::optional<double>(7.5));
@@ -266,7 +323,7 @@ void TestLedger::writesAheadWithFullSyncAndCloseLeavesTheFileWhole()
     QVERIFY(QFile::copy(f.path, copy));
     Ledger alone(copy);
     QStringList stations;
-    for (const DetailRow& row : alone.details(QStringLiteral("15/01/2026")))
+    for (const DetailRow& row : test::must(alone.details(QStringLiteral("15/01/2026"))))
         stations << row.computer;
     QCOMPARE(stations, (QStringList{QStringLiteral("PC1"), QStringLiteral("PC2")}));
 }

@@ -1,6 +1,7 @@
 #include "LedgerEvent.h"
 #include "LedgerFixture.h"
 #include "TakingsReport.h"
+#include "support/Must.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,8 +89,8 @@ void TestLedgerUpgrade::version1IsUpgradedKeepingEveryRow()
     const Result<qint64> booked = booking.book(QStringLiteral("PC5"), QStringLiteral("20"),
                                                UsageKind::Games, QStringLiteral("0.5"), at, 4);
     QVERIFY2(booked.ok(), qPrintable(booked.error()));
-    const QList<LedgerEvent> events = ledger.events(QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
-                                                    QDateTime(QDate(2027, 1, 1), {}), 10);
+    const QList<LedgerEvent> events = test::must(ledger.events(
+        QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2027, 1, 1), {}), 10));
     QCOMPARE(events.size(), 1);
     QCOMPARE(events[0].kind, EventKind::Booked);
     ledger.close();

@@ -1,4 +1,5 @@
 #include "LedgerFixture.h"
+#include "support/Must.h"
 
 #include <QTest>
 
@@ -103,7 +104,7 @@ void TestRecount::totalsFromTheDetailRows()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(exact(sums.value(it.key())), exact(it.value()));
     // The ledger's own reading agrees with the file.
-    for (const DayRow& day : f.ledger.days())
+    for (const DayRow& day : test::must(f.ledger.days()))
         QCOMPARE(exact(day.sumDay ? QVariant(*day.sumDay) : QVariant()),
                  exact(expected.value(day.dateDay)));
 }

@@ -37,13 +37,13 @@ public:
     // A server installation whose registry holds exactly these bytes.
     bool addServer(const QString& name, const QByteArray& registry)
     {
-        return setup::createServerTree(driveC(name)).isEmpty() &&
+        return setup::createServerTree(driveC(name)).ok() &&
                writeFile(registryFile(name), registry);
     }
     // A station with its client folder.
     bool addStation(const QString& name)
     {
-        return setup::createStationFolder(netRoot(), name).isEmpty();
+        return setup::createStationFolder(netRoot(), name).ok();
     }
 
     static QByteArray readFile(const QString& path)

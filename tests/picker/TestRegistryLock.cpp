@@ -101,7 +101,7 @@ void TestRegistryLock::waitsForTheHolderThenTakesOver()
 {
     ManualClock clock;
     RegistryLock first(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
-    QVERIFY(first.acquire());
+    QVERIFY(first.acquire().ok());
     QVERIFY(first.stillHeld());
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), first.token());
 
@@ -110,7 +110,7 @@ void TestRegistryLock::waitsForTheHolderThenTakesOver()
         if (clock.pauses() == 3)
             first.release();
     };
-    QVERIFY(second.acquire());
+    QVERIFY(second.acquire().ok());
     QCOMPARE(clock.pauses(), 3);
     QVERIFY(second.stillHeld());
     QVERIFY(!first.stillHeld());
@@ -131,8 +131,9 @@ void TestRegistryLock::liveHoldersAreWaitedForWithinTheBound()
                               "PC1 1 " + QByteArray::number(clock.pauses()) + "\r\n");
     };
     RegistryLock lock(*m_share, kLock, QStringLiteral("PC7"), clock, kTiming);
-    QVERIFY(!lock.acquire());
-    QVERIFY(lock.error().contains(QStringLiteral("PC1")));
+    const IoResult waited = lock.acquire();
+    QVERIFY(!waited.ok());
+    QVERIFY2(waited.error.contains(QStringLiteral("PC1")), qPrintable(waited.error));
     QVERIFY(clock.steadyMs() >= kTiming.waitMs);
     QVERIFY(clock.steadyMs() < kTiming.waitMs + 2 * kTiming.retryMs + 1);
     QVERIFY(!lock.stillHeld());
@@ -147,7 +148,7 @@ void TestRegistryLock::deadHoldersLockIsBroken()
     QVERIFY(PickerCafe::writeFile(m_cafe->lockFile(), "PC3 77 dead\r\n"));
     ManualClock clock;
     RegistryLock lock(*m_share, kLock, QStringLiteral("PC7"), clock, kTiming);
-    QVERIFY(lock.acquire());
+    QVERIFY(lock.acquire().ok());
     QVERIFY(clock.steadyMs() >= kTiming.staleMs);
     QVERIFY(clock.steadyMs() < kTiming.waitMs);
     QCOMPARE(PickerCafe::readFile(m_cafe->lockFile()), lock.token());
@@ -157,9 +158,9 @@ void TestRegistryLock::aBrokenHolderFindsOutAndLeavesTheNewLock()
 {
     ManualClock clock;
     RegistryLock slow(*m_share, kLock, QStringLiteral("PC1"), clock, kTiming);
-    QVERIFY(slow.acquire());
+    QVERIFY(slow.acquire().ok());
     RegistryLock next(*m_share, kLock, QStringLiteral("PC2"), clock, kTiming);
-    QVERIFY(next.acquire()); // after the stale time
+    QVERIFY(next.acquire().ok()); // after the stale time
     QVERIFY(!slow.stillHeld());
     slow.release();
     QVERIFY(next.stillHeld());
@@ -180,7 +181,7 @@ void TestRegistryLock::aTakeoverLeavesALockMadeMeanwhile()
         }
     };
     RegistryLock lock(share, kLock, QStringLiteral("PC7"), clock, kTiming);
-    QVERIFY(lock.acquire());
+    QVERIFY(lock.acquire().ok());
     QVERIFY(share.overtaken);
     // Its lock was left to it, whole, until it was done.
     QCOMPARE(lockAfterTakeover, OvertakenShare::kFresh);
@@ -198,9 +199,11 @@ void TestRegistryLock::unreachableShareFailsAtOnce()
                       QStringLiteral("\\\\PC9\\C\\Program "
                                      "Files\\Vorlandix\\QuendrixServer\\commandServer\\x.lock"),
                       QStringLiteral("PC7"), clock, kTiming);
-    QVERIFY(!lock.acquire());
+    const IoResult refused = lock.acquire();
+    QVERIFY(!refused.ok());
     QCOMPARE(clock.pauses(), 0);
-    QVERIFY(lock.error().startsWith(QStringLiteral("Cannot create file")));
+    QVERIFY2(refused.error.startsWith(QStringLiteral("Cannot create file")),
+             qPrintable(refused.error));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryLock)

@@ -2,6 +2,7 @@
 #include "Messages.h"
 #include "ReportsWindow.h"
 #include "ledger/LedgerFixture.h"
+#include "support/Must.h"
 #include "support/PdfText.h"
 #include "support/ReadingOrder.h"
 
@@ -121,7 +122,8 @@ void TestReportsWindow::chartAndTotalsAgreeWithTheLedger()
     QCOMPARE(bars->count(), 10);
     for (int day = 1; day <= 10; ++day) {
         double sum = 0;
-        for (const DetailRow& row : f.ledger.details(QDate(2026, 1, day).toString(u"dd/MM/yyyy"_s)))
+        for (const DetailRow& row :
+             test::must(f.ledger.details(QDate(2026, 1, day).toString(u"dd/MM/yyyy"_s))))
             sum += row.cost.value_or(0);
         QCOMPARE(bars->at(day - 1), sum);
     }

@@ -20,9 +20,9 @@ void TestServerTree::tablesAreTheCountersAlone()
     const mode_t before = ::umask(0);
     QTemporaryDir dir;
     const QString driveC = dir.filePath(QStringLiteral("C"));
-    const QString made = setup::createServerTree(driveC, {QStringLiteral("PC1")});
+    const Result<> made = setup::createServerTree(driveC, {QStringLiteral("PC1")});
     ::umask(before);
-    QCOMPARE(made, QString());
+    QCOMPARE(made.error(), QString());
     const DrivePaths drive(driveC);
     const QString data = QFileInfo(drive.toLocal(win::controlDataFolder)).path();
     struct stat st {};
@@ -30,7 +30,7 @@ void TestServerTree::tablesAreTheCountersAlone()
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
     // Made again over an open one (a tree from before), it is closed too.
     QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
-    QCOMPARE(setup::createServerTree(driveC, {QStringLiteral("PC1")}), QString());
+    QCOMPARE(setup::createServerTree(driveC, {QStringLiteral("PC1")}).error(), QString());
     QCOMPARE(::stat(QFile::encodeName(data).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
 }

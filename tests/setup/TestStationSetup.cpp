@@ -191,7 +191,8 @@ StationSetup TestStationSetup::setup()
     s.applyTree = [this](const quendrix::setup::StationShare& share) {
         m_trees.append(share.driveC + u' ' + share.stationUser + u' ' + share.account);
         return quendrix::setup::makeFoldersBelow(
-            share.driveC, DrivePaths(share.driveC).toLocal(quendrix::win::commandFolder));
+                   share.driveC, DrivePaths(share.driveC).toLocal(quendrix::win::commandFolder))
+            .error();
     };
     s.counter = m_counter.get();
     s.computerName = [] { return QStringLiteral("PC7"); };

@@ -25,6 +25,7 @@
 #include "TForm6.h"
 #include "TimeBlocks.h"
 #include "picker/TForm1.h"
+#include "support/Must.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -133,8 +134,8 @@ private:
     static int booked(ServerApp& app)
     {
         int n = 0;
-        for (const DayRow& day : app.ledger().days())
-            n += int(app.ledger().details(day.dateDay).size());
+        for (const DayRow& day : test::must(app.ledger().days()))
+            n += int(test::must(app.ledger().details(day.dateDay)).size());
         return n;
     }
     QStringList commandLines(const QString& station) const

@@ -17,6 +17,7 @@
 #include "TForm6.h"
 #include "TimeBlocks.h"
 #include "support/BoardLights.h"
+#include "support/Must.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -268,8 +269,8 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
     SlotControl& handlers = app->timeBlocks().handlers();
     auto booked = [&] {
         int n = 0;
-        for (const DayRow& day : app->ledger().days())
-            n += int(app->ledger().details(day.dateDay).size());
+        for (const DayRow& day : test::must(app->ledger().days()))
+            n += int(test::must(app->ledger().details(day.dateDay)).size());
         return n;
     };
     struct Thaw {

@@ -65,9 +65,8 @@ void TestSmbCredentials::acceptsOwnerOnlyFiles()
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, domain);
     const QString path = writeFile(text, QFile::ReadOwner | QFile::WriteOwner);
-    QString error;
-    const auto c = SmbCredentials::load(path, &error);
-    QVERIFY2(c, qPrintable(error));
+    const Result<SmbCredentials> c = SmbCredentials::load(path);
+    QVERIFY2(c, qPrintable(c.error()));
     QCOMPARE(c->user, user);
     QCOMPARE(c->password, password);
     QCOMPARE(c->domain, domain);
@@ -102,8 +101,9 @@ void TestSmbCredentials::refusesUnsafeOrUselessFiles()
     QString path = writeFile(text, QFile::Permissions(perms));
     if (text == "-")
         path = m_dir.filePath(QStringLiteral("nothing-here"));
-    QString error;
-    QVERIFY(!SmbCredentials::load(path, &error));
+    const Result<SmbCredentials> refused = SmbCredentials::load(path);
+    QVERIFY(!refused);
+    const QString& error = refused.error();
     QVERIFY2(error.contains(path), qPrintable(error));
     QVERIFY2(error.contains(why), qPrintable(error));
     QVERIFY(!error.contains(QStringLiteral("top secret")));

@@ -12,6 +12,7 @@
 #include "TForm1.h"
 #include "TimeBlocks.h"
 #include "support/BoardLights.h"
+#include "support/Must.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -98,8 +99,8 @@ void TestSmbHall::aBlockOnEveryStation()
     }
     QCOMPARE(m_messages.said(), QStringList());
     int booked = 0;
-    for (const DayRow& day : app->ledger().days())
-        booked += int(app->ledger().details(day.dateDay).size());
+    for (const DayRow& day : test::must(app->ledger().days()))
+        booked += int(test::must(app->ledger().details(day.dateDay)).size());
     QCOMPARE(booked, hall);
 }
 

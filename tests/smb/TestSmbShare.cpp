@@ -37,8 +37,9 @@ std::shared_ptr<SmbShare> makeSmb(SmbCredentials credentials = {}, int boundMs =
 
 SmbCredentials testCredentials(const SmbStations& st)
 {
-    QString error;
-    auto c = SmbCredentials::load(st.credentials, &error);
+    const Result<SmbCredentials> c = SmbCredentials::load(st.credentials);
+    if (!c)
+        qWarning().noquote() << c.error();
     return c ? *c : SmbCredentials{};
 }
 

@@ -157,7 +157,7 @@ void TestCardAtStation::cardAtTheLoginScreen()
         QFile::remove(DrivePaths(net + u"/PC1/C"_s).toLocal(f));
 #else
     const QString net = dir.filePath(u"net"_s);
-    QCOMPARE(setup::createStationFolder(net, PC1), QString());
+    QCOMPARE(setup::createStationFolder(net, PC1).error(), QString());
 #endif
     const DrivePaths stationDrive(net + u"/PC1/C"_s);
     test::writeFile(stationDrive.toLocal(win::commandFile),

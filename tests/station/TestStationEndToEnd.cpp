@@ -70,8 +70,8 @@ void TestStationEndToEnd::initTestCase()
 #else
     m_server.driveC = m_tmp.filePath(QStringLiteral("server"));
     m_server.netRoot = m_tmp.filePath(QStringLiteral("net"));
-    QCOMPARE(setup::createServerTree(m_server.driveC), QString());
-    QCOMPARE(setup::createStationFolder(m_server.netRoot, m_name), QString());
+    QCOMPARE(setup::createServerTree(m_server.driveC).error(), QString());
+    QCOMPARE(setup::createStationFolder(m_server.netRoot, m_name).error(), QString());
     m_stationDrive = m_server.netRoot + u'/' + m_name + QStringLiteral("/C");
 #endif
     m_server.stationTimeoutMs = 2000;

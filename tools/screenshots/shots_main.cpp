@@ -70,11 +70,11 @@ int main(int argc, char* argv[])
     settings.netRoot = cafe.filePath(QStringLiteral("net"));
     const QStringList stations{QStringLiteral("PC1"), QStringLiteral("PC2"), QStringLiteral("PC3"),
                                QStringLiteral("PC4")};
-    QString error = setup::createServerTree(settings.driveC, stations);
+    Result<> made = setup::createServerTree(settings.driveC, stations);
     for (const QString& station : stations.mid(0, 3))
-        if (error.isEmpty())
-            error = setup::createStationFolder(settings.netRoot, station);
-    if (!error.isEmpty()) {
+        if (made)
+            made = setup::createStationFolder(settings.netRoot, station);
+    if (const QString& error = made.error(); !made) {
         std::fprintf(stderr, "quendrix-screenshots: %s\n", qPrintable(error));
         return 1;
     }

@@ -50,9 +50,9 @@ QString StationSimulator::commandPath() const
 
 Result<> StationSimulator::start()
 {
-    if (QString err = createStationFolder(m_netRoot, m_name); !err.isEmpty())
-        return fail(err);
-    const IoResult r = saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
+    if (Result<> made = createStationFolder(m_netRoot, m_name); !made)
+        return made;
+    const IoResult r = saveLocalFile(markerPath(), markerPath(), command::markerBytes);
     if (!r.ok())
         return fail(r.error);
     return {};
@@ -62,8 +62,7 @@ QStringList StationSimulator::poll()
 {
     QStringList changes;
     if (!QFile::exists(markerPath())) {
-        const IoResult saved =
-            saveLocalFile(markerPath(), markerPath(), QByteArrayLiteral("1\r\n"));
+        const IoResult saved = saveLocalFile(markerPath(), markerPath(), command::markerBytes);
         changes << (saved.ok() ? QStringLiteral("%1: connection marker written again").arg(m_name)
                                : QStringLiteral("%1: %2").arg(m_name, saved.error));
     }
