@@ -120,18 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString cardPath = drive.toLocal(win::cardTariffFile);
     QFile::remove(cardPath);
     CardPrices prices(drive);
-    const CardPrices::Result r =
-        prices.save(LineBuffer::decode(cardGames), LineBuffer::decode(cardInternet));
+    const Result<> r = prices.save(LineBuffer::decode(cardGames), LineBuffer::decode(cardInternet));
     const std::optional<double> price = parseDecimal(LineBuffer::decode(cardGames));
-    FUZZ_CHECK(r.refusal.has_value() == !(price && gamesTariffInRange(*price)));
-    if (r.refusal) {
+    // The folder is there, so only a refused price fails.
+    FUZZ_CHECK(!r.ok() == !(price && gamesTariffInRange(*price)));
+    if (!r.ok()) {
         FUZZ_CHECK(!QFile::exists(cardPath));
         return 0;
     }
-    FUZZ_CHECK(r.saved());
     FUZZ_CHECK(readBack(cardPath) == cardGames + "\r\n" + cardInternet);
     // Saved again from the same window: still the two prices, nothing more.
-    FUZZ_CHECK(prices.save(LineBuffer::decode(cardGames), LineBuffer::decode(internet)).saved());
+    FUZZ_CHECK(prices.save(LineBuffer::decode(cardGames), LineBuffer::decode(internet)).ok());
     FUZZ_CHECK(readBack(cardPath) == cardGames + "\r\n" + internet);
     return 0;
 }

@@ -30,7 +30,7 @@ QString write(const DrivePaths& drive, const QString& what)
         return r.ok() ? QString() : r.error;
     }
     if (what == QLatin1String("card-prices"))
-        return CardPrices(drive).save(QStringLiteral("1"), QStringLiteral("2")).fileError;
+        return CardPrices(drive).save(QStringLiteral("1"), QStringLiteral("2")).error();
     if (what == QLatin1String("journal")) {
         JournalWriter writer(drive.toLocal(BlockJournal::windowsPath()),
                              BlockJournal::windowsPath());
