@@ -4,8 +4,8 @@
 #include "JournalWriter.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
+#include "OwedCloses.h"
 #include "Paths.h"
-#include "StationDues.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -250,7 +250,7 @@ JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now
         } else if (const auto e = parseEntry(line, *fileVersion)) {
             found.append({lineNo, *e});
         } else if (const auto c = *fileVersion >= 2 ? parseClose(line) : std::nullopt) {
-            StationDues::merge(reading.closes, *c);
+            OwedCloses::merge(reading.closes, *c);
         } else {
             reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
         }
@@ -319,24 +319,13 @@ bool BlockJournal::forget(int slot)
     return save();
 }
 
-bool BlockJournal::saveCloses(const QList<PendingClose>& closes)
-{
-    if (closes == m_closes)
-        return true;
-    m_closes = closes;
-    return save();
-}
-
-bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
+bool BlockJournal::replaceAll(const QList<JournalEntry>& entries)
 {
     for (int slot = 0; slot < int(m_slots.size()); ++slot)
         put(slot, std::nullopt);
     for (const JournalEntry& e : entries)
         if (holds(e.slot))
             put(e.slot, e);
-    m_closes.clear();
-    for (const PendingClose& c : closes)
-        StationDues::merge(m_closes, c);
     return save();
 }
 
@@ -363,7 +352,7 @@ void BlockJournal::put(int slot, std::optional<JournalEntry> entry)
     m_slots[slot] = std::move(entry);
 }
 
-// What serialize() makes of entries() and the closes, from the kept lines.
+// What serialize() makes of entries() and the closes owed now, from the kept lines.
 QByteArray BlockJournal::snapshot() const
 {
     const bool cards =
@@ -376,7 +365,7 @@ QByteArray BlockJournal::snapshot() const
         out += line;
         ++blocks;
     }
-    return out + closesAndEnd(m_closes, blocks);
+    return out + closesAndEnd(m_owed ? m_owed() : QList<PendingClose>{}, blocks);
 }
 
 bool BlockJournal::save(Change change)

@@ -103,9 +103,9 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
         clock ? *clock : *m_journalClock, m_form1->slotCount());
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
-    m_journalKeeper = std::make_unique<JournalKeeper>(
-        *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
-        BoundMessages(messages, m_form1.get()));
+    m_journalKeeper = std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(),
+                                                      *m_journalView, m_timeBlocks->timers(),
+                                                      BoundMessages(messages, m_form1.get()));
     m_recorder = std::make_unique<EventRecorder>(*m_events, m_form1->slotCount());
     m_recorder->follow(m_timeBlocks->handlers());
     m_recorder->follow(*m_control);
