@@ -4,13 +4,14 @@
 #include "JournalWriter.h"
 #include "LineBuffer.h"
 #include "LocalFiles.h"
+#include "OwedCloses.h"
 #include "Paths.h"
-#include "StationDues.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <variant>
 
 namespace quendrix {
 
@@ -137,6 +138,105 @@ std::optional<PendingClose> parseClose(const QString& line)
     return PendingClose{f[2], PendingClose::Kind(kind)};
 }
 
+// A file cut into lines. Only lines that end with CR LF are whole (a bare
+// LF is not a break this program writes); the fragment after the last LF is
+// what a cut left.
+struct FileLines {
+    QList<QByteArray> lines; // without their CR
+    QList<bool> whole;
+    QByteArray fragment;
+};
+
+FileLines splitLines(const QByteArray& bytes)
+{
+    FileLines file;
+    file.lines = bytes.split('\n');
+    file.fragment = file.lines.takeLast();
+    for (QByteArray& l : file.lines) {
+        file.whole.append(l.endsWith('\r'));
+        if (file.whole.last())
+            l.chop(1);
+    }
+    return file;
+}
+
+// The version the header line names, or the problem that leaves the whole
+// file unused.
+std::variant<int, JournalProblem> headerVersion(const FileLines& file)
+{
+    using Kind = JournalProblem::Kind;
+    const QByteArray first = file.lines.isEmpty() ? file.fragment : file.lines.first();
+    if (!first.startsWith(headerName + '\t'))
+        return JournalProblem{file.lines.isEmpty() && headerName.startsWith(first) ? Kind::Truncated
+                                                                                   : Kind::NoHeader,
+                              -1, std::nullopt};
+    if (file.lines.isEmpty())
+        return JournalProblem{Kind::Truncated, -1, std::nullopt};
+    const auto fileVersion = plainNumber(QString::fromLatin1(first.mid(headerName.size() + 1)), 9);
+    if (!file.whole.first() || !fileVersion || *fileVersion < 1)
+        return JournalProblem{Kind::NoHeader, 1, std::nullopt};
+    if (*fileVersion > BlockJournal::version)
+        return JournalProblem{Kind::NewerVersion, 1, std::nullopt};
+    return *fileVersion;
+}
+
+using NumberedEntries = QList<std::pair<int, JournalEntry>>; // line number, entry
+
+// The lines after the header: the blocks found (each with its line), the
+// closes, and the problems of the rest, up to the end line that counts them.
+void readBody(const FileLines& file, int fileVersion, JournalReading& reading,
+              NumberedEntries& found)
+{
+    using Kind = JournalProblem::Kind;
+    int blockLines = 0;
+    std::optional<int> endCount;
+    for (int i = 1; i < file.lines.size(); ++i) {
+        const QString line = LineBuffer::decode(file.lines[i]);
+        const int lineNo = i + 1;
+        if (endCount) {
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+            continue;
+        }
+        if (file.whole[i] && line.startsWith(endTag + QLatin1Char('\t'))) {
+            endCount = plainNumber(line.mid(endTag.size() + 1), 4).value_or(-1);
+            continue;
+        }
+        ++blockLines;
+        if (!file.whole[i]) {
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+        } else if (const auto e = parseEntry(line, fileVersion)) {
+            found.append({lineNo, *e});
+        } else if (const auto c = fileVersion >= 2 ? parseClose(line) : std::nullopt) {
+            OwedCloses::merge(reading.closes, *c);
+        } else {
+            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
+        }
+    }
+    if (endCount && !file.fragment.isEmpty())
+        reading.problems.append({Kind::BadLine, int(file.lines.size()) + 1, std::nullopt});
+    else if (!endCount || *endCount != blockLines)
+        reading.problems.append({Kind::Truncated, -1, std::nullopt});
+}
+
+// The blocks found that can be trusted go into reading, the rest into its problems.
+void keepTrusted(const NumberedEntries& found, const QDateTime& now, JournalReading& reading)
+{
+    using Kind = JournalProblem::Kind;
+    QHash<int, int> perSlot;
+    for (const auto& [lineNo, e] : found)
+        ++perSlot[e.slot];
+    for (const auto& [lineNo, e] : found) {
+        if (perSlot.value(e.slot) > 1) {
+            // Two blocks for one slot: neither can be trusted.
+            reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});
+        } else if (e.lastTick.msecsTo(now) < -BlockJournal::futureToleranceMs) {
+            reading.problems.append({Kind::FromTheFuture, lineNo, e});
+        } else {
+            reading.entries.append(e);
+        }
+    }
+}
+
 } // namespace
 
 QString BlockJournal::windowsPath()
@@ -204,75 +304,14 @@ QByteArray BlockJournal::serialize(const QList<JournalEntry>& entries,
 
 JournalReading BlockJournal::parse(const QByteArray& bytes, const QDateTime& now)
 {
-    using Kind = JournalProblem::Kind;
+    const FileLines file = splitLines(bytes);
+    const std::variant<int, JournalProblem> header = headerVersion(file);
+    if (const auto* problem = std::get_if<JournalProblem>(&header))
+        return {{}, {}, {*problem}};
     JournalReading reading;
-    QList<QByteArray> lines = bytes.split('\n');
-    // Only lines that end with CR LF are whole; the rest is what a cut left.
-    const QByteArray fragment = lines.takeLast();
-    QList<bool> whole; // a bare LF is not a break this program writes
-    for (QByteArray& l : lines) {
-        whole.append(l.endsWith('\r'));
-        if (whole.last())
-            l.chop(1);
-    }
-    const QByteArray first = lines.isEmpty() ? fragment : lines.first();
-    if (!first.startsWith(headerName + '\t'))
-        return {
-            {},
-            {},
-            {{lines.isEmpty() && headerName.startsWith(first) ? Kind::Truncated : Kind::NoHeader,
-              -1, std::nullopt}}};
-    if (lines.isEmpty())
-        return {{}, {}, {{Kind::Truncated, -1, std::nullopt}}};
-    const auto fileVersion = plainNumber(QString::fromLatin1(first.mid(headerName.size() + 1)), 9);
-    if (!whole.first() || !fileVersion || *fileVersion < 1)
-        return {{}, {}, {{Kind::NoHeader, 1, std::nullopt}}};
-    if (*fileVersion > version)
-        return {{}, {}, {{Kind::NewerVersion, 1, std::nullopt}}};
-
-    QList<std::pair<int, JournalEntry>> found; // line number, entry
-    int blockLines = 0;
-    std::optional<int> endCount;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QString line = LineBuffer::decode(lines[i]);
-        const int lineNo = i + 1;
-        if (endCount) {
-            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
-            continue;
-        }
-        if (whole[i] && line.startsWith(endTag + QLatin1Char('\t'))) {
-            endCount = plainNumber(line.mid(endTag.size() + 1), 4).value_or(-1);
-            continue;
-        }
-        ++blockLines;
-        if (!whole[i]) {
-            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
-        } else if (const auto e = parseEntry(line, *fileVersion)) {
-            found.append({lineNo, *e});
-        } else if (const auto c = *fileVersion >= 2 ? parseClose(line) : std::nullopt) {
-            StationDues::merge(reading.closes, *c);
-        } else {
-            reading.problems.append({Kind::BadLine, lineNo, std::nullopt});
-        }
-    }
-    if (endCount && !fragment.isEmpty())
-        reading.problems.append({Kind::BadLine, int(lines.size()) + 1, std::nullopt});
-    else if (!endCount || *endCount != blockLines)
-        reading.problems.append({Kind::Truncated, -1, std::nullopt});
-
-    QHash<int, int> perSlot;
-    for (const auto& [lineNo, e] : std::as_const(found))
-        ++perSlot[e.slot];
-    for (const auto& [lineNo, e] : std::as_const(found)) {
-        if (perSlot.value(e.slot) > 1) {
-            // Two blocks for one slot: neither can be trusted.
-            reading.problems.append({Kind::DuplicateSlot, lineNo, std::nullopt});
-        } else if (e.lastTick.msecsTo(now) < -futureToleranceMs) {
-            reading.problems.append({Kind::FromTheFuture, lineNo, e});
-        } else {
-            reading.entries.append(e);
-        }
-    }
+    NumberedEntries found;
+    readBody(file, std::get<int>(header), reading, found);
+    keepTrusted(found, now, reading);
     std::sort(reading.problems.begin(), reading.problems.end(),
               [](const JournalProblem& a, const JournalProblem& b) { return a.line < b.line; });
     return reading;
@@ -319,24 +358,13 @@ bool BlockJournal::forget(int slot)
     return save();
 }
 
-bool BlockJournal::saveCloses(const QList<PendingClose>& closes)
-{
-    if (closes == m_closes)
-        return true;
-    m_closes = closes;
-    return save();
-}
-
-bool BlockJournal::replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes)
+bool BlockJournal::replaceAll(const QList<JournalEntry>& entries)
 {
     for (int slot = 0; slot < int(m_slots.size()); ++slot)
         put(slot, std::nullopt);
     for (const JournalEntry& e : entries)
         if (holds(e.slot))
             put(e.slot, e);
-    m_closes.clear();
-    for (const PendingClose& c : closes)
-        StationDues::merge(m_closes, c);
     return save();
 }
 
@@ -363,7 +391,7 @@ void BlockJournal::put(int slot, std::optional<JournalEntry> entry)
     m_slots[slot] = std::move(entry);
 }
 
-// What serialize() makes of entries() and the closes, from the kept lines.
+// What serialize() makes of entries() and the closes owed now, from the kept lines.
 QByteArray BlockJournal::snapshot() const
 {
     const bool cards =
@@ -376,7 +404,7 @@ QByteArray BlockJournal::snapshot() const
         out += line;
         ++blocks;
     }
-    return out + closesAndEnd(m_closes, blocks);
+    return out + closesAndEnd(m_owed ? m_owed() : QList<PendingClose>{}, blocks);
 }
 
 bool BlockJournal::save(Change change)

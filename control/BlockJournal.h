@@ -68,7 +68,9 @@ struct JournalReading {
 // The running blocks of the server, kept on disk so that a restart, a crash or
 // a power cut does not leave stations open with nobody counting, and the
 // closes the stations have not confirmed yet, so that none is forgotten.
-// It reads and writes the file; what is owed is decided elsewhere. Every
+// It reads and writes the file; what is owed is decided elsewhere
+// (StationDues): each save asks the source given to takeClosesFrom for the
+// closes owed, and keeps no copy of its own. Every
 // change rewrites the whole file atomically, from lines kept per slot, so a
 // change costs its own line and not the whole journal's.
 //
@@ -120,14 +122,15 @@ public:
     std::optional<JournalEntry> entry(int slot) const;
     // The slot leaves the journal.
     bool forget(int slot);
-    // The closes owed from now on (see StationDues), saved when they differ
-    // from the ones the file holds.
-    bool saveCloses(const QList<PendingClose>& closes);
-    // Replaces everything at once (after a resume at start) and saves.
-    bool replaceAll(const QList<JournalEntry>& entries, const QList<PendingClose>& closes = {});
+    // Where every save takes the closes owed from (see StationDues); it must
+    // outlive this journal. Without one no close is written.
+    void takeClosesFrom(std::function<QList<PendingClose>()> owed) { m_owed = std::move(owed); }
+    // The closes owed changed: saved now.
+    bool saveCloses() { return save(); }
+    // Replaces every block at once (after a resume at start) and saves.
+    bool replaceAll(const QList<JournalEntry>& entries);
 
     QList<JournalEntry> entries() const;
-    QList<PendingClose> closes() const { return m_closes; }
     const Clock& clock() const { return m_clock; }
     // The error of a failed save, once per run of failures: a disk that stays
     // full is reported when it starts failing, not every second.
@@ -150,7 +153,7 @@ private:
     const Clock& m_clock;
     std::vector<std::optional<JournalEntry>> m_slots;
     std::vector<QByteArray> m_lines; // each slot's line as saved, empty without a block
-    QList<PendingClose> m_closes;
+    std::function<QList<PendingClose>()> m_owed;
     std::unique_ptr<JournalWriter> m_writer;
     QString m_failure;
     bool m_failureReported = false;

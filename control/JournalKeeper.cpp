@@ -1,35 +1,40 @@
 #include "JournalKeeper.h"
 
 #include "BlockJournal.h"
-#include "CommandFile.h"
 #include "JournalReport.h"
 #include "Messages.h"
 #include "SlotControl.h"
 #include "SlotView.h"
 #include "StationDues.h"
-#include "StationPool.h"
 #include "TickSource.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 
 namespace quendrix {
 
 JournalKeeper::JournalKeeper(BlockJournal& journal, SlotControl& control, SlotView& view,
-                             TickSource& ticks, StationPool& pool, BoundMessages messages,
-                             QObject* parent)
+                             TickSource& ticks, BoundMessages messages, QObject* parent)
     : QObject(parent)
     , m_journal(journal)
     , m_control(control)
     , m_view(view)
     , m_ticks(ticks)
-    , m_pool(pool)
     , m_messages(messages)
 {
     connect(&m_control, &SlotControl::countdownChanged, this, &JournalKeeper::record);
-    // Every close owed or settled is on disk before anything else happens.
-    connect(&m_control.dues(), &StationDues::closesChanged, this, &JournalKeeper::saveCloses);
+    // The journal saves the closes as they are owed, never a list of its own,
+    // and every close owed or settled is on disk before anything else happens.
+    const StationDues& dues = m_control.dues();
+    m_journal.takeClosesFrom([&dues] { return dues.closes(); });
+    connect(&dues, &StationDues::closesChanged, this, &JournalKeeper::saveCloses);
+}
+
+void JournalKeeper::keep(const CountdownEvent& e, JournalEntry::Phase phase,
+                         std::optional<qint64> card)
+{
+    m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, phase, card);
 }
 
 void JournalKeeper::record(const CountdownEvent& e)
@@ -42,27 +47,24 @@ void JournalKeeper::record(const CountdownEvent& e)
     switch (e.kind) {
     case Kind::Opened:
         // Not booked until its station confirms it.
-        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, Phase::Opening, e.card);
+        keep(e, Phase::Opening, e.card);
         break;
     case Kind::Ticked:
-        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap,
-                         entry ? entry->phase : Phase::Running);
+        keep(e, entry ? entry->phase : Phase::Running);
         break;
     case Kind::Resumed:
         // At start the journal is written once, with the time of the tick
         // each block would have made, not the time it was taken up again.
         if (!m_resuming)
-            m_journal.recordRunning(e.slot, e.station, e.minutes, e.seconds, e.wrap);
+            keep(e, Phase::Running);
         break;
     case Kind::Failed:
         if (entry)
-            m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap,
-                             entry->phase == Phase::Opening ? Phase::Opening : Phase::Stopped);
+            keep(e, entry->phase == Phase::Opening ? Phase::Opening : Phase::Stopped);
         break;
     case Kind::OpenConfirmed:
-        // Booked, and open because of this block: nothing is owed to it.
-        m_control.dues().settle(e.station);
-        m_journal.record(e.slot, e.station, e.minutes, e.seconds, e.wrap, confirmed);
+        // Booked, and open because of this block.
+        keep(e, confirmed);
         break;
     case Kind::OpenFailed:
         // Certainly not opened; the countdown goes on as the operator sees it.
@@ -78,16 +80,10 @@ void JournalKeeper::record(const CountdownEvent& e)
         break;
     case Kind::Ended:
     case Kind::Stopped:
-        // Owed until the station confirms line 5 "0".
-        if (entry) {
-            m_journal.forget(e.slot);
-            m_control.dues().owe({e.station, e.kind == Kind::Ended ? PendingClose::Kind::End
-                                                                   : PendingClose::Kind::Stop});
-        }
+        // Its "0" is owed from now on, until the station confirms it.
+        m_journal.forget(e.slot);
         break;
     case Kind::EndConfirmed:
-        m_control.dues().settle(e.station);
-        break;
     case Kind::LateAnswer:
     case Kind::Resolved:
         break;
@@ -97,7 +93,10 @@ void JournalKeeper::record(const CountdownEvent& e)
 
 void JournalKeeper::saveCloses()
 {
-    m_journal.saveCloses(m_control.dues().closes());
+    // At start the blocks and the closes taken up are saved together.
+    if (m_resuming)
+        return;
+    m_journal.saveCloses();
     noteFailure();
 }
 
@@ -109,97 +108,81 @@ void JournalKeeper::noteFailure()
 
 ResumePlan JournalKeeper::resumeAtStart(const QStringList& listed, const ListSlot& listSlot)
 {
-    using Kind = ResumeAction::Kind;
     const JournalReading reading = m_journal.read();
     const ResumePlan plan =
         planResume(reading.entries, listed, m_journal.clock().now(), reading.closes);
     m_resuming = true;
-    for (const ResumeAction& a : plan.actions) {
-        switch (a.kind) {
-        case Kind::Resume:
-            listSlot(a.slot, a.station);
-            m_control.resumeBlock(a.slot, a.minutes, a.seconds, a.wrap, a.card);
-            // The next tick falls where it would have fallen had no server stopped.
-            m_ticks.stop(a.slot);
-            m_ticks.startIn(a.slot, a.msToNextTick);
-            break;
-        case Kind::RestoreStopped:
-            // As the failed tick left it: numbers frozen, the slot red, no
-            // countdown; the time stop or a new opening takes it from there.
-            listSlot(a.slot, a.station);
-            m_view.showTime(a.slot, QString::number(a.minutes), QString::number(a.seconds));
-            m_view.showReachable(a.slot, false);
-            m_control.holdOpen(a.station);
-            break;
-        case Kind::EndNow:
-            listSlot(a.slot, a.station);
-            m_view.showTime(a.slot, QStringLiteral("--"), QStringLiteral("--"));
-            break;
-        case Kind::EndElsewhere:
-        case Kind::Close:
-            break;
-        }
-    }
-    m_resuming = false;
+    for (const ResumeAction& a : plan.actions)
+        carryOut(a, listSlot);
     // Written even when nothing changed, so a damaged journal is told once.
-    // The blocks and closes are written together; taking the closes up
-    // after that writes nothing more.
-    m_journal.replaceAll(plan.journal, plan.closes);
-    m_control.dues().setCloses(plan.closes);
+    // The blocks and closes are written together, then the closes go out.
+    m_control.takeUpCloses(plan.closes);
+    m_journal.replaceAll(plan.journal);
+    m_resuming = false;
     noteFailure();
-    for (const PendingClose& close : plan.closes)
-        closeAtStart(close, plan);
+    writeOwedCloses(plan);
     const QString report = journalReport(reading, plan);
     if (!report.isEmpty())
         tellLater(report, false);
     return plan;
 }
 
-void JournalKeeper::closeAtStart(const PendingClose& close, const ResumePlan& plan)
+void JournalKeeper::carryOut(const ResumeAction& a, const ListSlot& listSlot)
 {
-    const QString station = close.station;
-    if (close.kind == PendingClose::Kind::Opening) {
-        // Read back, lowered if it reads "1", tried again until the station answers.
-        m_control.dues().undoOpening(station);
-        return;
+    switch (a.kind) {
+    case ResumeAction::Kind::Resume:
+        listSlot(a.slot, a.station);
+        m_control.resumeBlock(a.slot, a.minutes, a.seconds, a.wrap, a.card);
+        // The next tick falls where it would have fallen had no server stopped.
+        m_ticks.stop(a.slot);
+        m_ticks.startIn(a.slot, a.msToNextTick);
+        break;
+    case ResumeAction::Kind::RestoreStopped:
+        // As the failed tick left it: numbers frozen, the slot red, no
+        // countdown; the time stop or a new opening takes it from there.
+        listSlot(a.slot, a.station);
+        m_view.showTime(a.slot, QString::number(a.minutes), QString::number(a.seconds));
+        m_view.showReachable(a.slot, false);
+        m_control.holdOpen(a.slot, a.station);
+        break;
+    case ResumeAction::Kind::EndNow:
+        listSlot(a.slot, a.station);
+        m_view.showTime(a.slot, QStringLiteral("--"), QStringLiteral("--"));
+        break;
+    case ResumeAction::Kind::EndElsewhere:
+    case ResumeAction::Kind::Close:
+        break;
     }
-    QList<int> endedSlots; // the slots whose block this close ends (-1 for an owed one)
-    QList<int> shownEnded;
+}
+
+void JournalKeeper::writeOwedCloses(const ResumePlan& plan)
+{
+    // Per station, the slots whose block its close ends (-1 for one owed
+    // since the last run), and those of them shown ended on the board.
+    struct Ended {
+        QList<int> all;
+        QList<int> shown;
+    };
+    QHash<QString, Ended> ended;
     for (const ResumeAction& a : plan.actions) {
-        if (a.station != station || !a.writeStation)
+        if (!a.writeStation)
             continue;
         if (a.kind == ResumeAction::Kind::EndNow)
-            shownEnded << a.slot;
+            ended[a.station].shown << a.slot;
         if (a.kind == ResumeAction::Kind::EndNow || a.kind == ResumeAction::Kind::EndElsewhere ||
             a.kind == ResumeAction::Kind::Close)
-            endedSlots << a.slot;
+            ended[a.station].all << a.slot;
     }
-    const bool ranOut = close.kind == PendingClose::Kind::End;
-    auto flagWritten = std::make_shared<std::atomic<bool>>(false);
     QPointer<JournalKeeper> self(this);
-    auto answered = [self, station, endedSlots, shownEnded, flagWritten](const IoResult& written) {
+    m_control.writeOwedCloses([self, ended](const QString& station, const IoResult& written) {
         if (!self)
             return;
-        if (*flagWritten)
-            self->m_control.dues().settle(station);
-        for (int slot : shownEnded)
+        const Ended of = ended.value(station);
+        for (int slot : of.shown)
             self->m_view.showReachable(slot, written.ok());
-        for (int slot : endedSlots)
+        for (int slot : of.all)
             emit self->endWritten(slot, written.ok());
-    };
-    StationQueue::Request request;
-    // As the end of time writes it; "--" in the time lines only for a block
-    // that ran out.
-    request.job = [station, ranOut, flagWritten](Share& share) {
-        return CommandFile::endBlock(share, station, ranOut, *flagWritten);
-    };
-    request.done = answered;
-    request.late = [self, station, flagWritten](const IoResult&) {
-        if (self && *flagWritten)
-            self->m_control.dues().settle(station);
-    };
-    request.mustWrite = true;
-    m_pool.queue(station).submit(std::move(request));
+    });
 }
 
 void JournalKeeper::tellLater(const QString& text, bool asError)

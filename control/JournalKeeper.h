@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockJournal.h"
 #include "CountdownEvent.h"
 #include "Messages.h"
 #include "ResumePlan.h"
@@ -9,16 +10,16 @@
 
 namespace quendrix {
 
-class BlockJournal;
 class SlotControl;
 class SlotView;
-class StationPool;
 class TickSource;
 
 // Keeps the journal of running blocks in step with the countdowns and with
 // what the stations confirmed, and at start carries on what the journal holds:
 // a restart, a crash or a power cut then costs a customer no time and gives
-// none away, and no close a station never confirmed is forgotten.
+// none away, and no close a station never confirmed is forgotten. It decides
+// nothing about what the stations are owed: it saves what the slot handlers'
+// StationDues decided, which must outlive the journal.
 class JournalKeeper : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     using ListSlot = std::function<void(int slot, const QString& station)>;
 
     JournalKeeper(BlockJournal& journal, SlotControl& control, SlotView& view, TickSource& ticks,
-                  StationPool& pool, BoundMessages messages, QObject* parent = nullptr);
+                  BoundMessages messages, QObject* parent = nullptr);
 
     // listed: the registry's names of slots 0 to 11 now. Resumes, ends and
     // reports as the journal and the clock say; the report is told once, after
@@ -41,7 +42,12 @@ signals:
 
 private:
     void record(const CountdownEvent& event);
-    void closeAtStart(const PendingClose& close, const ResumePlan& plan);
+    // The block of the event's slot as it is after the event, in phase.
+    void keep(const CountdownEvent& event, JournalEntry::Phase phase,
+              std::optional<qint64> card = std::nullopt);
+    void carryOut(const ResumeAction& action, const ListSlot& listSlot);
+    // Has every close owed written, and reports the answers on the board.
+    void writeOwedCloses(const ResumePlan& plan);
     void tellLater(const QString& text, bool asError);
     // Saves the closes owed as they are now (after each change).
     void saveCloses();
@@ -51,8 +57,8 @@ private:
     SlotControl& m_control;
     SlotView& m_view;
     TickSource& m_ticks;
-    StationPool& m_pool;
     BoundMessages m_messages;
+    // Taking up the journal at start: it is written once, at the end.
     bool m_resuming = false;
 };
 

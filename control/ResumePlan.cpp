@@ -1,6 +1,6 @@
 #include "ResumePlan.h"
 
-#include "StationDues.h"
+#include "OwedCloses.h"
 
 #include <algorithm>
 
@@ -87,7 +87,7 @@ void owePlannedCloses(ResumePlan& plan)
                                             : a.kind == Kind::EndElsewhere
                                                 ? PendingClose::Kind::Stop
                                                 : a.owed;
-            StationDues::merge(plan.closes, {a.station, owed});
+            OwedCloses::merge(plan.closes, {a.station, owed});
         }
     }
 }

@@ -161,10 +161,7 @@ void SlotControl::startBlock(const OpenedBlock& opening)
         opened(slot, block, opening, r);
     };
     // It reached the station after all: settle it now rather than at the next retry.
-    answers.late = [this, station](const IoResult& r) {
-        if (r.ok())
-            m_dues.tryNow(station);
-    };
+    answers.late = [this, station](const IoResult& r) { m_dues.openingLate(station, r.ok()); };
     submit(
         slot, station,
         [station](Share& share) {
@@ -176,9 +173,20 @@ void SlotControl::startBlock(const OpenedBlock& opening)
 void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
                          const IoResult& written)
 {
+    m_dues.openingAnswered(slot, opening.station, written, block == m_block.at(slot),
+                           [&](const StationDues::OpeningVerdict& verdict) {
+                               reportOpening(slot, block, opening, written, verdict);
+                           });
+    // Not opened as far as anyone can tell, so not booked. The box comes
+    // last: its loop lets other answers in while it waits for its OK.
+    if (!written.ok())
+        say(connectionFailureFor(written));
+}
+
+void SlotControl::reportOpening(int slot, quint64 block, const OpenedBlock& opening,
+                                const IoResult& written, const StationDues::OpeningVerdict& verdict)
+{
     const QString& station = opening.station;
-    // A confirmed opening also ends the undoing of an earlier one there.
-    m_dues.openingAnswered(station, written.ok());
     const bool current = block == m_block.at(slot);
     if (written.ok()) {
         guarded(m_messages, [&] {
@@ -191,34 +199,28 @@ void SlotControl::opened(int slot, quint64 block, const OpenedBlock& opening,
             if (!booked.ok() && !m_silent)
                 m_messages.error(booked.error);
         });
-        // A block the operator stopped (or that ended) meanwhile owes its
-        // station a "0", queued after this: nothing to confirm any more.
-        const Countdown::State state = m_countdowns.at(slot).state();
-        if (current && (state == Countdown::State::Running || state == Countdown::State::Failed))
+        // Only a block still counting (or frozen by a failure) is confirmed:
+        // one the operator stopped, or that ended, meanwhile owes its
+        // station a "0", queued after this.
+        if (verdict.confirmed)
             emitEvent(countdownEvent(CountdownEvent::Kind::OpenConfirmed, slot, station));
         return;
     }
-    // Not opened as far as anyone can tell, so not booked. The box comes
-    // last: its loop lets other answers in while it waits for its OK.
+    // Certainly not opened; the countdown's own tick finds out the rest.
     if (!written.unknown()) {
-        // Certainly not opened; the countdown's own tick finds out the rest.
         if (current)
             emitEvent(countdownEvent(CountdownEvent::Kind::OpenFailed, slot, station));
-        say(connectionFailureFor(written));
         return;
     }
-    // It may still have opened the station. Unless a booked block holds the
-    // station open anyway, the flag is read back and lowered.
-    const bool closing = m_dues.openingUnknown(slot, station, current);
+    // It may still have opened the station: the countdown fails, and the
+    // station is read back and lowered after this unless a booked block
+    // holds it open anyway.
     tickFailed(slot, block);
     if (current) {
         CountdownEvent e = countdownEvent(CountdownEvent::Kind::OpenUnconfirmed, slot, station);
-        e.closing = closing;
+        e.closing = verdict.closing;
         emitEvent(e);
     }
-    if (closing)
-        m_dues.undoOpening(station);
-    say(connectionFailureFor(written));
 }
 
 void SlotControl::settledByReading(const QString& station, bool wasOpen)
@@ -248,6 +250,7 @@ void SlotControl::TimerTimer(int slot)
         if (tick->endOfTime) {
             m_ticks.stop(slot);
             emitEvent(countdownEvent(CountdownEvent::Kind::Ended, slot, station));
+            m_dues.blockClosed(slot, station, PendingClose::Kind::End);
             endOfTime(slot, station);
             return;
         }
@@ -300,12 +303,9 @@ void SlotControl::endOfTime(int slot, const QString& station)
 
 void SlotControl::closed(int slot, quint64 block, const QString& station, bool flagWritten)
 {
-    // The server wants it closed now, whatever the answer; a "0" written
-    // also ends the undoing of an unknown opening there.
-    m_dues.closeAnswered(station, flagWritten);
-    if (!flagWritten)
-        return;
-    if (block == m_block.at(slot))
+    const bool current = block == m_block.at(slot);
+    m_dues.closeAnswered(station, flagWritten, current);
+    if (flagWritten && current)
         emitEvent(countdownEvent(CountdownEvent::Kind::EndConfirmed, slot, station));
 }
 
@@ -341,6 +341,7 @@ void SlotControl::BitBtnTimeStopClick(int slot)
         const QString station = m_view.stationName(slot);
         const quint64 block = m_block.at(slot);
         emitEvent(countdownEvent(CountdownEvent::Kind::Stopped, slot, station));
+        m_dues.blockClosed(slot, station, PendingClose::Kind::Stop);
         Answers answers;
         answers.done = [this, slot, block, station](const IoResult& written) {
             if (!written.ok())

@@ -62,16 +62,21 @@ public:
         m_beforeEvent = std::move(hook);
     }
     qint64 card(int slot) const { return m_card.at(slot); }
-    // A booked block of an earlier run keeps station open (its countdown
-    // stopped by a failure): an unknown opening there undoes nothing.
-    void holdOpen(const QString& station) { m_dues.holdOpen(station); }
+    // A booked block of an earlier run keeps station open on slot (its
+    // countdown stopped by a failure): an unknown opening there undoes
+    // nothing, and its time stop owes a "0".
+    void holdOpen(int slot, const QString& station) { m_dues.holdOpen(slot, station); }
+    // What an earlier run left owed to the stations, taken up at start; then,
+    // once the journal holds it, written (see StationDues).
+    void takeUpCloses(const QList<PendingClose>& closes) { m_dues.takeUp(closes); }
+    void writeOwedCloses(const StationDues::CloseReport& report) { m_dues.writeOwed(report); }
     // No message boxes from now on (the program is ending).
     void silence() { m_silent = true; }
 
     const Countdown& countdown(int slot) const { return m_countdowns.at(slot); }
     int slotCount() const { return int(m_countdowns.size()); }
-    // What the server holds on and owes each station.
-    StationDues& dues() { return m_dues; }
+    // What the server holds on and owes each station, as decided there.
+    const StationDues& dues() const { return m_dues; }
 
 signals:
     void countdownChanged(const quendrix::CountdownEvent& event);
@@ -90,6 +95,9 @@ private:
     void order(int slot, int line);
     void startBlock(const OpenedBlock& opening);
     void opened(int slot, quint64 block, const OpenedBlock& opening, const IoResult& written);
+    // Tells the ledger, the countdown and the events what an opening's answer decided.
+    void reportOpening(int slot, quint64 block, const OpenedBlock& opening, const IoResult& written,
+                       const StationDues::OpeningVerdict& verdict);
     void publishTick(int slot, const QString& station, const Countdown::Tick& tick);
     void endOfTime(int slot, const QString& station);
     // An end or a time stop has been answered; flagWritten: line 5 "0" is there.
@@ -118,8 +126,9 @@ private:
     // The prepaid card each slot's block counts down, 0 for a paid block.
     std::vector<qint64> m_card;
     std::function<void(const CountdownEvent&)> m_beforeEvent;
-    // What the server holds on and owes each station: openings on their way,
-    // booked blocks holding it open, unknown openings being undone, closes.
+    // Decides what the server holds on and owes each station: openings on
+    // their way, booked blocks holding it open, unknown openings being
+    // undone, closes. This class reports to it and tells what follows.
     StationDues m_dues;
     bool m_silent = false;
     std::shared_ptr<bool> m_alive;

@@ -4,7 +4,8 @@
 #include "StationPool.h"
 
 #include <QPointer>
-#include <utility>
+#include <atomic>
+#include <memory>
 
 namespace quendrix {
 
@@ -21,47 +22,82 @@ StationDues::StationDues(StationPool& pool, QObject* parent)
 void StationDues::openingSent(int slot, const QString& station)
 {
     m_undoing.remove(slot);
+    m_blockOpen.insert(slot);
     ++m_opensPending[station];
 }
 
-void StationDues::openingAnswered(const QString& station, bool written)
+void StationDues::openingAnswered(int slot, const QString& station, const IoResult& written,
+                                  bool current, const OpeningReport& report)
 {
     if (--m_opensPending[station] <= 0)
         m_opensPending.remove(station);
-    // Open because of a booked block: nothing is undone there any more.
-    if (written) {
+    OpeningVerdict verdict;
+    if (written.ok()) {
+        // Open because of a booked block: nothing is undone there any more,
         m_heldOpen.insert(station);
         stopUndoing(station);
+        // and while that block counts, no "0" is owed to it. A block stopped
+        // (or ended) meanwhile owes its own "0", queued after this.
+        verdict.confirmed = current && m_blockOpen.contains(slot);
+        if (verdict.confirmed)
+            changed(m_closes.settle(station));
+    } else if (written.unknown()) {
+        // It may still have opened the station. Unless a booked block holds
+        // the station open anyway, the flag is read back and lowered, and the
+        // slot's block owes nothing of its own from now on.
+        verdict.closing = !m_heldOpen.contains(station);
+        if (current && verdict.closing) {
+            m_undoing.insert(slot);
+            m_blockOpen.remove(slot);
+        } else if (current) {
+            m_undoing.remove(slot);
+        }
+        if (verdict.closing)
+            m_tellIfOpen.insert(station);
     }
+    if (report)
+        report(verdict);
+    if (verdict.closing)
+        undoOpening(station);
 }
 
-bool StationDues::openingUnknown(int slot, const QString& station, bool current)
+void StationDues::openingLate(const QString& station, bool reached)
 {
-    const bool closing = !m_heldOpen.contains(station);
-    if (current && closing)
-        m_undoing.insert(slot);
-    else if (current)
-        m_undoing.remove(slot);
-    if (closing)
-        m_tellIfOpen.insert(station);
-    return closing;
+    // Unless a reading is on its way already.
+    if (reached)
+        attempt(station);
 }
 
 void StationDues::resumed(int slot, const QString& station)
 {
     m_undoing.remove(slot);
+    holdOpen(slot, station);
+}
+
+void StationDues::holdOpen(int slot, const QString& station)
+{
     // Booked in an earlier run, and its station open since.
+    m_blockOpen.insert(slot);
     m_heldOpen.insert(station);
 }
 
-void StationDues::closeAnswered(const QString& station, bool flagWritten)
+void StationDues::blockClosed(int slot, const QString& station, PendingClose::Kind kind)
+{
+    if (m_blockOpen.remove(slot))
+        changed(m_closes.owe({station, kind}));
+}
+
+void StationDues::closeAnswered(const QString& station, bool flagWritten, bool current)
 {
     // A later opening with an unknown outcome is undone there.
     m_heldOpen.remove(station);
-    if (flagWritten) {
-        m_tellIfOpen.remove(station);
-        stopUndoing(station);
-    }
+    if (!flagWritten)
+        return;
+    m_tellIfOpen.remove(station);
+    stopUndoing(station);
+    // An answer about an earlier block of the slot leaves what a newer one owes.
+    if (current)
+        changed(m_closes.settle(station));
 }
 
 StationDues::Undone StationDues::undone(const QString& station, bool wasOpen,
@@ -90,15 +126,10 @@ StationDues::Hold StationDues::holdOf(const QString& station) const
 
 void StationDues::undoOpening(const QString& station)
 {
-    owe({station, PendingClose::Kind::Opening});
+    changed(m_closes.owe({station, PendingClose::Kind::Opening}));
     m_toUndo.insert(station, m_toUndo.value(station, false));
     if (!m_retry.isActive())
         m_retry.start();
-    attempt(station);
-}
-
-void StationDues::tryNow(const QString& station)
-{
     attempt(station);
 }
 
@@ -108,7 +139,7 @@ void StationDues::stopUndoing(const QString& station)
         return;
     if (m_toUndo.isEmpty())
         m_retry.stop();
-    settleOpening(station);
+    changed(m_closes.settleOpening(station));
     emit openingSettled(station);
 }
 
@@ -154,37 +185,54 @@ void StationDues::attempt(const QString& station)
     m_pool.queue(station).submit(std::move(request));
 }
 
-bool StationDues::changed(bool didChange)
+void StationDues::takeUp(const QList<PendingClose>& closes)
+{
+    changed(m_closes.replace(closes));
+}
+
+void StationDues::writeOwed(const CloseReport& report)
+{
+    // A copy: an undoing may settle its close before the loop ends.
+    const QList<PendingClose> owed = m_closes.list();
+    for (const PendingClose& close : owed) {
+        if (close.kind == PendingClose::Kind::Opening)
+            undoOpening(close.station);
+        else
+            writeClose(close, report);
+    }
+}
+
+void StationDues::writeClose(const PendingClose& close, const CloseReport& report)
+{
+    const QString station = close.station;
+    const bool ranOut = close.kind == PendingClose::Kind::End;
+    // Set on the station's thread once line 5 "0" is written.
+    auto flagWritten = std::make_shared<std::atomic<bool>>(false);
+    const QPointer<StationDues> self(this);
+    StationQueue::Request request;
+    request.job = [station, ranOut, flagWritten](Share& share) {
+        return CommandFile::endBlock(share, station, ranOut, *flagWritten);
+    };
+    request.done = [self, station, flagWritten, report](const IoResult& written) {
+        if (!self)
+            return;
+        if (*flagWritten)
+            self->changed(self->m_closes.settle(station));
+        if (report)
+            report(station, written);
+    };
+    request.late = [self, station, flagWritten](const IoResult&) {
+        if (self && *flagWritten)
+            self->changed(self->m_closes.settle(station));
+    };
+    request.mustWrite = true;
+    m_pool.queue(station).submit(std::move(request));
+}
+
+void StationDues::changed(bool didChange)
 {
     if (didChange)
         emit closesChanged();
-    return didChange;
-}
-
-bool StationDues::owe(const PendingClose& close)
-{
-    return changed(merge(m_closes, close));
-}
-
-bool StationDues::settle(const QString& station)
-{
-    return changed(m_closes.removeIf([&](const PendingClose& c) { return c.station == station; }) >
-                   0);
-}
-
-bool StationDues::settleOpening(const QString& station)
-{
-    return changed(m_closes.removeIf([&](const PendingClose& c) {
-        return c.station == station && c.kind == PendingClose::Kind::Opening;
-    }) > 0);
-}
-
-void StationDues::setCloses(const QList<PendingClose>& closes)
-{
-    QList<PendingClose> merged;
-    for (const PendingClose& c : closes)
-        merge(merged, c);
-    changed(std::exchange(m_closes, merged) != merged);
 }
 
 } // namespace quendrix

@@ -77,6 +77,17 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     , m_clock(std::make_unique<SystemClock>())
     , m_random(std::make_unique<SystemRandom>())
 {
+    // In start-up order: the windows as the historical program made them,
+    // then the time blocks and their journal, then the cards of the stations.
+    const Clock& timeNow = clock ? *clock : *m_clock;
+    buildWindows(timeNow, std::move(workingFolder));
+    buildTimeBlocks(timeNow, clock);
+    buildCardDesk(timeNow);
+    connectWindows();
+}
+
+void ServerApp::buildWindows(const Clock& timeNow, QString workingFolder)
+{
     Messages& messages = *m_messages;
     const DrivePaths drive(m_settings.driveC);
     m_form6 = std::make_unique<TForm6>();
@@ -88,11 +99,16 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
     // One ledger for the booking and the control window, so a booking refreshes the window.
     m_ledger = std::make_unique<Ledger>(Ledger::localPath(drive), Ledger::windowsPath());
     m_ledger->setSlotCount(m_settings.stations);
-    const Clock& timeNow = clock ? *clock : *m_clock;
     m_events = std::make_unique<EventLog>(*m_ledger, timeNow, *m_regional);
     m_control = std::make_unique<TFormControl>(drive, *m_ledger, messages, *m_regional, &timeNow);
-    m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, launcher,
+    m_board = std::make_unique<StationBoard>(*m_form1, *m_control, *m_pool, messages, m_launcher,
                                              drive, std::move(workingFolder));
+}
+
+void ServerApp::buildTimeBlocks(const Clock& timeNow, const Clock* clock)
+{
+    Messages& messages = *m_messages;
+    const DrivePaths drive(m_settings.driveC);
     m_booking = std::make_unique<ChargeBooking>(*m_ledger, *m_regional, m_events.get());
     // The journal's clock is the system's; only tests move it.
     m_journalClock = std::make_unique<SystemClock>(SystemClock::offsetFromEnvironment());
@@ -103,14 +119,18 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
         clock ? *clock : *m_journalClock, m_form1->slotCount());
     m_journal->saveInBackground();
     m_journalView = std::make_unique<BoardSlotView>(*m_form1);
-    m_journalKeeper = std::make_unique<JournalKeeper>(
-        *m_journal, m_timeBlocks->handlers(), *m_journalView, m_timeBlocks->timers(), *m_pool,
-        BoundMessages(messages, m_form1.get()));
+    m_journalKeeper = std::make_unique<JournalKeeper>(*m_journal, m_timeBlocks->handlers(),
+                                                      *m_journalView, m_timeBlocks->timers(),
+                                                      BoundMessages(messages, m_form1.get()));
     m_recorder = std::make_unique<EventRecorder>(*m_events, m_form1->slotCount());
     m_recorder->follow(m_timeBlocks->handlers());
     m_recorder->follow(*m_control);
+}
+
+void ServerApp::buildCardDesk(const Clock& timeNow)
+{
     // Cards typed at the stations, in card working.
-    m_cardTable = std::make_unique<CardRedemption>(drive);
+    m_cardTable = std::make_unique<CardRedemption>(DrivePaths(m_settings.driveC));
     m_cardDesk =
         std::make_unique<CardDesk>(m_timeBlocks->handlers(), *m_journalView, *m_cardTable, timeNow);
     m_cardRequests = std::make_unique<CardRequests>(*m_pool, *m_journalView,
@@ -130,7 +150,10 @@ ServerApp::ServerApp(Settings settings, std::shared_ptr<Share> share, Messages& 
                 m_form1->showCardWaits(m_cardDesk->guesses().waiting(cardClock->steadyMs()));
             });
     });
+}
 
+void ServerApp::connectWindows()
+{
     connect(m_form6.get(), &TForm6::timedWorkingChosen, this, &ServerApp::chooseTimedWorking);
     connect(m_form6.get(), &TForm6::cardWorkingChosen, this, &ServerApp::chooseCardWorking);
     connect(m_form6.get(), &TForm6::closed, this, [this] {

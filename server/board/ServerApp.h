@@ -99,6 +99,14 @@ signals:
     void quitRequested();
 
 private:
+    // The steps of the constructor, in this order.
+    // The windows (hidden) and what they show: the ledger, the events log, the board.
+    void buildWindows(const Clock& timeNow, QString workingFolder);
+    // The slot handlers, the journal of running blocks and its keeper, the events recorder.
+    void buildTimeBlocks(const Clock& timeNow, const Clock* clock);
+    // The cards redeemed at the stations, and the board's waits.
+    void buildCardDesk(const Clock& timeNow);
+    void connectWindows();
     void resumeRunningBlocks();
     void startHeadOffice();
 

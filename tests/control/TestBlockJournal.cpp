@@ -315,17 +315,25 @@ void TestBlockJournal::recordsEveryChangeAndForgetsEnded()
 
     QVERIFY(journal.record(2, QStringLiteral("PC3"), 14, 58, false, Phase::Stopped));
     QCOMPARE(next.read().entries.first().phase, Phase::Stopped);
-    // The closes owed are saved as given, and a save that changes nothing
-    // leaves them as they are.
+    // The closes owed are saved as their source gives them, and a save that
+    // changes nothing leaves them as they are.
     const QList<PendingClose> owed{{QStringLiteral("PC6"), Owed::End},
                                    {QStringLiteral("PC7"), Owed::Opening}};
-    QVERIFY(journal.saveCloses(owed));
+    QList<PendingClose> source = owed;
+    journal.takeClosesFrom([&source] { return source; });
+    QVERIFY(journal.saveCloses());
     QCOMPARE(next.read().closes, owed);
-    QVERIFY(journal.saveCloses(owed));
+    QVERIFY(journal.saveCloses());
     QCOMPARE(next.read().entries.size(), 2);
-    QVERIFY(journal.saveCloses({{QStringLiteral("PC6"), Owed::Stop}}));
+    source = {{QStringLiteral("PC6"), Owed::Stop}};
+    QVERIFY(journal.saveCloses());
     QCOMPARE(next.read().closes, QList<PendingClose>({{QStringLiteral("PC6"), Owed::Stop}}));
-    QVERIFY(journal.saveCloses({}));
+    // A tick writes the closes owed with it.
+    source = owed;
+    QVERIFY(journal.record(2, QStringLiteral("PC3"), 14, 57, false, Phase::Stopped));
+    QCOMPARE(next.read().closes, owed);
+    source.clear();
+    QVERIFY(journal.saveCloses());
     QVERIFY(next.read().closes.isEmpty());
     QVERIFY(journal.forget(5));
     QCOMPARE(slotsOf(next.read().entries), QList<int>{2});

@@ -40,7 +40,7 @@ struct CounterRun {
         : pool(std::move(share), 30000)
         , control(view, ticks, pool, booking, messages)
         , journal(journalPath, BlockJournal::windowsPath(), clock)
-        , keeper(journal, control, view, ticks, pool, messages)
+        , keeper(journal, control, view, ticks, messages)
         , cards(drive, 0)
         , desk(control, view, cards, clock)
     {

@@ -60,7 +60,7 @@ struct ServerRun {
         , pool(std::move(share), 30000)
         , control(view, source, pool, booking, messages)
         , journal(journalPath, BlockJournal::windowsPath(), clock)
-        , keeper(journal, control, view, source, pool, messages)
+        , keeper(journal, control, view, source, messages)
     {
         for (int i = 0; i < listed.size(); ++i)
             view.board.at(i).name = listed.at(i);
@@ -542,16 +542,18 @@ void TestJournalKeeper::stopOwedWhileAnEarlierOpeningIsSettled()
 {
     // An earlier run left an opening of PC1 with no known outcome, and PC1
     // is away: reading it back fails, the "0" stays owed.
+    const QList<PendingClose> openingOwed{{PC1, PendingClose::Kind::Opening}};
     {
         BlockJournal earlier(m_journalPath, BlockJournal::windowsPath(), m_clock);
-        QVERIFY(earlier.replaceAll({}, {{PC1, PendingClose::Kind::Opening}}));
+        earlier.takeClosesFrom([&] { return openingOwed; });
+        QVERIFY(earlier.replaceAll({}));
     }
     const QString folder = setup::stationLocalPath(m_dir->path(), PC1, win::clientFolder);
     QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
     auto run = startRun(m_listed);
     run->resume(m_listed);
     QTRY_VERIFY(run->settled());
-    QVERIFY(run->control.dues().undoingAt(PC1));
+    QCOMPARE(owed(), openingOwed);
 
     // PC1 is back. A new opening waits for it, and the operator stops the
     // block before its answer: the close owed is the stop's now.

@@ -25,6 +25,15 @@ constexpr int boundMs = 500;
 constexpr int settleMs = 30000;
 using Call = HeldShare::Call;
 using Kind = CountdownEvent::Kind;
+
+// The unknown openings whose "0" is owed: those still being undone.
+int openingsOwed(const SlotControl& control)
+{
+    const QList<PendingClose>& owed = control.dues().closes();
+    return int(std::count_if(owed.begin(), owed.end(), [](const PendingClose& c) {
+        return c.kind == PendingClose::Kind::Opening;
+    }));
+}
 } // namespace
 
 // Stations that are slow, hang or wake up late, driven through the real
@@ -111,7 +120,7 @@ bool TestSlotHangs::quiet(bool settling)
         while (!back->has_value() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (back->value_or(false) && answered(*m_pool, m_view) &&
-            (!settling || m_control->dues().openingsToUndo() == 0))
+            (!settling || openingsOwed(*m_control) == 0))
             return true;
         if (deadline.hasExpired())
             return false;
@@ -253,7 +262,7 @@ void TestSlotHangs::stationThatHangsOrCrawls()
         QVERIFY(quiet(true));
     } else {
         // Still hung: an unconfirmed opening is being settled, tried again and again.
-        QCOMPARE(m_control->dues().openingsToUndo(), when == QLatin1String("open") ? 1 : 0);
+        QCOMPARE(openingsOwed(*m_control), when == QLatin1String("open") ? 1 : 0);
     }
 
     QCOMPARE(m_view.board[0].light, light);

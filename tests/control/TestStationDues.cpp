@@ -1,6 +1,7 @@
 #include "CommandFile.h"
 #include "CommandProtocol.h"
 #include "LineBuffer.h"
+#include "OwedCloses.h"
 #include "SetupTree.h"
 #include "Share.h"
 #include "StationDues.h"
@@ -28,19 +29,38 @@ void apply(StationDues& dues, const QByteArray& step)
     if (step == "send")
         dues.openingSent(0, pc1);
     else if (step == "opened")
-        dues.openingAnswered(pc1, true);
+        dues.openingAnswered(0, pc1, IoResult::success(), true);
+    else if (step == "openedStale") // the answer about an earlier block of the slot
+        dues.openingAnswered(0, pc1, IoResult::success(), false);
+    else if (step == "unknown")
+        dues.openingAnswered(0, pc1, IoResult::unknownOutcome(noAnswerText()), true);
+    else if (step == "end")
+        dues.blockClosed(0, pc1, PendingClose::Kind::End);
+    else if (step == "stop")
+        dues.blockClosed(0, pc1, PendingClose::Kind::Stop);
     else if (step == "notOpened")
-        dues.openingAnswered(pc1, false);
+        dues.openingAnswered(0, pc1, IoResult::failure(QStringLiteral("refused")), true);
     else if (step == "closed")
-        dues.closeAnswered(pc1, true);
+        dues.closeAnswered(pc1, true, true);
+    else if (step == "closedStale")
+        dues.closeAnswered(pc1, true, false);
     else if (step == "closeUnanswered")
-        dues.closeAnswered(pc1, false);
+        dues.closeAnswered(pc1, false, true);
     else if (step == "resumed")
         dues.resumed(0, pc1);
     else if (step == "heldFrozen")
-        dues.holdOpen(pc1);
+        dues.holdOpen(0, pc1);
     else
         QFAIL(("unknown step " + step).constData());
+}
+
+// The answer "unknown" to an opening of PC1 from slot; the verdict it gave.
+StationDues::OpeningVerdict answerUnknown(StationDues& dues, int slot, bool current)
+{
+    StationDues::OpeningVerdict given;
+    dues.openingAnswered(slot, pc1, IoResult::unknownOutcome(noAnswerText()), current,
+                         [&](const StationDues::OpeningVerdict& verdict) { given = verdict; });
+    return given;
 }
 } // namespace
 
@@ -55,6 +75,8 @@ private slots:
     void undoingEndsOnceAndTellsOnlyAnOpenStation();
     void closesOwedAfterSteps_data();
     void closesOwedAfterSteps();
+    void closesOwedThroughTheAnswers_data();
+    void closesOwedThroughTheAnswers();
     void unknownOpeningIsReadBackUnlessHeld_data();
     void unknownOpeningIsReadBackUnlessHeld();
 
@@ -128,8 +150,11 @@ void TestStationDues::holdAfterSteps()
         if (!step.isEmpty())
             apply(dues, step);
     QCOMPARE(dues.holdOf(pc1), hold);
-    QCOMPARE(dues.openingUnknown(0, pc1, true), undoUnknown);
-    QCOMPARE(dues.undoing(0), undoUnknown);
+    QCOMPARE(answerUnknown(dues, 0, true).closing, undoUnknown);
+    // The reading back that settles it ends slot 0's undoing, if there is one.
+    const auto listsPc1 = [](int) { return pc1; };
+    QCOMPARE(dues.undone(pc1, false, listsPc1).resolved,
+             undoUnknown ? QList<int>{0} : QList<int>{});
 }
 
 void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation_data()
@@ -161,14 +186,12 @@ void TestStationDues::undoingEndsOnceAndTellsOnlyAnOpenStation()
         return slot == 0 || slot == 3 ? pc1 : QStringLiteral("PC%1").arg(slot);
     };
     dues.openingSent(0, pc1);
-    dues.openingAnswered(pc1, false);
-    QVERIFY(dues.openingUnknown(0, pc1, current));
+    QVERIFY(answerUnknown(dues, 0, current).closing);
     if (closedMeanwhile)
-        dues.closeAnswered(pc1, true);
+        dues.closeAnswered(pc1, true, true);
     const StationDues::Undone first = dues.undone(pc1, wasOpen, nameOf);
     QCOMPARE(first.resolved, resolved);
     QCOMPARE(first.tellOperator, tell);
-    QVERIFY(!dues.undoing(0));
     // A second reading of the same station ends nothing and tells nothing.
     const StationDues::Undone second = dues.undone(pc1, true, nameOf);
     QCOMPARE(second.resolved, QList<int>{});
@@ -220,27 +243,76 @@ void TestStationDues::closesOwedAfterSteps()
     QFETCH(QList<PendingClose>, owed);
     const QStringList kinds{QStringLiteral("opening"), QStringLiteral("stop"),
                             QStringLiteral("end")};
-    StationDues dues(*m_pool);
+    OwedCloses closes;
     QByteArray answered;
     for (const QByteArray& step : steps.split(' ')) {
         const QStringList f = QString::fromLatin1(step).split(QLatin1Char(':'));
         bool didChange = false;
         if (f.first() == QLatin1String("owe") && f.size() == 3 && kinds.contains(f[1]))
-            didChange = dues.owe({f[2], PendingClose::Kind(kinds.indexOf(f[1]))});
+            didChange = closes.owe({f[2], PendingClose::Kind(kinds.indexOf(f[1]))});
         else if (f.first() == QLatin1String("settle") && f.size() == 2)
-            didChange = dues.settle(f[1]);
+            didChange = closes.settle(f[1]);
         else if (f.first() == QLatin1String("settleOpening") && f.size() == 2)
-            didChange = dues.settleOpening(f[1]);
+            didChange = closes.settleOpening(f[1]);
         else
             QFAIL(("unknown step " + step).constData());
         answered += didChange ? '1' : '0';
     }
-    QCOMPARE(dues.closes(), owed);
+    QCOMPARE(closes.list(), owed);
     QCOMPARE(answered, changed);
     // Taken up again at start, the same closes are owed.
     StationDues next(*m_pool);
-    next.setCloses(owed + owed);
+    QSignalSpy changedSpy(&next, &StationDues::closesChanged);
+    next.takeUp(owed + owed);
     QCOMPARE(next.closes(), owed);
+    QCOMPARE(changedSpy.size(), owed.isEmpty() ? 0 : 1);
+}
+
+// What slot 0's blocks of PC1 owe after what was sent and answered: a "0"
+// is owed by a block that may have raised the flag, until it is confirmed
+// for the slot's newest block.
+void TestStationDues::closesOwedThroughTheAnswers_data()
+{
+    using Kind = PendingClose::Kind;
+    QTest::addColumn<QByteArray>("steps");
+    QTest::addColumn<QList<PendingClose>>("owed");
+
+    QTest::newRow("ended") << QByteArray("send opened end")
+                           << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("ended and confirmed")
+        << QByteArray("send opened end closed") << QList<PendingClose>{};
+    QTest::newRow("stopped, the close never confirmed")
+        << QByteArray("send opened stop closeUnanswered") << QList<PendingClose>{{pc1, Kind::Stop}};
+    // A "0" confirmed for an earlier block leaves what the newest owes.
+    QTest::newRow("confirmed for an earlier block")
+        << QByteArray("send opened stop closedStale") << QList<PendingClose>{{pc1, Kind::Stop}};
+    // The opening confirmed after the stop: the stop's "0" is still queued.
+    QTest::newRow("stopped before the opening's answer")
+        << QByteArray("send stop opened") << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("an earlier block's opening confirmed")
+        << QByteArray("send opened stop openedStale") << QList<PendingClose>{{pc1, Kind::Stop}};
+    QTest::newRow("a new block confirmed over a stop owed")
+        << QByteArray("send opened stop send opened") << QList<PendingClose>{};
+    QTest::newRow("a stop with no block") << QByteArray("stop") << QList<PendingClose>{};
+    QTest::newRow("stopped twice")
+        << QByteArray("send opened stop closed stop") << QList<PendingClose>{};
+    // Being undone, the block owes nothing of its own: its opening's close stays.
+    QTest::newRow("unknown opening, then stopped")
+        << QByteArray("send unknown stop") << QList<PendingClose>{{pc1, Kind::Opening}};
+    QTest::newRow("resumed, then ended")
+        << QByteArray("resumed end") << QList<PendingClose>{{pc1, Kind::End}};
+    QTest::newRow("frozen, then stopped")
+        << QByteArray("heldFrozen stop") << QList<PendingClose>{{pc1, Kind::Stop}};
+}
+
+void TestStationDues::closesOwedThroughTheAnswers()
+{
+    QFETCH(QByteArray, steps);
+    QFETCH(QList<PendingClose>, owed);
+    StationDues dues(*m_pool);
+    for (const QByteArray& step : steps.split(' '))
+        apply(dues, step);
+    QCOMPARE(dues.closes(), owed);
 }
 
 // An unknown opening of PC1 is undone: its flag is read back and lowered,
@@ -291,9 +363,8 @@ void TestStationDues::unknownOpeningIsReadBackUnlessHeld()
             apply(dues, step);
     QVERIFY(settled.size() == 1 || settled.wait(10000));
     QCOMPARE(settled.size(), 1);
-    QVERIFY(!dues.undoingAt(pc1));
-    QCOMPARE(dues.openingsToUndo(), 0);
-    // Only the opening's own close was owed, and it is settled.
+    // Only the opening's own close was owed, and it is settled: nothing is
+    // left to undo.
     QCOMPARE(dues.closes(), QList<PendingClose>{});
     QCOMPARE(resolved.size(), wasOpen < 0 ? 0 : 1);
     if (wasOpen >= 0)

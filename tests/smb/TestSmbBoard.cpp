@@ -298,7 +298,11 @@ void TestSmbBoard::openingOnASlowOrFrozenStation()
     // It recovers; whatever reached it late is settled.
     m_st.setHoldMs(pc, 0);
     m_st.signalTree(pc, SIGCONT);
-    QTRY_VERIFY_WITH_TIMEOUT(handlers.dues().openingsToUndo() == 0, 10 * timeoutMs);
+    // Nothing is left to undo: no unknown opening's "0" is owed.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(handlers.dues().closes().begin(), handlers.dues().closes().end(),
+                     [](const PendingClose& c) { return c.kind == PendingClose::Kind::Opening; }),
+        10 * timeoutMs);
 
     const QStringList lines = commandLines(pc);
     QCOMPARE(lines.value(5), opened ? QStringLiteral("1") : QStringLiteral("0"));
