@@ -84,6 +84,20 @@ public:
             *headChanged = false;
         return IoResult::failure(fileCreateError(uncPath, notSupported()));
     }
+    // Before a caller trusts what it reads of a computer's files: waits,
+    // within the job's bound, until no write of an earlier call to that
+    // computer that ended unknown can still land. A backend that stops a call
+    // at its deadline (SMB: the worker is killed) cannot take back bytes that
+    // had already left: the station's server may apply them after the call
+    // has ended. Failed when that cannot be shown by the bound; nothing is
+    // written. A backend whose calls end only once they have stopped (a
+    // thread on a local folder, its late end told) has nothing to wait for:
+    // the station's queue runs nothing behind a call before it has ended.
+    virtual IoResult settleEarlierWrites(const QString& uncPath)
+    {
+        Q_UNUSED(uncPath);
+        return IoResult::success();
+    }
     // Computers this backend can honestly find on the network; may be empty.
     virtual QStringList listComputers() { return {}; }
     // Creates a file that must not exist yet, in one step that only one of

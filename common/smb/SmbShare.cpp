@@ -24,6 +24,10 @@ using namespace smbframes;
 struct SmbShare::Station {
     std::timed_mutex mutex;
     std::unique_ptr<SmbWorkerProcess> worker;
+    // The file of the last write that ended unknown (its bytes may still be
+    // on their way to the station), until the station is seen to have done
+    // with it: settleEarlierWrites.
+    std::string unsettledUrl;
 };
 
 namespace {
@@ -381,7 +385,7 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     if (const auto job = currentJobDeadline())
         deadline = std::min(deadline, *job);
     Fields request{op, url.toStdString()};
-    if (updates)
+    if (updates || op == op::settle)
         request.push_back(std::to_string(
             std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
                 .count()));
@@ -398,9 +402,19 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     if (!lock)
         return failure(noAnswerText(), forWriting);
     stages::mark("station free");
+    if (op == op::settle) {
+        if (s.unsettledUrl.empty())
+            return IoResult::success(); // nothing sent is unaccounted for
+        request[1] = s.unsettledUrl;
+    }
     giveWorker(s);
     const SmbWorkerProcess::Answer answer = s.worker->call(request, deadline);
-    return outcome(uncPath, answer, updates, forWriting, Clock::now() >= deadline, error);
+    IoResult r = outcome(uncPath, answer, updates, forWriting, Clock::now() >= deadline, error);
+    if (op == op::settle && r.ok())
+        s.unsettledUrl.clear();
+    else if (r.unknown() && (updates || op == op::write || op == op::create))
+        s.unsettledUrl = url.toStdString();
+    return r;
 }
 
 void SmbShare::giveWorker(Station& s)
@@ -485,6 +499,19 @@ IoResult SmbShare::putLines(const QString& uncPath, const QList<LinePut>& puts)
 IoResult SmbShare::read(const QString& uncPath)
 {
     return run(uncPath, op::read, {}, false);
+}
+
+IoResult SmbShare::settleEarlierWrites(const QString& uncPath)
+{
+    int error = 0;
+    IoResult r = call(uncPath, op::settle, {}, false, &error);
+    if (r.ok())
+        return r;
+    // Nothing was written either way: the caller tries again later.
+    r.status = IoResult::Status::Failed;
+    if (error == errNoTimeLeft)
+        r.error = fileOpenError(uncPath, noAnswerText());
+    return r;
 }
 
 IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes)

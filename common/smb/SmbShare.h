@@ -48,6 +48,12 @@ public:
     IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
+    // After a write that ended unknown, the station's server may still apply
+    // what the killed worker had sent: the worker asks the station for the
+    // file that write went to, opened so that nobody else may write it,
+    // until that is granted (the killed worker's open is gone, and with it
+    // anything it could still write) or the bound passes.
+    IoResult settleEarlierWrites(const QString& uncPath) override;
     // A call that overruns its time kills its worker before it returns.
     bool endsCallsAtDeadline() const override { return true; }
     // Gives each listed computer a worker of its own (a spare started ahead
