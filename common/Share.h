@@ -125,6 +125,10 @@ public:
     // A backend that keeps a helper per computer keeps exactly one for each
     // of them, ready, and ends any other it started ahead of time.
     virtual void stationsListed(const QStringList& computers) { Q_UNUSED(computers); }
+    // Connects to computer now, so that the first real call to it pays for no
+    // connection (a backend that keeps one per computer). What it finds tells
+    // nothing: the first call finds out for itself.
+    virtual void connectAhead(const QString& computer) { Q_UNUSED(computer); }
     // Gives a file a new name on the same share, in one step. When several
     // callers rename the same file at once it ends up, whole, under exactly
     // one of their new names (over SMB more than one may report success, a

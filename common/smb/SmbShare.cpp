@@ -501,6 +501,11 @@ IoResult SmbShare::read(const QString& uncPath)
     return run(uncPath, op::read, {}, false);
 }
 
+void SmbShare::connectAhead(const QString& computer)
+{
+    read(stationPath(computer, win::markerFileTail));
+}
+
 IoResult SmbShare::settleEarlierWrites(const QString& uncPath)
 {
     int error = 0;

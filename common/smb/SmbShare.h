@@ -62,6 +62,7 @@ public:
     void stationsListed(const QStringList& computers) override;
     // Reads the computer's connection marker, as a probe does, through its
     // worker, and drops what it read: the worker keeps the connection.
+    void connectAhead(const QString& computer) override;
     // One request to the station, which renames on its side.
     IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
