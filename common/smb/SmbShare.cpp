@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstring>
+#include <pthread.h>
 
 namespace quendrix {
 
@@ -285,6 +286,8 @@ void SmbShare::prestart(int count)
             stages::report("prestart", stages::take());
         }
     });
+    // Named before anyone can look: while it runs, spares are still coming.
+    ::pthread_setname_np(m_prestarter.native_handle(), "smb-prestart");
 }
 
 bool SmbShare::bindToListed(std::unique_ptr<SmbWorkerProcess>& worker)
@@ -324,34 +327,6 @@ void SmbShare::stationsListed(const QStringList& computers)
     leftOver.clear();
     stages::mark("listed done");
     stages::report("listed", stages::take());
-}
-
-QList<pid_t> SmbShare::workerPids() const
-{
-    QList<pid_t> pids;
-    std::lock_guard lock(m_mutex);
-    for (const auto& spare : m_spares)
-        if (spare->pid() > 0)
-            pids << spare->pid();
-    for (const auto& [name, station] : m_stations) {
-        std::unique_lock busy(station->mutex, std::try_to_lock);
-        if (busy && station->worker && station->worker->pid() > 0)
-            pids << station->worker->pid();
-    }
-    return pids;
-}
-
-int SmbShare::sparesReady() const
-{
-    std::lock_guard lock(m_mutex);
-    return int(m_spares.size());
-}
-
-pid_t SmbShare::workerPid(const QString& computer) const
-{
-    Station& s = station(computer.toLower());
-    std::lock_guard lock(s.mutex);
-    return s.worker ? s.worker->pid() : -1;
 }
 
 IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,

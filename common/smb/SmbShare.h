@@ -69,13 +69,8 @@ public:
     // Starts count workers in the background before they are needed, so the
     // first call to as many stations pays for its connection only (a worker
     // is bound to a station by its first call, or by stationsListed).
+    // Its thread is named "smb-prestart" while it runs.
     void prestart(int count);
-    int sparesReady() const;
-    // Worker processes running now, bound or spare.
-    QList<pid_t> workerPids() const;
-
-    // The running worker of a computer, or -1 (tests look at what it was given).
-    pid_t workerPid(const QString& computer) const;
 
     // smb://NAME/SHARE/X with every byte outside the plain URL set escaped;
     // empty when uncPath does not name a file below a share.
