@@ -84,6 +84,20 @@ public:
             *headChanged = false;
         return IoResult::failure(fileCreateError(uncPath, notSupported()));
     }
+    // Before a caller trusts what it reads of a computer's files: waits,
+    // within the job's bound, until no write of an earlier call to that
+    // computer that ended unknown can still land. A backend that stops a call
+    // at its deadline (SMB: the worker is killed) cannot take back bytes that
+    // had already left: the station's server may apply them after the call
+    // has ended. Failed when that cannot be shown by the bound; nothing is
+    // written. A backend whose calls end only once they have stopped (a
+    // thread on a local folder, its late end told) has nothing to wait for:
+    // the station's queue runs nothing behind a call before it has ended.
+    virtual IoResult settleEarlierWrites(const QString& uncPath)
+    {
+        Q_UNUSED(uncPath);
+        return IoResult::success();
+    }
     // Computers this backend can honestly find on the network; may be empty.
     virtual QStringList listComputers() { return {}; }
     // Creates a file that must not exist yet, in one step that only one of
@@ -111,6 +125,10 @@ public:
     // A backend that keeps a helper per computer keeps exactly one for each
     // of them, ready, and ends any other it started ahead of time.
     virtual void stationsListed(const QStringList& computers) { Q_UNUSED(computers); }
+    // Connects to computer now, so that the first real call to it pays for no
+    // connection (a backend that keeps one per computer). What it finds tells
+    // nothing: the first call finds out for itself.
+    virtual void connectAhead(const QString& computer) { Q_UNUSED(computer); }
     // Gives a file a new name on the same share, in one step. When several
     // callers rename the same file at once it ends up, whole, under exactly
     // one of their new names (over SMB more than one may report success, a

@@ -32,6 +32,14 @@ IoResult CommandFile::closeIfOpen(Share& share, const QString& stationName)
 {
     if (!isPathSafeName(stationName))
         return IoResult::failure(unsafeNameError(stationName));
+    // The opening being undone ended unknown and may still land: a "0" read
+    // before it has landed (or can no longer land) would call a station
+    // about to open "never opened", and leave it open with nothing booked.
+    IoResult settled = share.settleEarlierWrites(path(stationName));
+    if (!settled.ok()) {
+        settled.status = IoResult::Status::Failed;
+        return settled;
+    }
     IoResult loaded = share.read(path(stationName));
     if (!loaded.ok()) {
         loaded.status = IoResult::Status::Failed;

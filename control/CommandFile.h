@@ -31,7 +31,9 @@ public:
     // change what a path names is refused before any path is formed.
     static IoResult run(Share& share, const QString& stationName, const QList<LinePut>& puts);
     // Reads the open flag back and, only when it reads "1", writes "0"
-    // there: afterwards the station is closed either way. The data
+    // there: afterwards the station is closed either way. It reads only
+    // once no earlier write there can still land (Share::settleEarlierWrites),
+    // and fails, nothing written, until then. The data
     // of a success is "1" when the station was found open, else "0".
     static IoResult closeIfOpen(Share& share, const QString& stationName);
     // The end of a block, as one job so nothing of the station runs in

@@ -14,11 +14,11 @@
 //  - the ratio of the first figure's median to the bare loop's;
 //  - then, from a second run of this program with the stage times on
 //    (QUENDRIX_STAGE_TIMES=1, "--stages"), the median of every stage of a
-//    tick and of the board's first probe, cold and with workers started ahead.
+//    tick and of the board's first probe, cold and connected ahead.
 //   bench_smb --hall [TICKS] [PACE_MS]  (bench/smb/hall.sh: a hundred live stations)
 // Prints, for 12, 50 and 100 live stations in one run: tick to written
 // (median, p99), the bare loop on the same stations, the board cold and with
-// workers started ahead until every station is green, and the counter
+// the stations connected ahead until every station is green, and the counter
 // program with a block on each: its PSS with its SMB processes, and its CPU.
 // Updates that fail are counted apart and left out of the latencies.
 #include "CommandFile.h"
@@ -248,26 +248,43 @@ Figures bareLoop(const QStringList& live, int count, int paceMs)
     return f;
 }
 
-// From the first probe to every live station answered, with new workers;
-// with prestarted, the workers were started before the board was shown (as
-// while the operator picks a way of working), so only the connections remain.
-Figures board(const QStringList& live, const QStringList& dead, int runs, bool prestarted)
+// From the board shown to every live station answered. Cold: nothing made
+// before it, each probe starts its worker and makes its connection. Ahead:
+// as the program does while the mode chooser waits (ServerApp::start), a
+// worker started for each station and every listed station connected on its
+// own queue (Share::connectAhead), so only the probes' reads remain.
+Figures board(const QStringList& live, const QStringList& dead, int runs, bool ahead)
 {
     Figures f;
     for (int run = 0; run < runs; ++run) {
         SmbShare::Options options;
         options.timeoutMs = timeoutMs;
         auto share = std::make_shared<SmbShare>(options);
-        if (prestarted) {
+        if (ahead)
             share->prestart(int(live.size() + dead.size()));
-            waitFor([&] { return share->sparesReady() == live.size() + dead.size(); }, 20000);
-        }
         StationPool pool(share, timeoutMs);
+        int connected = 0;
+        if (ahead) {
+            pool.share().stationsListed(live + dead);
+            for (const QString& name : live + dead) {
+                const bool isLive = live.contains(name);
+                // A kind of its own, so the stage tables of the board's
+                // probes ("job") hold the probes only.
+                pool.queue(name).submit(
+                    [name](Share& s) {
+                        s.connectAhead(name);
+                        return IoResult::success();
+                    },
+                    [&connected, isLive](const IoResult&) { connected += isLive; },
+                    QStringLiteral("connect"));
+            }
+            waitFor([&] { return connected == live.size(); }, 20000);
+        }
         int green = 0;
         QString firstError;
         QElapsedTimer shown;
         shown.start();
-        // As the board does when it is shown: the stations listed, then probed.
+        // As the board does when it is shown: the stations listed (again), then probed.
         pool.share().stationsListed(live + dead);
         for (const QString& name : live + dead) {
             const bool isLive = live.contains(name);
@@ -466,7 +483,7 @@ int stageTables(const QStringList& live, const QStringList& dead, int count, int
     StageTable warm;
     warm.collect("job");
     board(live.mid(0, 8), dead.mid(0, 4), 5, true);
-    warm.print("the board's first probe, workers started ahead, 8 live + 4 dead");
+    warm.print("the board's first probe, connected ahead, 8 live + 4 dead");
     return 0;
 }
 
@@ -487,7 +504,7 @@ int hall(const QStringList& live, int count, int paceMs)
         Figures cold = board(stations, {}, 5, false);
         cold.print(("board shown -> all green, cold" + at).constData());
         Figures warm = board(stations, {}, 5, true);
-        warm.print(("board shown -> all green, workers ahead" + at).constData());
+        warm.print(("board shown -> all green, connected ahead" + at).constData());
         memory(stations, 10);
     }
     return 0;
@@ -534,7 +551,7 @@ int main(int argc, char* argv[])
     Figures cold = board(live.mid(0, 8), dead.mid(0, 4), 10, false);
     cold.print("board shown -> all live green, 8 + 4 dead");
     Figures warm = board(live.mid(0, 8), dead.mid(0, 4), 10, true);
-    warm.print("the same, workers started before the board shows");
+    warm.print("the same, connected before the board shows");
     std::printf("%-52s cold %.0f ms (goal < 500, ideally 300), started ahead %.0f ms (goal < "
                 "150, ideally 100)\n",
                 "board, medians", cold.at(0.5), warm.at(0.5));

@@ -181,6 +181,11 @@ inline const std::string rename = "rename";
 // {writing}; without it the parent knows that nothing was written. The
 // answer's data is failedWhileWriting when its error came while writing.
 inline const std::string lines = "lines";
+// {settle, url, deadline}: answers once no other client of the station's
+// server holds url open for writing (a killed worker's write reaches the
+// server, if at all, before the server lets that worker's open go), or the
+// deadline (nanoseconds, as for lines) has passed. Writes nothing.
+inline const std::string settle = "settle";
 } // namespace op
 
 // The frame that says a write is about to start.

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstring>
+#include <pthread.h>
 
 namespace quendrix {
 
@@ -24,6 +25,10 @@ using namespace smbframes;
 struct SmbShare::Station {
     std::timed_mutex mutex;
     std::unique_ptr<SmbWorkerProcess> worker;
+    // The file of the last write that ended unknown (its bytes may still be
+    // on their way to the station), until the station is seen to have done
+    // with it: settleEarlierWrites.
+    std::string unsettledUrl;
 };
 
 namespace {
@@ -281,6 +286,8 @@ void SmbShare::prestart(int count)
             stages::report("prestart", stages::take());
         }
     });
+    // Named before anyone can look: while it runs, spares are still coming.
+    ::pthread_setname_np(m_prestarter.native_handle(), "smb-prestart");
 }
 
 bool SmbShare::bindToListed(std::unique_ptr<SmbWorkerProcess>& worker)
@@ -322,34 +329,6 @@ void SmbShare::stationsListed(const QStringList& computers)
     stages::report("listed", stages::take());
 }
 
-QList<pid_t> SmbShare::workerPids() const
-{
-    QList<pid_t> pids;
-    std::lock_guard lock(m_mutex);
-    for (const auto& spare : m_spares)
-        if (spare->pid() > 0)
-            pids << spare->pid();
-    for (const auto& [name, station] : m_stations) {
-        std::unique_lock busy(station->mutex, std::try_to_lock);
-        if (busy && station->worker && station->worker->pid() > 0)
-            pids << station->worker->pid();
-    }
-    return pids;
-}
-
-int SmbShare::sparesReady() const
-{
-    std::lock_guard lock(m_mutex);
-    return int(m_spares.size());
-}
-
-pid_t SmbShare::workerPid(const QString& computer) const
-{
-    Station& s = station(computer.toLower());
-    std::lock_guard lock(s.mutex);
-    return s.worker ? s.worker->pid() : -1;
-}
-
 IoResult SmbShare::run(const QString& uncPath, const std::string& op, const QByteArray& bytes,
                        bool forWriting, int* error)
 {
@@ -381,7 +360,7 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     if (const auto job = currentJobDeadline())
         deadline = std::min(deadline, *job);
     Fields request{op, url.toStdString()};
-    if (updates)
+    if (updates || op == op::settle)
         request.push_back(std::to_string(
             std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
                 .count()));
@@ -398,9 +377,19 @@ IoResult SmbShare::call(const QString& uncPath, const std::string& op, Fields ar
     if (!lock)
         return failure(noAnswerText(), forWriting);
     stages::mark("station free");
+    if (op == op::settle) {
+        if (s.unsettledUrl.empty())
+            return IoResult::success(); // nothing sent is unaccounted for
+        request[1] = s.unsettledUrl;
+    }
     giveWorker(s);
     const SmbWorkerProcess::Answer answer = s.worker->call(request, deadline);
-    return outcome(uncPath, answer, updates, forWriting, Clock::now() >= deadline, error);
+    IoResult r = outcome(uncPath, answer, updates, forWriting, Clock::now() >= deadline, error);
+    if (op == op::settle && r.ok())
+        s.unsettledUrl.clear();
+    else if (r.unknown() && (updates || op == op::write || op == op::create))
+        s.unsettledUrl = url.toStdString();
+    return r;
 }
 
 void SmbShare::giveWorker(Station& s)
@@ -485,6 +474,24 @@ IoResult SmbShare::putLines(const QString& uncPath, const QList<LinePut>& puts)
 IoResult SmbShare::read(const QString& uncPath)
 {
     return run(uncPath, op::read, {}, false);
+}
+
+void SmbShare::connectAhead(const QString& computer)
+{
+    read(stationPath(computer, win::markerFileTail));
+}
+
+IoResult SmbShare::settleEarlierWrites(const QString& uncPath)
+{
+    int error = 0;
+    IoResult r = call(uncPath, op::settle, {}, false, &error);
+    if (r.ok())
+        return r;
+    // Nothing was written either way: the caller tries again later.
+    r.status = IoResult::Status::Failed;
+    if (error == errNoTimeLeft)
+        r.error = fileOpenError(uncPath, noAnswerText());
+    return r;
 }
 
 IoResult SmbShare::write(const QString& uncPath, const QByteArray& bytes)

@@ -48,6 +48,12 @@ public:
     IoResult createExclusive(const QString& uncPath, const QByteArray& bytes,
                              bool* taken = nullptr) override;
     IoResult remove(const QString& uncPath) override;
+    // After a write that ended unknown, the station's server may still apply
+    // what the killed worker had sent: the worker asks the station for the
+    // file that write went to, opened so that nobody else may write it,
+    // until that is granted (the killed worker's open is gone, and with it
+    // anything it could still write) or the bound passes.
+    IoResult settleEarlierWrites(const QString& uncPath) override;
     // A call that overruns its time kills its worker before it returns.
     bool endsCallsAtDeadline() const override { return true; }
     // Gives each listed computer a worker of its own (a spare started ahead
@@ -56,19 +62,15 @@ public:
     void stationsListed(const QStringList& computers) override;
     // Reads the computer's connection marker, as a probe does, through its
     // worker, and drops what it read: the worker keeps the connection.
+    void connectAhead(const QString& computer) override;
     // One request to the station, which renames on its side.
     IoResult rename(const QString& uncPath, const QString& newUncPath) override;
 
     // Starts count workers in the background before they are needed, so the
     // first call to as many stations pays for its connection only (a worker
     // is bound to a station by its first call, or by stationsListed).
+    // Its thread is named "smb-prestart" while it runs.
     void prestart(int count);
-    int sparesReady() const;
-    // Worker processes running now, bound or spare.
-    QList<pid_t> workerPids() const;
-
-    // The running worker of a computer, or -1 (tests look at what it was given).
-    pid_t workerPid(const QString& computer) const;
 
     // smb://NAME/SHARE/X with every byte outside the plain URL set escaped;
     // empty when uncPath does not name a file below a share.

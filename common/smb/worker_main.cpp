@@ -146,6 +146,8 @@ public:
             err = renameFile(url, req[2]);
         else if (op == op::lines && req.size() >= 3 && req.size() % 2 == 1)
             err = putLines(url, req, data);
+        else if (op == op::settle && req.size() == 3)
+            err = settleFile(url, deadlineOf(req[2]));
         // After a failure that may mean the connection is gone, check again
         // before the next call reconnects.
         if (err != 0 && err != ENOENT && err != EACCES && err != EPERM && err != EISDIR &&
@@ -315,14 +317,52 @@ private:
         return 0;
     }
 
+    static Clock::time_point deadlineOf(const std::string& field)
+    {
+        return Clock::time_point(
+            std::chrono::nanoseconds(std::strtoll(field.c_str(), nullptr, 10)));
+    }
+
+    // An open that lets nobody else write fails with a sharing violation
+    // (EBUSY) while another client still has the file open for writing. A
+    // killed worker's open goes only when the station's server has done with
+    // its connection, so every byte that worker sent has been applied by
+    // then, or never will be. A file that is gone holds no such write.
+    int settleFile(const std::string& url, Clock::time_point deadline)
+    {
+        smbc_setOptionOpenShareMode(m_ctx, SMBC_SHAREMODE_DENY_WRITE);
+        int err = 0;
+        for (;;) {
+            SMBCFILE* f = smbc_getFunctionOpen(m_ctx)(m_ctx, url.c_str(), O_RDONLY, 0);
+            if (f) {
+                closeFile(f, err);
+                break;
+            }
+            err = errno;
+            if (err == ENOENT) {
+                err = 0;
+                break;
+            }
+            if (err != EBUSY && err != ETXTBSY)
+                break;
+            if (Clock::now() >= deadline) {
+                err = errNoTimeLeft;
+                break;
+            }
+            ::usleep(5000);
+        }
+        smbc_setOptionOpenShareMode(m_ctx, SMBC_SHAREMODE_DENY_NONE);
+        quendrix::stages::mark("settled");
+        return err;
+    }
+
     // {lines, url, deadline, index, bytes, ...}: one open, the file read, the
     // bytes it keeps read again just before the write (another writer that
     // changed them makes it start over), and only the rest written. data
     // becomes failedWhileWriting when the error came while writing.
     int putLines(const std::string& url, const Fields& req, std::string& data)
     {
-        const Clock::time_point deadline(
-            std::chrono::nanoseconds(std::strtoll(req[2].c_str(), nullptr, 10)));
+        const Clock::time_point deadline = deadlineOf(req[2]);
         quendrix::inplace::Puts puts;
         for (std::size_t i = 3; i + 1 < req.size(); i += 2)
             puts.push_back({std::atoi(req[i].c_str()), req[i + 1]});

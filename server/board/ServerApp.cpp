@@ -199,6 +199,9 @@ void ServerApp::start()
     if (const QString error = m_cardTable->open(); !error.isEmpty())
         qWarning().noquote() << "QuendrixServer: the card table:" << error;
     resumeRunningBlocks();
+    // While the operator picks a way of working, each listed station gets
+    // its helper and its connection: the board then shows what it knows.
+    m_board->connectListed();
     m_form6->show();
 }
 

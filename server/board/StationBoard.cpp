@@ -53,6 +53,25 @@ QStringList reachableNames(const QStringList& names)
 }
 } // namespace
 
+void StationBoard::connectListed()
+{
+    // The show handler reads the registry again and says what is wrong with it.
+    const IoResult registry = readRegistry();
+    if (!registry.ok())
+        return;
+    const QStringList reachable =
+        reachableNames(registrySlots(LineBuffer(registry.data), m_form.slotCount()));
+    m_pool.share().stationsListed(reachable);
+    // On each station's own queue, ahead of whatever the board asks of it.
+    for (const QString& name : reachable)
+        m_pool.queue(name).submit(
+            [name](Share& share) {
+                share.connectAhead(name);
+                return IoResult::success();
+            },
+            [](const IoResult&) {});
+}
+
 void StationBoard::FormShow()
 {
     const IoResult tariffs = m_control.loadTariffs();

@@ -27,6 +27,9 @@ public:
     StationBoard(TForm1& form, TFormControl& control, StationPool& pool, Messages& messages,
                  ProgramLauncher& launcher, DrivePaths drive, QString workingFolder = {});
 
+    // At start, while the mode chooser waits: every listed station gets its
+    // helper and its connection, so the board's probes find them made.
+    void connectListed();
     void FormShow();
     void slotRefresh(int slot);
     void startCardProgram();

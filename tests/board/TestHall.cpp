@@ -40,6 +40,7 @@ private slots:
     void everyListedStationRunsABlock();
     void journalOfALargerBoardReadBySmallerOne();
     void escStopsTheLowestReachableSlotScrolledOff();
+    void stationsConnectedWhileTheChooserWaits();
 };
 
 namespace {
@@ -64,6 +65,43 @@ int count(const QList<LedgerEvent>& events, EventKind kind)
 }
 
 const QDateTime start(QDate(2026, 12, 17), QTime(10, 0));
+
+// Keeps, in order, every connection made ahead and every file read.
+class ConnectSpy : public RecordingShare {
+public:
+    using RecordingShare::RecordingShare;
+    void connectAhead(const QString& computer) override
+    {
+        std::lock_guard lock(m_orderMutex);
+        m_order << QStringLiteral("connect ") + computer;
+    }
+    IoResult read(const QString& path) override
+    {
+        {
+            std::lock_guard lock(m_orderMutex);
+            m_order << QStringLiteral("read ") + path;
+        }
+        return RecordingShare::read(path);
+    }
+    QStringList order() const
+    {
+        std::lock_guard lock(m_orderMutex);
+        return m_order;
+    }
+    QStringList connected() const
+    {
+        QStringList out;
+        for (const QString& step : order())
+            if (step.startsWith(QLatin1String("connect ")))
+                out << step.mid(8);
+        out.sort();
+        return out;
+    }
+
+private:
+    mutable std::mutex m_orderMutex;
+    QStringList m_order;
+};
 
 } // namespace
 
@@ -269,6 +307,47 @@ void TestHall::escStopsTheLowestReachableSlotScrolledOff()
     const QRect slot20(board.slot(20).panel->mapTo(scroll->viewport(), QPoint(0, 0)),
                        board.slot(20).panel->size());
     QVERIFY(seen.contains(slot20));
+}
+
+// Every listed station (the first N lines, a name that could change a path
+// left out) is connected at start, before the operator chooses a way of
+// working; the board's first probe of each comes after its connection.
+void TestHall::stationsConnectedWhileTheChooserWaits()
+{
+    QStringList names;
+    for (int i = 0; i < 14; ++i)
+        names << pc(i);
+    names[2].clear();
+    names[5] = QStringLiteral("..");
+    BoardFixture f(names);
+    f.stations = 13;
+    for (const QString& name : names)
+        if (!name.isEmpty() && name != QLatin1String(".."))
+            f.makeStation(name);
+    auto spy = std::make_shared<ConnectSpy>(std::make_shared<LocalShare>(f.netRoot));
+    auto app = f.makeApp(spy);
+    app->start();
+    QStringList expected;
+    for (int i = 0; i < 13; ++i)
+        if (i != 2 && i != 5)
+            expected << pc(i);
+    expected.sort();
+    QTRY_VERIFY(answered(app->pool(), expected));
+    QCOMPARE(spy->connected(), expected);
+    QVERIFY(app->form6().isVisible());
+    QCOMPARE(spy->paths(), QStringList()); // nothing read before the board asks
+
+    app->chooseTimedWorking();
+    QTRY_VERIFY(answered(app->pool(), expected));
+    const QStringList order = spy->order();
+    for (const QString& name : std::as_const(expected)) {
+        const qsizetype connected = order.indexOf(QStringLiteral("connect ") + name);
+        const qsizetype probed =
+            order.indexOf(QStringLiteral("read ") + stationPath(name, win::markerFileTail));
+        QVERIFY2(connected >= 0 && probed > connected, qPrintable(name));
+        QCOMPARE(app->form1().light(names.indexOf(name)), Light::Green);
+    }
+    QCOMPARE(spy->connected(), expected); // once each
 }
 
 QTEST_MAIN(TestHall)

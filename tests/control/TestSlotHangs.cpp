@@ -6,6 +6,7 @@
 #include "StationPool.h"
 #include "support/Answered.h"
 #include "support/HeldShare.h"
+#include "support/LateWriteShare.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,6 +51,8 @@ private slots:
     void hungStationFailsTheSlotWhateverWaitsBehind();
     void twoSlotsOnOneStationBothHearOfAFailure();
     void openingUndoneOnlyWhenNothingBookedHoldsTheStation();
+    void openingStillOnItsWayWhenUndone_data();
+    void openingStillOnItsWayWhenUndone();
 
 private:
     QString folder(const QString& station) const
@@ -374,6 +377,57 @@ void TestSlotHangs::openingUndoneOnlyWhenNothingBookedHoldsTheStation()
     QCOMPARE(fileLines(PC1)[5], QStringLiteral("0"));
     QCOMPARE(m_booking.rows.size(), 1);
     QCOMPARE(m_messages.said().last(), lateOpeningClosedText.arg(PC1));
+}
+
+void TestSlotHangs::openingStillOnItsWayWhenUndone_data()
+{
+    QTest::addColumn<int>("looks"); // calls the station serves before the write lands
+    QTest::addColumn<bool>("lands");
+    QTest::addColumn<QStringList>("said");
+
+    const QStringList opened{connectionFailureText, lateOpeningClosedText.arg(PC1)};
+    QTest::newRow("lands as its call is cut off") << 0 << true << opened;
+    QTest::newRow("lands just after the undoing's first look") << 1 << true << opened;
+    QTest::newRow("lands after three looks") << 3 << true << opened;
+    QTest::newRow("lost on the way") << 1 << false << QStringList{connectionFailureText};
+}
+
+// An opening cut off at its bound after its write had left (a killed SMB
+// worker's bytes already with the station) lands whenever it lands. However
+// late, the station ends closed with nothing booked, and the operator hears
+// of it exactly when it had opened.
+void TestSlotHangs::openingStillOnItsWayWhenUndone()
+{
+    QFETCH(int, looks);
+    QFETCH(bool, lands);
+    QFETCH(QStringList, said);
+
+    auto share = std::make_shared<LateWriteShare>(std::make_shared<LocalShare>(m_dir->path()));
+    StationPool pool(share, boundMs);
+    FakeSlots view;
+    view.board[0].name = PC1;
+    ManualTicks ticks;
+    FakeBooking booking;
+    RecordedMessages messages;
+    SlotControl control(view, ticks, pool, booking, messages);
+    QSignalSpy answers(&control, &SlotControl::stationAnswered);
+
+    share->holdNextWrite(PC1, looks, lands);
+    control.BitBtnOpenClick(0);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(control.dues().openingsToUndo() == 0 && answered(pool, view),
+                             settleMs);
+    // The undoing ended only once nothing of the opening was on its way.
+    QVERIFY(!share->onTheWay(PC1));
+    // Whatever was still on its way arrives in the end.
+    share->landNow();
+
+    QCOMPARE(fileLines(PC1).mid(5, 3), (QStringList(3, QStringLiteral("0"))));
+    QCOMPARE(booking.rows.size(), 0);
+    QCOMPARE(messages.said(), said);
+    QCOMPARE(view.board[0].light, -1);
+    QVERIFY(!control.countdown(0).running());
+    QCOMPARE(fileLines(PC2), QStringList(8, QStringLiteral("0")));
 }
 
 QTEST_MAIN(TestSlotHangs)

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "Share.h"
 #include "SmbShare.h"
+#include "WorkerProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ struct SmbStations {
 inline bool warmUp(SmbShare& smb, int n)
 {
     smb.prestart(n);
-    return QTest::qWaitFor([&] { return smb.sparesReady() == n; }, 60000);
+    return QTest::qWaitFor([&] { return prestartDone() && workerProcesses().size() >= n; }, 60000);
 }
 inline std::shared_ptr<Share> warmShare(const Settings& settings, int stations)
 {

@@ -2,6 +2,7 @@
 // start: when it cannot be made, no worker runs without it, and the log and
 // every call say why.
 #include "SmbShare.h"
+#include "WorkerProcesses.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
@@ -58,7 +59,7 @@ void TestSmbClientHome::unmadeHomeIsTold()
     QVERIFY(!r.ok());
     QCOMPARE(r.status, IoResult::Status::Failed); // nothing was sent
     QVERIFY2(r.error.contains(reason), qPrintable(r.error));
-    QCOMPARE(share->workerPid(QStringLiteral("PC1")), -1);
+    QCOMPARE(test::workerProcesses(), QList<pid_t>()); // none started
     // A folder half made is not left behind.
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("quendrix-smb-*")}, QDir::AllEntries),
              QStringList());

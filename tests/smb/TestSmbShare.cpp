@@ -121,7 +121,8 @@ void TestSmbShare::readsTheStationsFile()
     const IoResult lower = smb->read(stationPath(QStringLiteral("pc2"), win::commandFileTail));
     QVERIFY2(lower.ok(), qPrintable(lower.error));
     QCOMPARE(lower.data, text);
-    QCOMPARE(smb->workerPid(QStringLiteral("pc2")), smb->workerPid(QStringLiteral("PC2")));
+    QCOMPARE(test::workersOf(QStringLiteral("PC2")).size(), 1);
+    QCOMPARE(test::workerProcesses().size(), 1);
 }
 
 void TestSmbShare::savesInPlaceWithoutEverShowingAnEmptyFile()
@@ -245,7 +246,7 @@ void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
     const QString pc = QStringLiteral("PC3");
     const QString unc = stationPath(pc, win::commandFileTail);
     QVERIFY(smb->read(unc).ok()); // connected
-    const pid_t frozenWorker = smb->workerPid(pc);
+    const pid_t frozenWorker = test::workerOf(pc);
     QVERIFY(frozenWorker > 0);
     m_st.signalTree(pc, SIGSTOP);
     // It returns while the station is still frozen: at its bound, not when
@@ -264,7 +265,7 @@ void TestSmbShare::stationThatFreezesMidConnectionCostsOneTimeout()
     QVERIFY2(after.ok(), qPrintable(after.error));
     QCOMPARE(after.data, m_st.readLocal(m_st.commandLocal(pc)));
     QVERIFY(after.data.startsWith(m_original.left(3)));
-    const pid_t fresh = smb->workerPid(pc);
+    const pid_t fresh = test::workerOf(pc);
     QVERIFY(fresh > 0 && fresh != frozenWorker);
 }
 
@@ -275,7 +276,8 @@ void TestSmbShare::queueAnswersOnlyOnceTheWorkerIsGone()
     const QString pc = QStringLiteral("PC2");
     const QString unc = stationPath(pc, win::commandFileTail);
     QVERIFY(smb->read(unc).ok());
-    const pid_t worker = smb->workerPid(pc);
+    const pid_t worker = test::workerOf(pc);
+    QVERIFY(worker > 0);
     m_st.signalTree(pc, SIGSTOP);
     struct Thaw {
         const SmbStations& st;
@@ -379,7 +381,8 @@ void TestSmbShare::frozenLineUpdateThatNeverWroteFailed()
     const QString pc = QStringLiteral("PC3");
     const QString unc = stationPath(pc, win::commandFileTail);
     QVERIFY(smb->read(unc).ok()); // connected
-    const pid_t frozenWorker = smb->workerPid(pc);
+    const pid_t frozenWorker = test::workerOf(pc);
+    QVERIFY(frozenWorker > 0);
     m_st.signalTree(pc, SIGSTOP);
     const IoResult r = smb->putLines(unc, command::openStation());
     m_st.signalTree(pc, SIGCONT);
@@ -397,52 +400,58 @@ void TestSmbShare::workerThatDiesIsReplaced()
     auto smb = makeSmb();
     const QString unc = stationPath(QStringLiteral("PC1"), win::commandFileTail);
     QVERIFY(smb->read(unc).ok());
-    const pid_t first = smb->workerPid(QStringLiteral("PC1"));
+    const pid_t first = test::workerOf(QStringLiteral("PC1"));
     QVERIFY(first > 0);
     ::kill(first, SIGKILL);
     QTRY_COMPARE(test::processState(first), QByteArray("Z"));
     const IoResult r = smb->read(unc);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.data, m_original);
-    QVERIFY(smb->workerPid(QStringLiteral("PC1")) != first);
+    const pid_t second = test::workerOf(QStringLiteral("PC1"));
+    QVERIFY(second > 0 && second != first);
 }
 
 void TestSmbShare::prestartedWorkersServeTheFirstCalls()
 {
     auto smb = makeSmb();
     smb->prestart(2);
-    QTRY_COMPARE(smb->sparesReady(), 2);
+    QTRY_VERIFY(test::prestartDone());
+    const QList<pid_t> spares = test::workerProcesses();
+    QCOMPARE(spares.size(), 2);
+    QCOMPARE(test::workersOf(QStringLiteral("PC1")), QList<pid_t>()); // bound to nobody yet
     const IoResult first = smb->read(stationPath(QStringLiteral("PC1"), win::markerFileTail));
     QVERIFY2(first.ok(), qPrintable(first.error));
-    QCOMPARE(smb->sparesReady(), 1);
-    // A spare is bound to no station until its first call: the next station gets it.
+    // A spare is bound to no station until its first call: the next station gets the other.
     const IoResult second = smb->read(stationPath(QStringLiteral("PC2"), win::commandFileTail));
     QVERIFY2(second.ok(), qPrintable(second.error));
-    QCOMPARE(smb->sparesReady(), 0);
-    QVERIFY(smb->workerPid(QStringLiteral("PC1")) != smb->workerPid(QStringLiteral("PC2")));
+    // Both calls were served by the workers started ahead, none by a new one.
+    QCOMPARE(test::workerProcesses(), spares);
+    const pid_t pc1 = test::workerOf(QStringLiteral("PC1"));
+    const pid_t pc2 = test::workerOf(QStringLiteral("PC2"));
+    QVERIFY(spares.contains(pc1) && spares.contains(pc2) && pc1 != pc2);
 }
 
 void TestSmbShare::listingKeepsOneWorkerPerStation()
 {
     auto smb = makeSmb();
     smb->prestart(4);
-    QTRY_COMPARE(smb->sparesReady(), 4);
-    const QList<pid_t> spares = smb->workerPids();
+    QTRY_VERIFY(test::prestartDone());
+    const QList<pid_t> spares = test::workerProcesses();
     QCOMPARE(spares.size(), 4);
     smb->stationsListed({QStringLiteral("PC1"), QStringLiteral("PC2")});
     // Each listed station holds one of them; the other two are ended.
-    QCOMPARE(smb->sparesReady(), 0);
-    const QList<pid_t> kept = smb->workerPids();
+    const QList<pid_t> kept = test::workerProcesses();
     QCOMPARE(kept.size(), 2);
     for (pid_t pid : spares)
         QCOMPARE(test::processState(pid) == "gone", !kept.contains(pid));
-    const pid_t pc1 = smb->workerPid(QStringLiteral("PC1"));
-    QVERIFY(kept.contains(pc1));
-    // The station's calls go to the worker it was given.
-    const IoResult r = smb->read(stationPath(QStringLiteral("PC1"), win::markerFileTail));
-    QVERIFY2(r.ok(), qPrintable(r.error));
-    QCOMPARE(smb->workerPid(QStringLiteral("PC1")), pc1);
-    QCOMPARE(smb->workerPids().size(), 2);
+    // The stations' calls go to the workers they were given.
+    for (const char* pc : {"PC1", "PC2"}) {
+        const IoResult r = smb->read(stationPath(QLatin1String(pc), win::markerFileTail));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    QCOMPARE(test::workerProcesses(), kept);
+    QVERIFY(kept.contains(test::workerOf(QStringLiteral("PC1"))));
+    QVERIFY(kept.contains(test::workerOf(QStringLiteral("PC2"))));
 }
 
 void TestSmbShare::lockFileIsRemovedWhileOthersKeepReadingIt()
@@ -563,7 +572,7 @@ void TestSmbShare::passwordStaysInThePipe()
     QVERIFY(smb->read(QStringLiteral("\\\\PC1\\U\\Program Files\\Vorlandix\\QuendrixNet\\command\\"
                                      "command.inf"))
                 .ok());
-    const pid_t pid = smb->workerPid(QStringLiteral("PC1"));
+    const pid_t pid = test::workerOf(QStringLiteral("PC1"));
     QVERIFY(pid > 0);
     for (const char* what : {"cmdline", "environ"}) {
         QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
