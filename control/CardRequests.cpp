@@ -69,11 +69,10 @@ void CardRequests::setActive(bool active)
     m_marked.clear();
 }
 
-void CardRequests::clearStaleMarkers()
+void CardRequests::clearStaleMarkers(const QStringList& stations)
 {
     std::weak_ptr<bool> alive = m_alive;
-    for (int slot = 0; slot < m_control.slotCount(); ++slot) {
-        const QString station = m_view.stationName(slot);
+    for (const QString& station : stations) {
         if (!isPathSafeName(station))
             continue;
         m_pool.queue(station).submit(

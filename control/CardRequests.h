@@ -37,10 +37,10 @@ public:
     void setActive(bool active);
     bool active() const { return m_timer.isActive(); }
     // Timed working: a marker left "1" by a run that stopped in card working
-    // (a crash, a power cut) goes back to "0" on every listed station, so no
-    // login screen asks for a card nobody reads. A marker already "0" is not
-    // written. Answered by markerCleared.
-    void clearStaleMarkers();
+    // (a crash, a power cut) goes back to "0" on these stations (the listed
+    // ones), so no login screen asks for a card nobody reads. A marker
+    // already "0" is not written. Answered by markerChecked.
+    void clearStaleMarkers(const QStringList& stations);
     // Run on the station's queue: rewrites a marker that reads "1".
     static IoResult clearMarker(Share& share, const QString& station);
     // One round now (the timer's, and tests').
