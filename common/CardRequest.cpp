@@ -6,7 +6,8 @@
 namespace quendrix::card {
 
 namespace {
-const QList<QByteArray> words{"opened", "unknown", "used-up", "in-use", "wait", "busy", "failed"};
+const QList<QByteArray> words{"opened", "unknown", "used-up", "in-use",
+                              "wait",   "busy",    "failed",  "ended"};
 
 // Exactly two lines, each ended by CR LF, nothing after.
 std::optional<std::pair<QByteArray, QByteArray>> twoLines(const QByteArray& bytes)
@@ -33,6 +34,8 @@ QByteArray verdictWord(Verdict v)
 
 QByteArray encode(const Request& r)
 {
+    if (!r.opening.isEmpty())
+        return r.id.toLatin1() + "\r\nended " + r.opening.toLatin1() + "\r\n";
     return r.id.toLatin1() + "\r\ncard " + r.number.toUtf8() + "\r\n";
 }
 
@@ -51,10 +54,18 @@ QList<LinePut> answerLines(const Answer& a)
 std::optional<Request> parseRequest(const QByteArray& bytes)
 {
     const auto lines = twoLines(bytes);
-    if (!lines || !lines->second.startsWith("card "))
+    if (!lines)
         return std::nullopt;
     const QString id = QString::fromLatin1(lines->first);
     if (!isRequestId(id))
+        return std::nullopt;
+    if (lines->second.startsWith("ended ")) {
+        const QString opening = QString::fromLatin1(lines->second.mid(6));
+        if (!isRequestId(opening))
+            return std::nullopt;
+        return Request{id, {}, opening};
+    }
+    if (!lines->second.startsWith("card "))
         return std::nullopt;
     // Whatever bytes follow are handed on as text; the counter refuses any
     // that are not a card number's.

@@ -34,11 +34,17 @@ inline const QString cardWorkingTail = shareTail(cardWorkingFile);
 // (the counter cannot remove it; the service does).
 namespace card {
 
-enum class Verdict { Opened, Unknown, UsedUp, InUse, Wait, Busy, Failed };
+// Ended: the block the station's request opened was stopped at its
+// customer's log-off (value: the minutes back on the card).
+enum class Verdict { Opened, Unknown, UsedUp, InUse, Wait, Busy, Failed, Ended };
 
+// A card typed at the login screen ("card NUMBER"), or, with opening set,
+// the customer's own log-off ending the block that the request of that id
+// opened ("ended OPENING").
 struct Request {
     QString id;
     QString number; // as typed; the counter checks its form
+    QString opening = {};
 };
 struct Answer {
     QString id;

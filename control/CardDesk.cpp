@@ -45,7 +45,8 @@ CardDesk::Answer CardDesk::refuse(const QString& station, Answer answer)
     return answer;
 }
 
-CardDesk::Answer CardDesk::redeem(const QString& station, const QString& number)
+CardDesk::Answer CardDesk::redeem(const QString& station, const QString& number,
+                                  const QString& request)
 {
     using Kind = Answer::Kind;
     const qint64 now = m_clock.steadyMs();
@@ -58,7 +59,7 @@ CardDesk::Answer CardDesk::redeem(const QString& station, const QString& number)
     if (slot < 0 || m_held.contains(slot) || m_control.countdown(slot).running() ||
         m_control.countdown(slot).state() == Countdown::State::Failed)
         return refuse(station, {Kind::NoSlot});
-    const CardClaim claim = m_cards.claim(number, station, slot, m_clock.now());
+    const CardClaim claim = m_cards.claim(number, station, slot, m_clock.now(), request);
     switch (claim.outcome) {
     case CardClaim::Outcome::Claimed:
         break;
@@ -78,9 +79,29 @@ CardDesk::Answer CardDesk::redeem(const QString& station, const QString& number)
     if (m_guesses.waitMs(station, now) > 0 || !m_guesses.waiting(now).isEmpty())
         emit waitingChanged();
     m_guesses.right(station);
-    m_held.insert(slot, {claim.card, station, 60 * claim.minutes, false});
+    m_held.insert(slot, {claim.card, station, 60 * claim.minutes, false, request});
     m_control.openPrepaid(slot, claim.minutes, claim.kind == CardKind::Games, claim.card);
     return {Kind::Pending, claim.minutes};
+}
+
+std::optional<int> CardDesk::endByStation(const QString& station, const QString& opening)
+{
+    if (opening.isEmpty())
+        return std::nullopt;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        const Held& held = it.value();
+        if (held.station != station || held.request != opening || !held.opened)
+            continue;
+        const int slot = it.key();
+        const int back = held.secondsLeft / 60;
+        // As its time stop: line 5 "0", and the rest back on the card
+        // before the journal lets the block go (beforeEvent).
+        m_control.BitBtnTimeStopClick(slot);
+        if (m_held.contains(slot))
+            return std::nullopt; // the stop did not go through
+        return back;
+    }
+    return std::nullopt;
 }
 
 void CardDesk::beforeEvent(const CountdownEvent& e)
@@ -145,8 +166,8 @@ void CardDesk::beforeEvent(const CountdownEvent& e)
 void CardDesk::settle(int slot, int minutesBack, bool cancel)
 {
     const Held held = m_held.take(slot);
-    const QString error =
-        cancel ? m_cards.cancel(held.card) : m_cards.giveBack(held.card, minutesBack);
+    const QString error = cancel ? m_cards.cancel(held.card)
+                                 : m_cards.giveBack(held.card, minutesBack, m_clock.now());
     emit cardSettled(slot, held.station, held.card, cancel ? -1 : minutesBack, error);
 }
 
@@ -173,12 +194,12 @@ void CardDesk::settleAtStart(const ResumePlan& plan)
                 continue;
             }
             // The station was never told to open.
-            m_held.insert(s.slot, {s.card, s.station, 60 * s.minutes, false});
+            m_held.insert(s.slot, {s.card, s.station, 60 * s.minutes, false, s.request});
             settle(s.slot, 0, true);
             continue;
         }
         const int left = secondsOf(action->minutes, action->seconds);
-        m_held.insert(s.slot, {s.card, s.station, left, s.opened});
+        m_held.insert(s.slot, {s.card, s.station, left, s.opened, s.request});
         switch (action->kind) {
         case ResumeAction::Kind::Resume:
         case ResumeAction::Kind::RestoreStopped:

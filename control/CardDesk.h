@@ -45,8 +45,15 @@ public:
     CardDesk(SlotControl& control, SlotView& view, CardRedemption& cards, const Clock& clock,
              QObject* parent = nullptr);
 
-    // A card number typed at station.
-    Answer redeem(const QString& station, const QString& number);
+    // A card number typed at station, in the station's request of that id.
+    Answer redeem(const QString& station, const QString& number, const QString& request = {});
+    // The customer logged off at station, ending the block that the
+    // station's request `opening` opened: the block stops as the time stop
+    // stops it and its minutes go back on the card. Only the card block
+    // that request opened, once confirmed, and only once: anything else
+    // (another block, a stale or repeated request) changes nothing and
+    // gives nullopt. The minutes back otherwise.
+    std::optional<int> endByStation(const QString& station, const QString& opening);
     // After the journal's resume: keeps the card blocks that go on, settles
     // every other card a station held.
     void settleAtStart(const ResumePlan& plan);
@@ -71,6 +78,7 @@ private:
         QString station;
         int secondsLeft = 0; // as of the last change of the block
         bool opened = false;
+        QString request = {}; // the id of the station's request that opened it
     };
     void beforeEvent(const CountdownEvent& e);
     void settle(int slot, int minutesBack, bool cancel);

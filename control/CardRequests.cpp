@@ -69,6 +69,33 @@ void CardRequests::setActive(bool active)
     m_marked.clear();
 }
 
+void CardRequests::clearStaleMarkers(const QStringList& stations)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    for (const QString& station : stations) {
+        if (!isPathSafeName(station))
+            continue;
+        m_pool.queue(station).submit(
+            [station](Share& share) { return clearMarker(share, station); },
+            [this, alive, station](const IoResult& r) {
+                if (!alive.expired())
+                    emit markerChecked(station, r.ok());
+            });
+    }
+}
+
+IoResult CardRequests::clearMarker(Share& share, const QString& station)
+{
+    const QString path = stationPath(station, win::cardWorkingTail);
+    // Unread (no marker, or no station): nothing to clear that can be cleared.
+    const IoResult read = share.read(path);
+    if (!read.ok())
+        return read;
+    if (!read.data.startsWith(card::markerOn))
+        return IoResult::success();
+    return put(share, station, win::cardWorkingTail, {{0, QStringLiteral("0")}});
+}
+
 IoResult CardRequests::take(Share& share, const QString& station)
 {
     const IoResult read = share.read(stationPath(station, win::cardRequestTail));
@@ -114,8 +141,9 @@ void CardRequests::poll()
                         m_marked.remove(station); // tried again at the next poll
                 });
         }
-        // A block running there: no login screen, nothing to ask.
-        if (m_control.countdown(slot).running() || m_desk.cardOn(slot) != 0 ||
+        // A timed block running there: no login screen, nothing to ask. A
+        // card block is asked too: its customer's log-off ends it.
+        if ((m_control.countdown(slot).running() && m_desk.cardOn(slot) == 0) ||
             m_waiting.contains(station))
             continue;
         m_pool.queue(station).submit([station](Share& share) { return take(share, station); },
@@ -136,7 +164,15 @@ void CardRequests::taken(const QString& station, const IoResult& result)
     const std::optional<card::Request> request = card::parseRequest(result.data);
     if (!request)
         return; // not a request of ours: nobody to answer
-    const CardDesk::Answer answer = m_desk.redeem(station, request->number);
+    if (!request->opening.isEmpty()) {
+        // Only the block that request opened ends, and only once; the
+        // answer lets the service remove the request either way.
+        const std::optional<int> back = m_desk.endByStation(station, request->opening);
+        replyWith(station, {request->id, back ? card::Verdict::Ended : card::Verdict::Failed,
+                            back.value_or(0)});
+        return;
+    }
+    const CardDesk::Answer answer = m_desk.redeem(station, request->number, request->id);
     if (answer.kind == CardDesk::Answer::Kind::Pending) {
         m_waiting.insert(station, request->id);
         return;
@@ -156,8 +192,13 @@ void CardRequests::deskAnswered(const QString& station, const CardDesk::Answer& 
 
 void CardRequests::reply(const QString& station, const QString& id, const CardDesk::Answer& answer)
 {
-    card::Answer a{id, verdictOf(answer.kind),
-                   answer.kind == CardDesk::Answer::Kind::Wait ? answer.seconds : answer.minutes};
+    replyWith(station,
+              {id, verdictOf(answer.kind),
+               answer.kind == CardDesk::Answer::Kind::Wait ? answer.seconds : answer.minutes});
+}
+
+void CardRequests::replyWith(const QString& station, const card::Answer& a)
+{
     std::weak_ptr<bool> alive = m_alive;
     StationQueue::Request request;
     request.job = [station, a](Share& share) {

@@ -11,6 +11,11 @@
 namespace quendrix::station {
 
 namespace {
+QString newRequestId()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+}
+
 bool isLineText(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > CardDoor::maxNumberBytes)
@@ -33,6 +38,8 @@ QByteArray answerLine(const card::Answer& a)
         return "opened " + QByteArray::number(a.value);
     case V::Wait:
         return "wait " + QByteArray::number(a.value);
+    case V::Ended:
+        return "ended " + QByteArray::number(a.value);
     default:
         return card::verdictWord(a.verdict);
     }
@@ -98,22 +105,45 @@ void CardDoor::ask(const QByteArray& number, Reply reply)
         return;
     }
     // The id pairs the answer with this request only.
-    const QString id =
-        QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
-    // Whole or not at all, for the counter's group to read.
-    QSaveFile out(file(win::cardRequestFile));
-    const QByteArray bytes = card::encode(card::Request{id, QString::fromUtf8(number)});
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-        !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) ||
-        !out.commit()) {
-        emit logLine(QStringLiteral("card request not written: ") + out.errorString());
+    const QString id = newRequestId();
+    if (!writeRequest(card::Request{id, QString::fromUtf8(number)})) {
         reply("failed");
         return;
     }
     m_id = id;
+    m_ending = false;
     m_reply = std::move(reply);
     m_poll.start();
     m_deadline.start(m_timeoutMs);
+}
+
+void CardDoor::endUse()
+{
+    if (m_opened.isEmpty() || !m_id.isEmpty())
+        return;
+    const QString id = newRequestId();
+    if (!writeRequest(card::Request{id, {}, m_opened}))
+        return; // tried again at the next call
+    emit logLine(QStringLiteral("the customer's session ended: asking the counter to end the "
+                                "card's block"));
+    m_id = id;
+    m_ending = true;
+    m_poll.start();
+    m_deadline.start(m_timeoutMs);
+}
+
+bool CardDoor::writeRequest(const card::Request& request)
+{
+    // Whole or not at all, for the counter's group to read.
+    QSaveFile out(file(win::cardRequestFile));
+    const QByteArray bytes = card::encode(request);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
+        !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) ||
+        !out.commit()) {
+        emit logLine(QStringLiteral("card request not written: ") + out.errorString());
+        return false;
+    }
+    return true;
 }
 
 void CardDoor::checkAnswer()
@@ -128,8 +158,17 @@ void CardDoor::checkAnswer()
         return;
     // Answered: the request goes (the counter cannot remove it).
     QFile::remove(file(win::cardRequestFile));
-    if (a->verdict == card::Verdict::Opened && m_beforeOpened)
-        m_beforeOpened();
+    if (m_ending) {
+        // Ended, or not the counter's to end (stopped already): over either way.
+        m_opened.clear();
+        finish(answerLine(*a));
+        return;
+    }
+    if (a->verdict == card::Verdict::Opened) {
+        m_opened = m_id;
+        if (m_beforeOpened)
+            m_beforeOpened();
+    }
     finish(answerLine(*a));
 }
 
@@ -138,6 +177,7 @@ void CardDoor::finish(const QByteArray& line)
     m_poll.stop();
     m_deadline.stop();
     m_id.clear();
+    m_ending = false;
     emit logLine(QStringLiteral("card answer: ") + QString::fromLatin1(line));
     if (Reply reply = std::exchange(m_reply, nullptr))
         reply(line);

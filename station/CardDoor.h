@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardRequest.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,17 @@ public:
     // line of text (control characters, invalid UTF-8, too long) are
     // refused here, and nothing is written.
     void ask(const QByteArray& number, Reply reply);
+    // The customer's session ended while the block a card opened here runs:
+    // asks the counter to end that block (the request names the id of the
+    // one that opened it) so the minutes left go back on the card. Once per
+    // opening; tried again at the next call when the counter did not answer
+    // in time. Nothing when no card opened this station, or a request waits.
+    void endUse();
+    // Whether a card opened the block that runs here (as far as this
+    // service heard), so its end is the counter's to be told of.
+    bool holdsUse() const { return !m_opened.isEmpty(); }
+    // The station locked: the block the card opened is over.
+    void useOver() { m_opened.clear(); }
     // Called after an "opened" answer, before the module hears it: the
     // service reads its command file first, so the login that follows finds
     // the station open.
@@ -50,12 +63,16 @@ private:
     void checkAnswer();
     void finish(const QByteArray& line);
     QString file(const QString& windowsPath) const;
+    // Writes the request whole for the counter's group; false (logged) when not.
+    bool writeRequest(const card::Request& request);
 
     QString m_folder;
     int m_timeoutMs;
     QTimer m_poll;
     QTimer m_deadline;
-    QString m_id; // the request waiting, empty when none
+    QString m_id;          // the request waiting, empty when none
+    bool m_ending = false; // that request is the end of m_opened's block
+    QString m_opened;      // the id of the request whose card opened the block running
     Reply m_reply;
     std::function<void()> m_beforeOpened;
 };

@@ -121,6 +121,9 @@ void StationService::followLock(qint64 nowMs)
     if (locked() == m_wasLocked)
         return;
     m_wasLocked = locked();
+    m_sessionSeen = false;
+    if (m_wasLocked)
+        m_cards.useOver();
     // Locked means no customer session at all: the account ends whole.
     m_accountToEnd = m_wasLocked;
     endAccount();
@@ -175,6 +178,18 @@ void StationService::sweep(qint64 nowMs)
             return;
         }
         m_lastSweepError.clear();
+        if (!locked() && m_cards.holdsUse()) {
+            // A card's block: the customer came in through the login
+            // screen, and leaving it (logging off) ends the block, its
+            // minutes back on the card. Nobody is logged in again here.
+            if (count > 0 && !m_sessionSeen) {
+                m_sessionSeen = true;
+                m_log(cardCustomerInText);
+            } else if (count == 0 && m_sessionSeen) {
+                m_cards.endUse();
+            }
+            return;
+        }
         if (count == 0 && !locked())
             startDesktop(now());
         if (count == 0 || !locked())

@@ -31,6 +31,9 @@ public:
     // Open with no kiosk session: the display manager is started again at
     // most this often (its automatic login takes a second or two).
     static constexpr qint64 desktopRetryMs = 10000;
+    // Logged when the customer a card let in is seen logged in.
+    static inline const QString cardCustomerInText =
+        QStringLiteral("the card's customer is logged in: leaving ends the card's block");
 
     struct Options {
         DrivePaths drive;
@@ -87,6 +90,8 @@ private:
     QTimer m_check;
     bool m_wasLocked = true;
     bool m_counting = false;
+    // Open: a customer's session was seen since the station opened.
+    bool m_sessionSeen = false;
     std::optional<qint64> m_lastSweepMs;
     QString m_lastSweepError;
     std::optional<qint64> m_lastDesktopStartMs;

@@ -579,6 +579,44 @@ Do you want to create a new installation in it?</source>
         <source>The card list could not be drawn</source>
         <translation>The card list could not be drawn</translation>
     </message>
+    <message>
+        <source>Cards</source>
+        <translation>البطاقات</translation>
+    </message>
+    <message>
+        <source>Show:</source>
+        <translation>عرض:</translation>
+    </message>
+    <message>
+        <source>Cards made</source>
+        <translation>البطاقات المنشأة</translation>
+    </message>
+    <message>
+        <source>Card minutes used</source>
+        <translation>دقائق البطاقات المستهلكة</translation>
+    </message>
+    <message>
+        <source>Minutes still on cards</source>
+        <translation>الدقائق المتبقية على البطاقات</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>القيمة</translation>
+    </message>
+    <message>
+        <source>Uses</source>
+        <translation>مرات الاستخدام</translation>
+    </message>
+    <message>
+        <source>Cards whose day of making is not known: %1</source>
+        <extracomment>%1: how many cards.</extracomment>
+        <translation>بطاقات تاريخ إنشائها غير معروف: %1</translation>
+    </message>
+    <message>
+        <source>The card table could not be read: %1</source>
+        <extracomment>%1: why, as the database says it.</extracomment>
+        <translation>تعذرت قراءة جدول البطاقات: %1</translation>
+    </message>
 </context>
 <context>
     <name>Setup</name>

@@ -42,6 +42,8 @@ struct BoardSlot {
     }
     // The ten controls card working hides, in the order it hides them.
     QList<QWidget*> timeBlockControls() const;
+    // Of those, the labels of the time left, which a card's block shows.
+    QList<QWidget*> timeLabels() const;
 };
 
 // The reachability light of a slot.

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFrame>
 #include <QPushButton>
 #include <QTimer>
 
@@ -136,6 +137,13 @@ void ServerApp::buildCardDesk(const Clock& timeNow)
     m_cardRequests = std::make_unique<CardRequests>(*m_pool, *m_journalView,
                                                     m_timeBlocks->handlers(), *m_cardDesk);
     m_recorder->follow(*m_cardDesk);
+    // In card working a card's block shows its time left, and nothing to change it.
+    connect(&m_timeBlocks->handlers(), &SlotControl::countdownChanged, this,
+            [this](const CountdownEvent& e) {
+                if (m_cardWorking && e.card != 0)
+                    m_form1->showTimeLabels(e.slot,
+                                            e.counting || e.kind == CountdownEvent::Kind::Failed);
+            });
     const Clock* cardClock = &timeNow;
     connect(m_cardDesk.get(), &CardDesk::waitingChanged, this, [this, cardClock] {
         const qint64 now = cardClock->steadyMs();
@@ -258,6 +266,14 @@ void ServerApp::chooseTimedWorking()
     m_cardRequests->setActive(false);
     m_form6->hide();
     m_form1->show();
+    // The board lists its stations as it shows; a run that stopped in card
+    // working may have left their login screens asking for cards.
+    QStringList listed;
+    for (int i = 0; i < m_form1->slotCount(); ++i) {
+        if (!m_form1->slot(i).panel->isHidden())
+            listed << m_form1->stationName(i);
+    }
+    m_cardRequests->clearStaleMarkers(listed);
 }
 
 void ServerApp::chooseCardWorking()
@@ -265,6 +281,12 @@ void ServerApp::chooseCardWorking()
     m_form6->hide();
     m_form1->show();
     m_form1->hideTimeBlockControls();
+    m_cardWorking = true;
+    // A card's block resumed at start shows its time too.
+    for (int i = 0; i < m_form1->slotCount(); ++i) {
+        if (m_cardDesk->cardOn(i) != 0 && m_timeBlocks->handlers().countdown(i).running())
+            m_form1->showTimeLabels(i, true);
+    }
     m_cardRequests->setActive(true);
 }
 

@@ -93,6 +93,8 @@ public:
     TimeBlocks& timeBlocks() const { return *m_timeBlocks; }
     // The journal of running blocks that a restart, a crash or a power cut carries on from.
     JournalKeeper& journalKeeper() const { return *m_journalKeeper; }
+    // The cards typed at the stations, in card working.
+    CardDesk& cardDesk() const { return *m_cardDesk; }
     const Settings& settings() const { return m_settings; }
 
 signals:
@@ -116,6 +118,7 @@ private:
     ProgramLauncher& m_launcher;
     std::unique_ptr<QuietableMessages> m_messages;
     bool m_shutDown = false;
+    bool m_cardWorking = false;
     // Declared before the windows so the queues outlive every handler that waits on them.
     std::unique_ptr<StationPool> m_pool;
     std::unique_ptr<Clock> m_clock;

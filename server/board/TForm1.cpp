@@ -161,6 +161,11 @@ QList<QWidget*> BoardSlot::timeBlockControls() const
             secondsLeft, colon,    minutesLeft, minuteCaption};
 }
 
+QList<QWidget*> BoardSlot::timeLabels() const
+{
+    return {timeLeftCaption, secondsLeft, colon, minutesLeft, minuteCaption};
+}
+
 TForm1::TForm1(int slotTotal, QWidget* parent)
     : QWidget(parent, slotTotal > fixedSlots
                           ? Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -422,6 +427,12 @@ void TForm1::hideTimeBlockControls()
         for (QWidget* w : s.timeBlockControls())
             w->hide();
     }
+}
+
+void TForm1::showTimeLabels(int i, bool shown)
+{
+    for (QWidget* w : m_slots.at(i).timeLabels())
+        w->setVisible(shown);
 }
 
 void TForm1::showCardWaits(const QStringList& waiting)

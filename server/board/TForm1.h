@@ -44,6 +44,9 @@ public:
     void setCommandsEnabled(int i, bool enabled);
     // Card working: Label8, then the ten time-block controls of each slot in turn.
     void hideTimeBlockControls();
+    // Card working: the slot's time-left labels while a card's block runs
+    // there, read only (its open and stop controls stay hidden).
+    void showTimeLabels(int i, bool shown);
     // The stations made to wait after wrong card numbers: their names in red,
     // the reason in the name's tool tip.
     void showCardWaits(const QStringList& waiting);

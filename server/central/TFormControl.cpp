@@ -96,7 +96,8 @@ TFormControl::TFormControl(DrivePaths drive, QWidget* parent)
     , m_regional(*m_ownRegional)
     , m_ownClock(std::make_unique<SystemClock>())
     , m_clock(*m_ownClock)
-    , m_tariffs(std::move(drive))
+    , m_tariffs(drive)
+    , m_drive(std::move(drive))
 {
     build();
 }
@@ -109,7 +110,8 @@ TFormControl::TFormControl(DrivePaths drive, Ledger& ledger, Messages& messages,
     , m_regional(regional)
     , m_ownClock(clock ? nullptr : std::make_unique<SystemClock>())
     , m_clock(clock ? *clock : *m_ownClock)
-    , m_tariffs(std::move(drive))
+    , m_tariffs(drive)
+    , m_drive(std::move(drive))
 {
     build();
 }
@@ -382,6 +384,7 @@ void TFormControl::ButtonReportsClick()
 {
     if (!m_reports) {
         m_reports = new ReportsWindow(m_ledger, m_messages, m_regional, m_clock, this);
+        m_reports->setCards(m_drive);
         if (m_headOfficeReports)
             m_reports->setHeadOffice(*m_headOfficeReports);
     }

@@ -128,6 +128,7 @@ private:
     std::unique_ptr<Clock> m_ownClock;
     const Clock& m_clock;
     TariffFile m_tariffs;
+    DrivePaths m_drive; // the card table's, for the reports
     TariffsInForce m_inForce;
     ReportsWindow* m_reports = nullptr; // a window of its own, above this one
     std::optional<HeadOfficeTarget> m_headOfficeReports;

@@ -1,5 +1,6 @@
 #include "ReportsWindow.h"
 
+#include "CardsReportTexts.h"
 #include "Clock.h"
 #include "Language.h"
 #include "Ledger.h"
@@ -38,6 +39,7 @@ namespace quendrix {
 namespace {
 const char* const kFileStems[] = {"takings-per-day", "takings-per-kind", "takings-per-station",
                                   "events", "takings-per-cafe"};
+const char* const kCardFileStems[] = {"cards-made", "card-minutes-used", "card-minutes-left"};
 } // namespace
 
 ReportsWindow::ReportsWindow(Ledger& ledger, Messages& messages, const RegionalSettings& regional,
@@ -114,6 +116,7 @@ void ReportsWindow::build()
     m_stations = new ReportTableModel(m_regional, this);
     m_eventRows = new ReportTableModel(m_regional, this);
     m_cafes = new ReportTableModel(m_regional, this);
+    m_cards = new ReportTableModel(m_regional, this);
     Tabs = named(new QTabWidget(this), "Tabs");
     Tabs->addTab(buildDaysTab(), takingsPerDayText);
     GridKinds = grid("GridKinds", m_kinds);
@@ -124,6 +127,8 @@ void ReportsWindow::build()
     GridCafes = grid("GridCafes", m_cafes);
     Tabs->addTab(GridCafes, perCafeText);
     Tabs->setTabVisible(CafesTab, false);
+    Tabs->addTab(buildCardsTab(), cardsTabText);
+    Tabs->setTabVisible(CardsTab, false);
     column->addWidget(Tabs, 1);
 
     LabelSummary = named(new QLabel(this), "LabelSummary");
@@ -225,6 +230,60 @@ QWidget* ReportsWindow::buildEventsTab()
     return page;
 }
 
+QWidget* ReportsWindow::buildCardsTab()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 4, 0, 0);
+    auto* choice = new QHBoxLayout;
+    ComboCards = named(new QComboBox(page), "ComboCards");
+    ComboCards->addItems({cardsMadeText, cardMinutesUsedText, cardMinutesLeftText});
+    ComboCards->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    choice->addWidget(new QLabel(cardsShownText, page));
+    choice->addWidget(ComboCards);
+    choice->addStretch(1);
+    column->addLayout(choice);
+    GridCards = grid("GridCards", m_cards);
+    column->addWidget(GridCards, 1);
+    connect(ComboCards, &QComboBox::currentIndexChanged, this, &ReportsWindow::showCardsTable);
+    return page;
+}
+
+void ReportsWindow::setCards(const DrivePaths& drive)
+{
+    m_cardsDrive = drive;
+    // The cards of this café only: head office keeps no card table.
+    Tabs->setTabVisible(CardsTab, !(m_headOffice && ComboCafes->currentIndex() > 0));
+}
+
+void ReportsWindow::loadCards()
+{
+    m_cardsReport = {};
+    if (m_cardsDrive) {
+        Result<CardsReport> read = cardsOf(*m_cardsDrive, DateEditFrom->date(), DateEditTo->date());
+        if (read.ok())
+            m_cardsReport = std::move(read).value();
+        else
+            m_messages.error(this, cardsUnreadText.arg(read.error()));
+    }
+    showCardsTable();
+}
+
+void ReportsWindow::showCardsTable()
+{
+    switch (CardsTable(std::max(0, ComboCards->currentIndex()))) {
+    case CardsMade:
+        m_cards->setTable(cardsMadeTable(m_cardsReport));
+        break;
+    case CardMinutesUsed:
+        m_cards->setTable(cardMinutesUsedTable(m_cardsReport));
+        break;
+    case CardMinutesLeft:
+        m_cards->setTable(cardMinutesLeftTable(m_cardsReport));
+        break;
+    }
+}
+
 void ReportsWindow::showWithRange()
 {
     if (!m_shownOnce) {
@@ -258,6 +317,7 @@ void ReportsWindow::showRange()
         return;
     }
     Tabs->setTabVisible(CafesTab, false);
+    Tabs->setTabVisible(CardsTab, m_cardsDrive.has_value());
     const auto result = takingsOf(m_ledger, DateEditFrom->date(), DateEditTo->date(), m_regional);
     if (const auto* failed = std::get_if<TakingsError>(&result)) {
         if (failed->kind == TakingsError::Kind::RangeEndsBeforeStart)
@@ -268,6 +328,10 @@ void ReportsWindow::showRange()
     }
     showReport(std::get<TakingsReport>(result));
     loadEvents();
+    loadCards();
+    if (m_cardsReport.undatedMade > 0)
+        LabelSummary->setText(LabelSummary->text() + QLatin1Char('\n') +
+                              cardsUndatedText.arg(m_cardsReport.undatedMade));
 }
 
 void ReportsWindow::readHeadOfficeRange()
@@ -307,6 +371,7 @@ void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString
     ButtonShow->setEnabled(true);
     ComboCafes->setEnabled(true);
     Tabs->setTabVisible(CafesTab, true);
+    Tabs->setTabVisible(CardsTab, false);
     if (const QString* error = std::get_if<QString>(&result)) {
         TakingsReport none;
         none.from = from;
@@ -415,6 +480,8 @@ const ReportTable& ReportsWindow::table(Tab tab) const
         return m_stations->table();
     case CafesTab:
         return m_cafes->table();
+    case CardsTab:
+        return m_cards->table();
     case EventsTab:
         break;
     }
@@ -458,7 +525,10 @@ QString ReportsWindow::savePdf(const QString& fileName)
 void ReportsWindow::askAndSave(const char* extension,
                                QString (ReportsWindow::*save)(const QString&))
 {
-    const QString stem = QLatin1String(kFileStems[std::max(0, Tabs->currentIndex())]);
+    const int tab = std::max(0, Tabs->currentIndex());
+    const QString stem =
+        QLatin1String(tab == CardsTab ? kCardFileStems[std::max(0, ComboCards->currentIndex())]
+                                      : kFileStems[tab]);
     const QString name =
         m_askName(this, QStringLiteral("%1_%2_%3.%4")
                             .arg(stem, m_report.from.toString(Qt::ISODate),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardsReport.h"
 #include "HeadOfficeTakings.h"
 #include "LedgerEvent.h"
 #include "ReportTable.h"
@@ -39,7 +40,9 @@ class ReportsWindow : public QWidget {
     Q_OBJECT
 public:
     // The tabs, in order.
-    enum Tab { DaysTab, KindsTab, StationsTab, EventsTab, CafesTab };
+    enum Tab { DaysTab, KindsTab, StationsTab, EventsTab, CafesTab, CardsTab };
+    // The tables of the cards tab, in the order of its choice.
+    enum CardsTable { CardsMade, CardMinutesUsed, CardMinutesLeft };
     // Shown at most; a longer range asks for a narrower one.
     static constexpr int maxEvents = 100000;
 
@@ -68,6 +71,8 @@ public:
     // Shows the choice of cafés: this café (the ledger, as without), all
     // cafés or one café, read at head office.
     void setHeadOffice(const HeadOfficeTarget& target);
+    // Shows the cards tab, over the card table of drive (this café's own).
+    void setCards(const DrivePaths& drive);
 
     const TakingsReport& report() const { return m_report; }
     // The table of a tab as it stands (the events as filtered).
@@ -84,6 +89,8 @@ public:
     QTableView* GridEvents = nullptr;
     QComboBox* ComboCafes = nullptr; // hidden without a head office
     QTableView* GridCafes = nullptr;
+    QComboBox* ComboCards = nullptr; // which table of the cards tab
+    QTableView* GridCards = nullptr;
     QComboBox* ComboStation = nullptr;
     QComboBox* ComboKind = nullptr;
     QLabel* LabelSummary = nullptr;
@@ -103,6 +110,9 @@ private:
                         const QDate& to);
     QWidget* buildDaysTab();
     QWidget* buildEventsTab();
+    QWidget* buildCardsTab();
+    void loadCards();
+    void showCardsTable();
     QTableView* grid(const char* name, ReportTableModel* model);
     void showReport(const TakingsReport& report);
     void loadEvents();
@@ -133,6 +143,9 @@ private:
     ReportTableModel* m_stations = nullptr;
     ReportTableModel* m_eventRows = nullptr;
     ReportTableModel* m_cafes = nullptr;
+    ReportTableModel* m_cards = nullptr;
+    std::optional<DrivePaths> m_cardsDrive;
+    CardsReport m_cardsReport;
 };
 
 } // namespace quendrix

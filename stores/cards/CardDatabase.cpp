@@ -42,7 +42,26 @@ const char* const createSessionsSql = "CREATE TABLE CardSessions ("
                                       " Slot INTEGER NOT NULL,"
                                       " Since TEXT NOT NULL,"
                                       " Opened INTEGER NOT NULL DEFAULT 0,"
-                                      " FirstUse INTEGER NOT NULL DEFAULT 0)";
+                                      " FirstUse INTEGER NOT NULL DEFAULT 0,"
+                                      " Request TEXT NOT NULL DEFAULT '')";
+
+// What the reports sum, written in the transaction of the change itself so
+// it stays true through any stop of the counter: the local day each card was
+// made, and each use that ended (its station, kind, the local day it ended
+// and the minutes it took off the card).
+const char* const createMadeSql = "CREATE TABLE IF NOT EXISTS CardMade ("
+                                  " Auto INTEGER PRIMARY KEY REFERENCES Card(Auto),"
+                                  " Day TEXT NOT NULL)";
+const char* const createUsesSql = "CREATE TABLE IF NOT EXISTS CardUses ("
+                                  " Id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " Auto INTEGER NOT NULL REFERENCES Card(Auto),"
+                                  " Station TEXT NOT NULL,"
+                                  " Slot INTEGER NOT NULL,"
+                                  " Kind TEXT,"
+                                  " Since TEXT NOT NULL,"
+                                  " EndedUtc TEXT NOT NULL,"
+                                  " Day TEXT NOT NULL,"
+                                  " Minutes INTEGER NOT NULL)";
 
 QString exec(QSqlDatabase& db, const QString& sql)
 {
@@ -52,13 +71,20 @@ QString exec(QSqlDatabase& db, const QString& sql)
     return {};
 }
 
-// A first-layout table gets the sessions table, in one transaction.
-QString upgrade(QSqlDatabase& db)
+// An older layout gets what it lacks, in one transaction: layout 1 the
+// sessions table, layout 2 the request of a session and the two histories.
+QString upgrade(QSqlDatabase& db, int version)
 {
-    for (const QString& sql :
-         {QStringLiteral("BEGIN IMMEDIATE"), QString::fromLatin1(createSessionsSql),
-          QStringLiteral("PRAGMA user_version=%1").arg(CardDatabase::schemaVersion),
-          QStringLiteral("COMMIT")}) {
+    QStringList steps{QStringLiteral("BEGIN IMMEDIATE")};
+    if (version == 1)
+        steps << QString::fromLatin1(createSessionsSql);
+    else
+        steps << QStringLiteral("ALTER TABLE CardSessions ADD COLUMN Request TEXT NOT NULL "
+                                "DEFAULT ''");
+    steps << QString::fromLatin1(createMadeSql) << QString::fromLatin1(createUsesSql)
+          << QStringLiteral("PRAGMA user_version=%1").arg(CardDatabase::schemaVersion)
+          << QStringLiteral("COMMIT");
+    for (const QString& sql : std::as_const(steps)) {
         if (QString err = exec(db, sql); !err.isEmpty()) {
             exec(db, QStringLiteral("ROLLBACK"));
             return err;
@@ -109,6 +135,7 @@ QString CardDatabase::create(const QString& localFile)
             for (const QString& sql :
                  {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("BEGIN"),
                   QString::fromLatin1(createTableSql), QString::fromLatin1(createSessionsSql),
+                  QString::fromLatin1(createMadeSql), QString::fromLatin1(createUsesSql),
                   QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion),
                   QStringLiteral("COMMIT")}) {
                 error = exec(db, sql);
@@ -165,9 +192,9 @@ QString CardDatabase::open(const DrivePaths& drive, Which which, Mode mode, int 
         q.finish();
         if (!versionRead)
             error = fileOpenError(windowsFile(which), q.lastError().databaseText());
-        else if (version == 1 && mode == Mode::ReadWrite)
-            error = upgrade(m_db);
-        else if (version != schemaVersion && version != 1)
+        else if (version >= 1 && version < schemaVersion && mode == Mode::ReadWrite)
+            error = upgrade(m_db, version);
+        else if (version < 1 || version > schemaVersion)
             error = QStringLiteral("\"%1\" is not a card table of this program (layout %2)")
                         .arg(windowsFile(which))
                         .arg(version);

@@ -14,8 +14,10 @@ class CardDatabase {
 public:
     enum class Which { Cards, TempCards };
     enum class Mode { ReadWrite, ReadOnly };
-    // 2 added CardSessions, the cards a station is using now (CardRedemption).
-    static constexpr int schemaVersion = 2;
+    // 2 added CardSessions, the cards a station is using now (CardRedemption);
+    // 3 the request that opened each session, and the days cards were made
+    // and uses ended (CardMade, CardUses) for the reports.
+    static constexpr int schemaVersion = 3;
 
     // "C:\...\Data\Card\Card.db" and "C:\...\Data\TempCard\Card1.db".
     static QString windowsFile(Which which);

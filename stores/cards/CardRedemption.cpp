@@ -81,8 +81,51 @@ template <typename Body> QString CardRedemption::inTransaction(Body&& body)
     return error;
 }
 
+// The card's row as a claim reads it, in the claim's transaction.
+struct CardRedemption::Found {
+    qint64 card = 0;
+    QString used;
+    int minutes = 0;
+    std::optional<CardKind> kind;
+    bool firstUse = false;
+    bool held = false;
+};
+
+// Why the card cannot be taken, or nothing when it can.
+std::optional<CardClaim::Outcome> CardRedemption::refusal(const Found& f)
+{
+    if (f.held || f.used == inUseCardText)
+        return CardClaim::Outcome::InUse;
+    if (f.used == usedUpCardText || f.minutes <= 0 || !f.kind)
+        return CardClaim::Outcome::UsedUp;
+    return std::nullopt;
+}
+
+QString CardRedemption::take(QSqlQuery& q, const Found& f, const Holder& by)
+{
+    q.prepare(f.firstUse ? QStringLiteral("UPDATE Card SET Used = ?, UseFirstTime = ? "
+                                          "WHERE Auto = ?")
+                         : QStringLiteral("UPDATE Card SET Used = ? WHERE Auto = ?"));
+    q.addBindValue(inUseCardText);
+    if (f.firstUse)
+        q.addBindValue(useTimeText(by.now));
+    q.addBindValue(f.card);
+    if (!q.exec())
+        return errorOf(q);
+    q.prepare(QStringLiteral("INSERT INTO CardSessions (Auto, Station, Slot, Since, FirstUse, "
+                             "Request) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(f.card);
+    q.addBindValue(by.station);
+    q.addBindValue(by.slot);
+    q.addBindValue(by.now.toUTC().toString(Qt::ISODateWithMs));
+    q.addBindValue(f.firstUse ? 1 : 0);
+    // Never NULL: a claim that no request made keeps an empty id.
+    q.addBindValue(by.request.isEmpty() ? QStringLiteral("") : by.request);
+    return q.exec() ? QString() : errorOf(q);
+}
+
 CardClaim CardRedemption::claim(const QString& number, const QString& station, int slot,
-                                const QDateTime& now)
+                                const QDateTime& now, const QString& request)
 {
     CardClaim c;
     if (!isCardNumberForm(number)) {
@@ -102,41 +145,16 @@ CardClaim CardRedemption::claim(const QString& number, const QString& station, i
             refused = CardClaim::Outcome::Unknown;
             return {};
         }
-        c.card = q.value(0).toLongLong();
-        const QString used = q.value(1).toString();
-        c.minutes = q.value(2).toInt();
-        const std::optional<CardKind> kind = kindOf(q.value(3).toString());
-        const bool firstUse = q.value(4).toString().isEmpty();
-        const bool held = q.value(5).toInt() > 0;
+        const Found f{
+            q.value(0).toLongLong(),       q.value(1).toString(),           q.value(2).toInt(),
+            kindOf(q.value(3).toString()), q.value(4).toString().isEmpty(), q.value(5).toInt() > 0};
         q.finish();
-        if (held || used == inUseCardText) {
-            refused = CardClaim::Outcome::InUse;
+        if ((refused = refusal(f)))
             return {};
-        }
-        if (used == usedUpCardText || c.minutes <= 0 || !kind) {
-            refused = CardClaim::Outcome::UsedUp;
-            return {};
-        }
-        c.kind = *kind;
-        q.prepare(firstUse ? QStringLiteral("UPDATE Card SET Used = ?, UseFirstTime = ? "
-                                            "WHERE Auto = ?")
-                           : QStringLiteral("UPDATE Card SET Used = ? WHERE Auto = ?"));
-        q.addBindValue(inUseCardText);
-        if (firstUse)
-            q.addBindValue(useTimeText(now));
-        q.addBindValue(c.card);
-        if (!q.exec())
-            return errorOf(q);
-        q.prepare(QStringLiteral("INSERT INTO CardSessions (Auto, Station, Slot, Since, FirstUse) "
-                                 "VALUES (?, ?, ?, ?, ?)"));
-        q.addBindValue(c.card);
-        q.addBindValue(station);
-        q.addBindValue(slot);
-        q.addBindValue(now.toUTC().toString(Qt::ISODateWithMs));
-        q.addBindValue(firstUse ? 1 : 0);
-        if (!q.exec())
-            return errorOf(q);
-        return {};
+        c.card = f.card;
+        c.minutes = f.minutes;
+        c.kind = *f.kind;
+        return take(q, f, {station, slot, now, request});
     });
     if (!c.error.isEmpty())
         c.outcome = CardClaim::Outcome::Failed;
@@ -158,22 +176,47 @@ QString CardRedemption::opened(qint64 card)
     });
 }
 
-QString CardRedemption::giveBack(qint64 card, int minutesLeft)
+QString CardRedemption::giveBack(qint64 card, int minutesLeft, const QDateTime& at)
 {
     return inTransaction([&](QSqlQuery& q) -> QString {
         // Only a held card changes: a second end of the same use finds nothing.
+        q.prepare(QStringLiteral("SELECT s.Station, s.Slot, s.Since, c.ReminTime, c.Kind "
+                                 "FROM CardSessions s JOIN Card c ON c.Auto = s.Auto "
+                                 "WHERE s.Auto = ?"));
+        q.addBindValue(card);
+        if (!q.exec())
+            return errorOf(q);
+        if (!q.next())
+            return {};
+        const QString station = q.value(0).toString();
+        const int slot = q.value(1).toInt();
+        const QString since = q.value(2).toString();
+        const int held = q.value(3).toInt();
+        const QString kind = q.value(4).toString();
+        q.finish();
         q.prepare(QStringLiteral("DELETE FROM CardSessions WHERE Auto = ?"));
         q.addBindValue(card);
         if (!q.exec())
             return errorOf(q);
-        if (q.numRowsAffected() != 1)
-            return {};
-        const int left = std::max(0, minutesLeft);
-        q.prepare(QStringLiteral("UPDATE Card SET ReminTime = min(ReminTime, ?), Used = ? "
-                                 "WHERE Auto = ?"));
+        // Never more than the card held.
+        const int left = std::clamp(minutesLeft, 0, std::max(0, held));
+        q.prepare(QStringLiteral("UPDATE Card SET ReminTime = ?, Used = ? WHERE Auto = ?"));
         q.addBindValue(left);
         q.addBindValue(left > 0 ? unusedCardText : usedUpCardText);
         q.addBindValue(card);
+        if (!q.exec())
+            return errorOf(q);
+        // The use as the reports count it, with the card's own change.
+        q.prepare(QStringLiteral("INSERT INTO CardUses (Auto, Station, Slot, Kind, Since, "
+                                 "EndedUtc, Day, Minutes) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(card);
+        q.addBindValue(station);
+        q.addBindValue(slot);
+        q.addBindValue(kind);
+        q.addBindValue(since);
+        q.addBindValue(at.toUTC().toString(Qt::ISODateWithMs));
+        q.addBindValue(at.toLocalTime().date().toString(Qt::ISODate));
+        q.addBindValue(std::max(0, held) - left);
         return q.exec() ? QString() : errorOf(q);
     });
 }
@@ -211,7 +254,8 @@ std::optional<QList<CardSession>> CardRedemption::sessions(QString* error)
     }
     QSqlQuery q(m_db.db());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT s.Auto, s.Station, s.Slot, s.Opened, c.ReminTime, c.Kind "
+    if (!q.exec(QStringLiteral("SELECT s.Auto, s.Station, s.Slot, s.Opened, c.ReminTime, c.Kind, "
+                               "s.Request "
                                "FROM CardSessions s JOIN Card c ON c.Auto = s.Auto "
                                "ORDER BY s.Auto"))) {
         if (error)
@@ -222,7 +266,8 @@ std::optional<QList<CardSession>> CardRedemption::sessions(QString* error)
     while (q.next()) {
         all.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
                     q.value(3).toInt() != 0, q.value(4).toInt(),
-                    kindOf(q.value(5).toString()).value_or(CardKind::Games)});
+                    kindOf(q.value(5).toString()).value_or(CardKind::Games),
+                    q.value(6).toString()});
     }
     return all;
 }

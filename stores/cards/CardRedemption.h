@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class QSqlQuery;
+
 namespace quendrix {
 
 // The stored states of a card (column Used), Arabic like every stored word;
@@ -40,6 +42,7 @@ struct CardSession {
     bool opened = false; // the station confirmed its opening
     int minutes = 0;     // ReminTime: what the card held when the use began
     CardKind kind = CardKind::Games;
+    QString request = {}; // the id of the station's request that opened it
 
     bool operator==(const CardSession&) const = default;
 };
@@ -59,10 +62,14 @@ public:
     void close() { m_db.close(); }
     bool isOpen() const { return m_db.isOpen(); }
 
-    // now: its text form goes into UseFirstTime at the card's first use.
-    CardClaim claim(const QString& number, const QString& station, int slot, const QDateTime& now);
+    // now: its text form goes into UseFirstTime at the card's first use;
+    // request: the id of the station's request, kept with the session.
+    CardClaim claim(const QString& number, const QString& station, int slot, const QDateTime& now,
+                    const QString& request = {});
     QString opened(qint64 card);
-    QString giveBack(qint64 card, int minutesLeft);
+    // The use ends at `at`: the card keeps minutesLeft (never more than it
+    // held) and the use is written down for the reports, both or neither.
+    QString giveBack(qint64 card, int minutesLeft, const QDateTime& at);
     QString cancel(qint64 card);
     // Every card held now, in Auto order; nullopt with error set on failure.
     std::optional<QList<CardSession>> sessions(QString* error = nullptr);
@@ -71,7 +78,16 @@ public:
     static QString useTimeText(const QDateTime& at);
 
 private:
+    struct Found;
+    struct Holder {
+        QString station;
+        int slot = 0;
+        QDateTime now;
+        QString request;
+    };
     template <typename Body> QString inTransaction(Body&& body);
+    static std::optional<CardClaim::Outcome> refusal(const Found& found);
+    static QString take(QSqlQuery& q, const Found& found, const Holder& by);
 
     DrivePaths m_drive;
     int m_busyTimeoutMs;

@@ -4,6 +4,7 @@
 #include "PlatformTexts.h"
 #include "ServerTexts.h"
 
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -82,6 +83,12 @@ CardTable::Added CardTable::addCard(const CardSpec& spec, RandomSource& random)
     q.addBindValue(unusedCardText);
     q.addBindValue(num);
     q.addBindValue(autoValue);
+    if (!q.exec())
+        return fail(q);
+    // The day it was made, for the reports: the card table has no date of its own.
+    q.prepare(QStringLiteral("INSERT INTO CardMade (Auto, Day) VALUES (?, ?)"));
+    q.addBindValue(autoValue);
+    q.addBindValue(QDate::currentDate().toString(Qt::ISODate));
     if (!q.exec())
         return fail(q);
     if (!q.exec(QStringLiteral("COMMIT")))

@@ -1,12 +1,20 @@
 #include "BoardFixture.h"
+#include "CardDesk.h"
+#include "CardRedemption.h"
+#include "CardRequest.h"
 #include "CommandLine.h"
 #include "LocalFiles.h"
 #include "Paths.h"
+#include "SetupTree.h"
+#include "SlotControl.h"
 #include "StationBoard.h"
 #include "StationPool.h"
 #include "TForm1.h"
 #include "TForm6.h"
 #include "TFormControl.h"
+#include "TimeBlocks.h"
+#include "UsageKind.h"
+#include "support/Answered.h"
 #include "support/BlockingShare.h"
 #include "support/BoardLights.h"
 
@@ -18,6 +26,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace quendrix;
@@ -134,6 +143,9 @@ private slots:
     void silentStationHoldsUpNoOther();
     void pathUnsafeNameIsNeverUsedInAPath();
     void cardWorkingHidesExactly121Controls();
+    void cardBlockShowsItsTimeOnly();
+    void staleCardMarkerClearedInTimedWorking_data();
+    void staleCardMarkerClearedInTimedWorking();
     void escPressesTheFirstReachableTimeStop();
     void refreshAllStartsANewCopyAndEnds();
     void closingTheWindows();
@@ -201,12 +213,14 @@ void TestBoard::registryToSlots()
     QCOMPARE(boardState(app->form1()), expected);
     QCOMPARE(f.messages.errors(), QStringList());
     QCOMPARE(f.messages.said(), QStringList());
-    // Only the markers of listed, path-safe names were asked for, once each.
+    // Only the markers of listed, path-safe names were asked for, once each,
+    // and their card-working markers (none here: nothing to clear).
+    QTRY_VERIFY(test::answered(app->pool(), app->form1()));
     QStringList allowed;
     for (int i = 0; i < defaultSlotCount; ++i) {
         const QString name = app->form1().stationName(i);
         if (expected.at(i) != QStringLiteral("hidden") && isPathSafeName(name))
-            allowed << markerOf(name);
+            allowed << markerOf(name) << stationPath(name, win::cardWorkingTail);
     }
     QStringList asked = share->paths();
     asked.sort();
@@ -332,7 +346,14 @@ void TestBoard::pathUnsafeNameIsNeverUsedInAPath()
     app->form1().slot(6).refresh->click();
     QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
     QCOMPARE(slotState(app->form1(), 0), QStringLiteral(".. red disabled"));
-    QCOMPARE(share->paths(), QStringList(2, markerOf(QStringLiteral("PC1"))));
+    QTRY_VERIFY(test::answered(app->pool(), app->form1()));
+    // Only PC1's files: its marker (probe and refresh) and its card-working marker.
+    QStringList asked = share->paths();
+    asked.sort();
+    QStringList allowed = QStringList(2, markerOf(QStringLiteral("PC1")))
+                          << stationPath(QStringLiteral("PC1"), win::cardWorkingTail);
+    allowed.sort();
+    QCOMPARE(asked, allowed);
 }
 
 void TestBoard::cardWorkingHidesExactly121Controls()
@@ -519,6 +540,96 @@ void TestBoard::showHandlerFailures()
     if (!gamesTariff.isEmpty())
         QCOMPARE(app->formControl().tariffsInForce().games, gamesTariff);
     QCOMPARE(share->paths(), QStringList());
+}
+
+void TestBoard::cardBlockShowsItsTimeOnly()
+{
+    BoardFixture f({QStringLiteral("PC1"), QStringLiteral("PC2")});
+    f.makeStation(QStringLiteral("PC1"));
+    {
+        CardDatabase db;
+        QCOMPARE(db.open(DrivePaths(f.driveC), CardDatabase::Which::Cards,
+                         CardDatabase::Mode::ReadWrite, 0),
+                 QString());
+        QSqlQuery q(db.db());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Card (Num, Time1, Used, ReminTime, Cost, Kind) "
+                                      "VALUES ('1AB123C2G', 30, '%1', 30, 15, '%2')")
+                           .arg(unusedCardText, usageKindText(UsageKind::Games))));
+    }
+    auto app = f.makeApp();
+    chooseCard(*app);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
+    const auto shown = [&](const char* name, int slot) {
+        return child<QWidget>(app->form1(), n(name, slot))->isVisible();
+    };
+    const QList<const char*> labels{"LabelM", "LabelS"};
+    const QList<const char*> controls{"BitBtnOpen", "BitBtnTimeStop", "ComboBox", "RadioButtonG",
+                                      "RadioButtonI"};
+    QVERIFY(!shown("LabelM", 0));
+
+    QCOMPARE(app->cardDesk().redeem(QStringLiteral("PC1"), QStringLiteral("1AB123C2G")).kind,
+             CardDesk::Answer::Kind::Pending);
+    QTRY_VERIFY(test::answered(app->pool(), app->form1()));
+    SlotControl& handlers = app->timeBlocks().handlers();
+    QVERIFY(handlers.countdown(0).running());
+    for (int k = 0; k < 5; ++k)
+        handlers.TimerTimer(0);
+    // The time left as in timed working, and nothing to change it with.
+    for (const char* name : labels)
+        QVERIFY2(shown(name, 0), name);
+    QCOMPARE(child<QLabel>(app->form1(), n("LabelM", 0))->text(), QStringLiteral("29"));
+    QCOMPARE(child<QLabel>(app->form1(), n("LabelS", 0))->text(), QStringLiteral("55"));
+    for (const char* name : controls)
+        QVERIFY2(!shown(name, 0), name);
+    QVERIFY(!app->form1().Label8->isVisible());
+    // The other slot, with no block, stays as card working shows it.
+    QVERIFY(!shown("LabelM", 1));
+
+    // The block ends: the labels go with it.
+    handlers.BitBtnTimeStopClick(0);
+    QTRY_VERIFY(test::answered(app->pool(), app->form1()));
+    for (const char* name : labels)
+        QVERIFY2(!shown(name, 0), name);
+}
+
+void TestBoard::staleCardMarkerClearedInTimedWorking_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<QByteArray>("before"); // PC1's card-working marker; null: none
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("left on by a crash in card working")
+        << true << QByteArray("1\r\n") << QByteArray("0\r\n");
+    QTest::newRow("off already") << true << QByteArray("0\r\n") << QByteArray("0\r\n");
+    // The counter never makes a file on a station.
+    QTest::newRow("no marker") << true << QByteArray() << QByteArray();
+    QTest::newRow("card working keeps it on")
+        << false << QByteArray("1\r\n") << QByteArray("1\r\n");
+}
+
+void TestBoard::staleCardMarkerClearedInTimedWorking()
+{
+    QFETCH(bool, timed);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    BoardFixture f({QStringLiteral("PC1")});
+    f.makeStation(QStringLiteral("PC1"));
+    const QString marker = setup::stationClientFolder(f.netRoot, QStringLiteral("PC1")) +
+                           QStringLiteral("/command/cards.inf");
+    if (!before.isNull())
+        QVERIFY(saveLocalFile(marker, marker, before).ok());
+    auto app = f.makeApp();
+    if (timed)
+        chooseTimed(*app);
+    else
+        chooseCard(*app);
+    QTRY_COMPARE(test::unlitSlots(app->form1()), 0);
+    QTRY_VERIFY(test::answered(app->pool(), app->form1()));
+    QFile file(marker);
+    QCOMPARE(file.exists(), !after.isNull());
+    if (!after.isNull()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), after);
+    }
 }
 
 QTEST_MAIN(TestBoard)

@@ -41,6 +41,24 @@ struct Cards {
         Q_ASSERT(desk.open().isEmpty());
     }
     QList<CardRow> rows() const { return readCards(tree.cardFile()); }
+    // The uses written down: card, station, slot, kind, day and minutes.
+    QStringList uses() const
+    {
+        CardDatabase db;
+        QStringList out;
+        if (!db.open(tree.drive, CardDatabase::Which::Cards, CardDatabase::Mode::ReadOnly, 0)
+                 .isEmpty())
+            return {u"<unread>"_s};
+        QSqlQuery q(db.db());
+        q.exec(u"SELECT Auto, Station, Slot, Kind, Day, Minutes FROM CardUses ORDER BY Id"_s);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << q.value(i).toString();
+            out << cells.join(u' ');
+        }
+        return out;
+    }
 };
 } // namespace
 
@@ -53,7 +71,8 @@ private slots:
     void givingBack_data();
     void givingBack();
     void cancelRestoresTheCard();
-    void firstLayoutIsUpgraded();
+    void olderLayoutsAreUpgraded_data();
+    void olderLayoutsAreUpgraded();
 };
 
 void TestCardRedemption::claims_data()
@@ -148,12 +167,17 @@ void TestCardRedemption::givingBack()
     const CardClaim c = cards.desk.claim(u"1AB123C2G"_s, u"PC1"_s, 0, at);
     QCOMPARE(cards.desk.opened(c.card), QString());
     QCOMPARE(cards.desk.sessions()->first().opened, true);
-    QCOMPARE(cards.desk.giveBack(c.card, left), QString());
+    QCOMPARE(cards.desk.giveBack(c.card, left, at.addSecs(60)), QString());
     // The same end told twice changes nothing more.
-    QCOMPARE(cards.desk.giveBack(c.card, 0), QString());
+    QCOMPARE(cards.desk.giveBack(c.card, 0, at.addSecs(120)), QString());
     const CardRow row = cards.rows().first();
     QCOMPARE(row["ReminTime"].toInt(), remin);
     QCOMPARE(row["Used"].toString(), used);
+    // The use is written down once, with what it took off the card.
+    QCOMPARE(
+        cards.uses(),
+        QStringList{
+            u"1 PC1 0 %1 2026-03-02 %2"_s.arg(usageKindText(UsageKind::Games)).arg(30 - remin)});
     QVERIFY(cards.desk.sessions()->isEmpty());
     const CardClaim again = cards.desk.claim(u"1AB123C2G"_s, u"PC2"_s, 1, at.addSecs(600));
     QCOMPARE(again.outcome, remin > 0 ? CardClaim::Outcome::Claimed : CardClaim::Outcome::UsedUp);
@@ -175,8 +199,19 @@ void TestCardRedemption::cancelRestoresTheCard()
     QVERIFY(cards.desk.sessions()->isEmpty());
 }
 
-void TestCardRedemption::firstLayoutIsUpgraded()
+void TestCardRedemption::olderLayoutsAreUpgraded_data()
 {
+    QTest::addColumn<QStringList>("back"); // what turns a table of now into the older one
+    QTest::newRow("layout 1") << QStringList{u"DROP TABLE CardSessions"_s, u"DROP TABLE CardMade"_s,
+                                             u"DROP TABLE CardUses"_s, u"PRAGMA user_version=1"_s};
+    QTest::newRow("layout 2") << QStringList{u"ALTER TABLE CardSessions DROP COLUMN Request"_s,
+                                             u"DROP TABLE CardMade"_s, u"DROP TABLE CardUses"_s,
+                                             u"PRAGMA user_version=2"_s};
+}
+
+void TestCardRedemption::olderLayoutsAreUpgraded()
+{
+    QFETCH(QStringList, back);
     Cards cards;
     cards.desk.close();
     {
@@ -185,13 +220,16 @@ void TestCardRedemption::firstLayoutIsUpgraded()
             db.open(cards.tree.drive, CardDatabase::Which::Cards, CardDatabase::Mode::ReadWrite, 0),
             QString());
         QSqlQuery q(db.db());
-        QVERIFY(q.exec(u"DROP TABLE CardSessions"_s));
-        QVERIFY(q.exec(u"PRAGMA user_version=1"_s));
+        for (const QString& sql : back)
+            QVERIFY2(q.exec(sql), qPrintable(sql));
     }
     QCOMPARE(cards.desk.open(), QString());
-    QCOMPARE(cards.desk.claim(u"1AB123C2G"_s, u"PC1"_s, 0, at).outcome,
-             CardClaim::Outcome::Claimed);
+    const CardClaim c = cards.desk.claim(u"1AB123C2G"_s, u"PC1"_s, 0, at, u"5f0c"_s);
+    QCOMPARE(c.outcome, CardClaim::Outcome::Claimed);
+    QCOMPARE(cards.desk.sessions()->first().request, u"5f0c"_s);
+    QCOMPARE(cards.desk.giveBack(c.card, 10, at.addSecs(1200)), QString());
     QCOMPARE(cards.rows().size(), 3);
+    QCOMPARE(cards.uses().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCardRedemption)

@@ -144,6 +144,14 @@ void TestCardTable::twoHourInternetCardFields()
     QCOMPARE(r["Kind"].toString(), QStringLiteral("أنترنيت"));
     QCOMPARE(r["Used"].toString(), QStringLiteral("غير مستخدم"));
     QVERIFY(r["UseFirstTime"].isNull() || r["UseFirstTime"].toString().isEmpty());
+    // The day it was made, kept beside it for the reports.
+    const QDate before = QDate::currentDate();
+    QSqlQuery q(table.connection());
+    QVERIFY(q.exec(u"SELECT Auto, Day FROM CardMade"_s) && q.next());
+    QCOMPARE(q.value(0).toLongLong(), added.autoValue);
+    const QDate made = QDate::fromString(q.value(1).toString(), Qt::ISODate);
+    QVERIFY2(made == before || made == before.addDays(-1), qPrintable(q.value(1).toString()));
+    QVERIFY(!q.next());
 }
 
 void TestCardTable::costOfEachCategory_data()

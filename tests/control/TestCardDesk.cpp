@@ -90,6 +90,8 @@ private slots:
     void stopEarlyThenTheRest();
     void ordersEndTheCardBlock_data();
     void ordersEndTheCardBlock();
+    void customerLogOffEndsOnlyItsBlock_data();
+    void customerLogOffEndsOnlyItsBlock();
     void counterKilledMidSession();
     void killedBeforeTheStationWasTold_data();
     void killedBeforeTheStationWasTold();
@@ -258,6 +260,47 @@ void TestCardDesk::ordersEndTheCardBlock()
     QCOMPARE(run->control.countdown(0).running(), !ends);
     QCOMPARE(card(1)["ReminTime"].toInt(), ends ? 28 : 30);
     QCOMPARE(card(1)["Used"].toString(), ends ? unusedCardText : inUseCardText);
+}
+
+void TestCardDesk::customerLogOffEndsOnlyItsBlock_data()
+{
+    QTest::addColumn<QString>("station"); // whose request says its customer logged off
+    QTest::addColumn<QString>("opening"); // the id of the request it says opened the block
+    QTest::addColumn<bool>("restarted");  // the counter restarted in between
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("its own block") << PC1 << u"a1"_s << false << true;
+    QTest::newRow("its own block, after a restart") << PC1 << u"a1"_s << true << true;
+    QTest::newRow("another station") << PC2 << u"a1"_s << false << false;
+    QTest::newRow("a stale request of an earlier block") << PC1 << u"0b"_s << false << false;
+    QTest::newRow("no opening named") << PC1 << QString() << false << false;
+}
+
+void TestCardDesk::customerLogOffEndsOnlyItsBlock()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, opening);
+    QFETCH(bool, restarted);
+    QFETCH(bool, ends);
+    auto run = startRun();
+    QCOMPARE(run->desk.redeem(PC1, card30, u"a1"_s).kind, AnswerKind::Pending);
+    QTRY_VERIFY(run->settled());
+    run->tick(0, 120); // two minutes used: 28 left
+    QTRY_VERIFY(run->settled());
+    if (restarted) {
+        run.reset();
+        run = startRun();
+        QVERIFY(run->control.countdown(0).running());
+    }
+    const std::optional<int> back = run->desk.endByStation(station, opening);
+    QCOMPARE(back, ends ? std::optional<int>(28) : std::nullopt);
+    QTRY_VERIFY(run->settled());
+    QCOMPARE(fileLines(PC1).at(5), ends ? u"0"_s : u"1"_s);
+    QCOMPARE(run->control.countdown(0).running(), !ends);
+    QCOMPARE(card(1)["ReminTime"].toInt(), ends ? 28 : 30);
+    QCOMPARE(card(1)["Used"].toString(), ends ? unusedCardText : inUseCardText);
+    // The same request again gives nothing twice.
+    QCOMPARE(run->desk.endByStation(station, opening), std::nullopt);
+    QCOMPARE(card(1)["ReminTime"].toInt(), ends ? 28 : 30);
 }
 
 void TestCardDesk::counterKilledMidSession()

@@ -1,3 +1,5 @@
+#include "CardsFixture.h"
+#include "CardsReportTexts.h"
 #include "EventLog.h"
 #include "Messages.h"
 #include "ReportsWindow.h"
@@ -95,6 +97,8 @@ private slots:
     void failedShowChangesNothing();
     void tablesSaveAsPdfAndCsv_data();
     void tablesSaveAsPdfAndCsv();
+    void cardsTabSavesTheChosenTable_data();
+    void cardsTabSavesTheChosenTable();
 };
 
 void TestReportsWindow::initTestCase()
@@ -351,6 +355,67 @@ void TestReportsWindow::tablesSaveAsPdfAndCsv()
         QVERIFY2(csv.contains(text), qPrintable(text + u" not in\n"_s + csv));
     // The station name that looks like a formula is inert in the spreadsheet.
     QVERIFY(csv.contains(u"'=PC2"_s));
+    QCOMPARE(f.messages.errors(), QStringList());
+}
+
+void TestReportsWindow::cardsTabSavesTheChosenTable_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QStringList>("shown"); // cells the grid, the PDF and the CSV all hold
+    QTest::addColumn<QString>("header");    // a column head of the PDF and the CSV
+    QTest::addColumn<int>("rows");
+    QTest::newRow("cards made") << int(ReportsWindow::CardsMade) << u"cards-made"_s
+                                << QStringList{u"22.5"_s, u"52.5"_s} << valueHeaderText << 3;
+    QTest::newRow("minutes used") << int(ReportsWindow::CardMinutesUsed) << u"card-minutes-used"_s
+                                  << QStringList{u"PC2"_s, u"45"_s} << usesHeaderText << 4;
+    QTest::newRow("minutes left") << int(ReportsWindow::CardMinutesLeft) << u"card-minutes-left"_s
+                                  << QStringList{u"165"_s, u"180"_s} << cardsHeaderText << 3;
+}
+
+void TestReportsWindow::cardsTabSavesTheChosenTable()
+{
+    QFETCH(int, table);
+    QFETCH(QString, stem);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, header);
+    QFETCH(int, rows);
+    ReportsFixture f;
+    QCOMPARE(f.createError, QString());
+    CardsFixture cards;
+    QCOMPARE(cards.error, QString());
+    f.window = std::make_unique<ReportsWindow>(f.ledger, f.messages, f.regional, f.clock);
+    QVERIFY(!f.window->Tabs->isTabVisible(ReportsWindow::CardsTab));
+    f.window->setCards(cards.tree.drive);
+    f.window->setRange(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    f.window->showRange();
+    QVERIFY(f.window->Tabs->isTabVisible(ReportsWindow::CardsTab));
+    QVERIFY(f.window->LabelSummary->text().contains(cardsUndatedText.arg(1)));
+    f.window->Tabs->setCurrentIndex(ReportsWindow::CardsTab);
+    f.window->ComboCards->setCurrentIndex(table);
+    const QString grid = gridRows(f.window->GridCards).join(u'\n');
+    QCOMPARE(f.window->table(ReportsWindow::CardsTab).rows.size(), rows);
+    QCOMPARE(f.window->GridCards->model()->rowCount(), rows);
+    QString asked;
+    f.window->setFileNameAsker([&](QWidget*, const QString& suggested) {
+        asked = suggested;
+        return f.dir.filePath(suggested);
+    });
+    f.window->ButtonPdf->click();
+    QCOMPARE(asked, stem + u"_2026-01-01_2026-01-31.pdf"_s);
+    const QString pdf = pdfText(f.dir.filePath(asked));
+    f.window->ButtonCsv->click();
+    QCOMPARE(asked, stem + u"_2026-01-01_2026-01-31.csv"_s);
+    QFile file(f.dir.filePath(asked));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(file.readAll());
+    for (const QString& text : shown) {
+        QVERIFY2(grid.contains(text), qPrintable(text + u" not in\n"_s + grid));
+        QVERIFY2(pdf.contains(text), qPrintable(text + u" not in\n"_s + pdf));
+        QVERIFY2(csv.contains(text), qPrintable(text + u" not in\n"_s + csv));
+    }
+    QVERIFY2(pdf.contains(header), qPrintable(header + u" not in\n"_s + pdf));
+    QVERIFY2(csv.contains(header), qPrintable(header + u" not in\n"_s + csv));
     QCOMPARE(f.messages.errors(), QStringList());
 }
 

@@ -9,6 +9,7 @@
 #include "CardRedemption.h"
 #include "CardRequest.h"
 #include "CardRequests.h"
+#include "FakeLogind.h"
 #include "SetupTree.h"
 #include "SlotControl.h"
 #include "StationPool.h"
@@ -102,6 +103,7 @@ class TestCardAtStation : public QObject {
 private slots:
     void cardAtTheLoginScreen_data();
     void cardAtTheLoginScreen();
+    void customerLogOffGivesTheMinutesBack();
 };
 
 void TestCardAtStation::cardAtTheLoginScreen_data()
@@ -243,6 +245,124 @@ void TestCardAtStation::cardAtTheLoginScreen()
     for (int i = 0; i < before.size(); ++i)
         QCOMPARE(after.at(i).fields, before.at(i).fields);
     QVERIFY(!QFile::exists(stationDrive.toLocal(win::cardRequestFile)));
+}
+
+void TestCardAtStation::customerLogOffGivesTheMinutesBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+#ifdef CARD_OVER_SMB
+    const test::SmbStations st;
+    if (!st.present())
+        QSKIP("needs the stations of tests/smb/harness.sh");
+    const QString net = st.root;
+    QVERIFY(st.live.contains(PC1));
+    for (const QString& f : {win::cardRequestFile, win::cardAnswerFile, win::cardWorkingFile})
+        QFile::remove(DrivePaths(net + u"/PC1/C"_s).toLocal(f));
+#else
+    const QString net = dir.filePath(u"net"_s);
+    QCOMPARE(setup::createStationFolder(net, PC1), QString());
+#endif
+    const DrivePaths stationDrive(net + u"/PC1/C"_s);
+    test::writeFile(stationDrive.toLocal(win::commandFile),
+                    "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n--\r\n--\r\n");
+
+    // The counter, with one card of 30 games minutes.
+    CardTree tree;
+    {
+        CardDatabase db;
+        QCOMPARE(db.open(tree.drive, CardDatabase::Which::Cards, CardDatabase::Mode::ReadWrite, 0),
+                 QString());
+        QSqlQuery q(db.db());
+        QVERIFY(q.exec(u"INSERT INTO Card (Num, Time1, Used, ReminTime, Cost, Kind) VALUES "
+                       "('1AB123C2G', 30, '%1', 30, 15, '%2')"_s.arg(
+                           unusedCardText, usageKindText(UsageKind::Games))));
+    }
+    ManualClock clock;
+    FakeSlots view;
+    view.board[0].name = PC1;
+    ManualTicks ticks;
+    FakeBooking booking;
+    RecordedMessages messages;
+    StationPool pool(counterShare(net), 30000);
+    SlotControl control(view, ticks, pool, booking, messages);
+    CardRedemption cards(tree.drive, 0);
+    QCOMPARE(cards.open(), QString());
+    CardDesk desk(control, view, cards, clock);
+
+    // The station's service, its logind a stand-in that lists what the test says.
+    PrivateBus bus;
+    QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.error()));
+    FakeLogind logind(bus);
+    QVERIFY(logind.registered());
+    const uint kiosk = ::getuid() + 1;
+    qint64 now = 0;
+    const QString socket = dir.filePath(u"login.sock"_s);
+    test::writeFile(dir.filePath(u"pam/quendrix-test"_s),
+                    u"auth required %1 socket=%2 user=kiosk language=en card_timeout_ms=20000\n"
+                    "account required %1 socket=%2 user=kiosk language=en\n"_s
+                        .arg(QStringLiteral(QUENDRIX_PAM_MODULE), socket)
+                        .toUtf8());
+    StationService::Options o;
+    o.drive = stationDrive;
+    o.socketPath = dir.filePath(u"session.sock"_s);
+    o.kioskUid = kiosk;
+    o.loginSocketPath = socket;
+    o.loginAskerUid = ::getuid();
+    o.watch = CommandWatcher::Mode::PollOnly;
+    o.steadyMs = [&now] { return now; };
+    // The test's clock runs a second a look at the sessions, far faster than
+    // the counter's writes: the service must not lock for a silent counter.
+    o.counterSilenceMs = 24 * 3600 * 1000;
+    QStringList said;
+    StationService service(o, bus.connect(u"service"_s),
+                           [&said](const QString& line) { said << line; });
+    QCOMPARE(service.start(), QString());
+
+    CardRequests requests(pool, view, control, desk);
+    requests.setActive(true);
+    QTRY_COMPARE(test::readFile(stationDrive.toLocal(win::cardWorkingFile)), card::markerOn);
+    auto phase =
+        std::async(std::launch::async, [&] { return logIn(dir.filePath(u"pam"_s), "1AB123C2G"); });
+    QTRY_VERIFY_WITH_TIMEOUT(phase.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             30000);
+    QCOMPARE(phase.get().account, PAM_SUCCESS);
+    QTRY_VERIFY(answered(pool, view));
+    for (int k = 0; k < 61; ++k) // a minute and a second: 28 whole minutes left
+        control.TimerTimer(0);
+    QTRY_VERIFY(answered(pool, view));
+
+    // The customer's session as logind lists it, then gone: logged off.
+    const auto sweep = [&] {
+        now += StationService::sweepMs;
+        service.checkNow();
+    };
+    logind.sessions = {{u"c1"_s, kiosk, u"kiosk"_s, u"seat0"_s, QDBusObjectPath(u"/s/c1"_s)}};
+    QTRY_VERIFY_WITH_TIMEOUT((sweep(), said.contains(StationService::cardCustomerInText)), 10000);
+    const QString request = stationDrive.toLocal(win::cardRequestFile);
+    logind.sessions.clear();
+    QTRY_VERIFY_WITH_TIMEOUT((sweep(), QFile::exists(request)), 10000);
+    const QByteArray ended = test::readFile(request);
+    QVERIFY(ended.contains("\r\nended "));
+
+    // The counter's next poll: the block stops as its time stop would.
+    requests.poll();
+    QTRY_VERIFY(!control.countdown(0).running());
+    QTRY_VERIFY(answered(pool, view));
+    QTRY_COMPARE(LineBuffer(test::readFile(stationDrive.toLocal(win::commandFile))).lines().at(5),
+                 u"0"_s);
+    const QList<CardRow> after = readCards(tree.cardFile());
+    QCOMPARE(after.first()["ReminTime"].toInt(), 28);
+    QCOMPARE(after.first()["Used"].toString(), unusedCardText);
+    // Answered: the service takes the request away.
+    QTRY_VERIFY_WITH_TIMEOUT((service.checkNow(), !QFile::exists(request)), 10000);
+    QVERIFY(test::readFile(stationDrive.toLocal(win::cardAnswerFile)).contains("\r\nended 28"));
+    // The same request again (left behind, or forged): nothing given twice.
+    test::writeFile(request, ended);
+    requests.poll();
+    QTRY_VERIFY(answered(pool, view));
+    QCOMPARE(readCards(tree.cardFile()).first()["ReminTime"].toInt(), 28);
+    service.finish();
 }
 
 QTEST_GUILESS_MAIN(TestCardAtStation)
