@@ -26,6 +26,9 @@ const QString lightDmFile = QStringLiteral("/etc/lightdm/lightdm.conf.d/50-quend
 const QString xorgFile = QStringLiteral("/etc/X11/xorg.conf.d/50-quendrix-station.conf");
 const QString logindFile = QStringLiteral("/etc/systemd/logind.conf.d/50-quendrix-station.conf");
 const QString sysctlFile = QStringLiteral("/etc/sysctl.d/50-quendrix-station.conf");
+const QString lightDmStopFile =
+    QStringLiteral("/etc/systemd/system/lightdm.service.d/50-quendrix-station.conf");
+const QString commonAuth = QStringLiteral("/etc/pam.d/common-auth");
 const QString commonAccount = QStringLiteral("/etc/pam.d/common-account");
 const QString commonSession = QStringLiteral("/etc/pam.d/common-session");
 
@@ -123,6 +126,15 @@ const char logindText[] = "# Written by quendrix-setup station: no login prompt 
 const char sysctlText[] = "# Written by quendrix-setup station: no magic SysRq keys at the "
                           "station's keyboard.\n"
                           "kernel.sysrq = 0\n";
+// The service restarts LightDM to start the customer's desktop: one that hangs
+// on its stop is killed after 10 s rather than systemd's default 90 s, while
+// the customer waits at a dark screen.
+const char lightDmStopText[] =
+    "# Written by quendrix-setup station: a display manager that hangs on its\n"
+    "# stop is ended after 10 s, not 90 s, so a customer whose desktop starts\n"
+    "# (LightDM restarted by the station's service) does not wait for it.\n"
+    "[Service]\n"
+    "TimeoutStopSec=10\n";
 } // namespace
 
 struct StationSetup::FileRule {
@@ -228,6 +240,7 @@ QList<StationSetup::FileRule> StationSetup::fileRules() const
              return withLine(now, "KIOSK_USER", "KIOSK_USER=" + kiosk);
          }},
         {Item::AutoLogin, lightDmFile, fixed(lightDmConf(kioskUser))},
+        {Item::DisplayManagerStop, lightDmStopFile, fixed(lightDmStopText)},
         {Item::NoConsoleInX, xorgFile, fixed(xorgText)},
         {Item::NoConsoleInLogind, logindFile, fixed(logindText)},
         {Item::NoSysRq, sysctlFile, fixed(sysctlText)},
@@ -319,7 +332,10 @@ Result<> StationSetup::tellService(const QString& action, const QString& unit) c
 {
     if (!QFileInfo(path(QStringLiteral("/run/systemd/system"))).isDir())
         return {};
-    const auto told = runner->run({QStringLiteral("systemctl"), action, unit});
+    QStringList command{QStringLiteral("systemctl"), action};
+    if (!unit.isEmpty())
+        command.append(unit);
+    const auto told = runner->run(command);
     return told ? Result<>() : Result<>(Failure{told.error()});
 }
 
@@ -330,6 +346,10 @@ Result<> StationSetup::tellServices(const QSet<Item>& changed) const
         if (auto reloaded =
                 tellService(QStringLiteral("reload-or-restart"), QStringLiteral("smbd"));
             !reloaded)
+            return reloaded;
+    // A unit's drop-in is read at systemd's next reload, not at the unit's restart.
+    if (changed.contains(Item::DisplayManagerStop))
+        if (auto reloaded = tellService(QStringLiteral("daemon-reload"), QString()); !reloaded)
             return reloaded;
     if (changed.contains(Item::ServiceSettings))
         return tellService(QStringLiteral("restart"), QStringLiteral("quendrix-stationd"));
@@ -367,7 +387,8 @@ Result<> StationSetup::apply()
             password + '\n' + password + '\n');
         !set)
         return Failure{set.error()};
-    if (!callsModule(path(commonAccount)) || !callsModule(path(commonSession))) {
+    if (!callsModule(path(commonAuth)) || !callsModule(path(commonAccount)) ||
+        !callsModule(path(commonSession))) {
         if (auto enabled = runner->run({QStringLiteral("pam-auth-update"),
                                         QStringLiteral("--enable"), QStringLiteral("quendrix")});
             !enabled)
@@ -409,47 +430,63 @@ Result<> StationSetup::undo() const
     return tellServices(putBack);
 }
 
-QList<StationSetup::State> StationSetup::states() const
+namespace {
+QString again()
 {
-    QList<State> out;
-    const QString again = QCoreApplication::translate("Setup", "run quendrix-setup station");
+    return QCoreApplication::translate("Setup", "run quendrix-setup station");
+}
+} // namespace
+
+QList<StationSetup::State> StationSetup::accountStates() const
+{
     const auto passwd = readSystemFile(path(QStringLiteral("/etc/passwd")));
     const QSet<QString> accounts = passwd ? accountsIn(*passwd) : QSet<QString>();
-    out.append({Item::KioskAccount, accounts.contains(kioskUser),
-                QCoreApplication::translate("Setup", "the customers' account %1").arg(kioskUser),
-                again});
-    out.append({Item::ServiceAccount, accounts.contains(serviceUser),
-                QCoreApplication::translate("Setup", "the service's account %1").arg(serviceUser),
-                QCoreApplication::translate("Setup", "reinstall quendrix-station")});
-    out.append(
-        {Item::ServerAccount, accounts.contains(smbAccount),
-         QCoreApplication::translate("Setup", "the server's Samba account %1").arg(smbAccount),
-         again});
     const auto listed = runner->run({QStringLiteral("pdbedit"), QStringLiteral("-L")});
     const QList<QByteArray> samba = listed ? listed->split('\n') : QList<QByteArray>();
     const bool inSamba = std::any_of(samba.cbegin(), samba.cend(), [&](const QByteArray& l) {
         return l.startsWith(smbAccount.toUtf8() + ':');
     });
-    out.append({Item::SambaPassword, inSamba,
-                QCoreApplication::translate("Setup", "%1 has a Samba password").arg(smbAccount),
-                QCoreApplication::translate(
-                    "Setup", "run quendrix-setup station with --smb-password-file")});
-    for (const FileRule& rule : fileRules()) {
-        const auto now = readSystemFile(path(rule.path));
-        out.append(
-            {rule.item, now && !now->isEmpty() && rule.wanted(*now) == *now,
-             QCoreApplication::translate("Setup", "%1 as the station needs it").arg(rule.path),
-             again});
-    }
-    out.append({Item::PamAccount, callsModule(path(commonAccount)),
-                QCoreApplication::translate("Setup", "%1 calls the PAM module pam_qstation.so")
-                    .arg(commonAccount),
-                QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix")});
-    out.append({Item::PamSession, callsModule(path(commonSession)),
-                QCoreApplication::translate(
-                    "Setup", "%1 calls the PAM module pam_qstation.so (a fresh home at each login)")
-                    .arg(commonSession),
-                QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix")});
+    return {
+        {Item::KioskAccount, accounts.contains(kioskUser),
+         QCoreApplication::translate("Setup", "the customers' account %1").arg(kioskUser), again()},
+        {Item::ServiceAccount, accounts.contains(serviceUser),
+         QCoreApplication::translate("Setup", "the service's account %1").arg(serviceUser),
+         QCoreApplication::translate("Setup", "reinstall quendrix-station")},
+        {Item::ServerAccount, accounts.contains(smbAccount),
+         QCoreApplication::translate("Setup", "the server's Samba account %1").arg(smbAccount),
+         again()},
+        {Item::SambaPassword, inSamba,
+         QCoreApplication::translate("Setup", "%1 has a Samba password").arg(smbAccount),
+         QCoreApplication::translate("Setup",
+                                     "run quendrix-setup station with --smb-password-file")},
+    };
+}
+
+QList<StationSetup::State> StationSetup::pamStates() const
+{
+    const QString enable =
+        QCoreApplication::translate("Setup", "run pam-auth-update --enable quendrix");
+    return {
+        {Item::PamAuth, callsModule(path(commonAuth)),
+         QCoreApplication::translate(
+             "Setup", "%1 calls the PAM module pam_qstation.so (a card typed at the greeter)")
+             .arg(commonAuth),
+         enable},
+        {Item::PamAccount, callsModule(path(commonAccount)),
+         QCoreApplication::translate("Setup", "%1 calls the PAM module pam_qstation.so")
+             .arg(commonAccount),
+         enable},
+        {Item::PamSession, callsModule(path(commonSession)),
+         QCoreApplication::translate(
+             "Setup", "%1 calls the PAM module pam_qstation.so (a fresh home at each login)")
+             .arg(commonSession),
+         enable},
+    };
+}
+
+QList<StationSetup::State> StationSetup::lockdownStates() const
+{
+    QList<State> out;
     KioskLockdown lockdown;
     lockdown.root = root;
     lockdown.kioskUser = kioskUser;
@@ -462,7 +499,7 @@ QList<StationSetup::State> StationSetup::states() const
             out.append(
                 {s.item == KioskLockdown::Item::CronDenied ? Item::CronDenied : Item::AtDenied,
                  s.ok, QCoreApplication::translate("Setup", "%1 names %2").arg(file, kioskUser),
-                 again});
+                 again()});
             break;
         case KioskLockdown::Item::CronNotAllowed:
         case KioskLockdown::Item::AtNotAllowed:
@@ -475,18 +512,38 @@ QList<StationSetup::State> StationSetup::states() const
                      .arg(kioskUser)});
             break;
         case KioskLockdown::Item::PamModule:
-            break; // above
+            break; // pamStates()
         }
     }
+    return out;
+}
+
+StationSetup::State StationSetup::registeredState() const
+{
     const auto choice = readSystemFile(DrivePaths(drive()).toLocal(win::serverChoiceFile));
     const QString named = choice ? LineBuffer(*choice).line(0) : QString();
     const bool registered = server.isEmpty() ? named.startsWith(QLatin1String("\\\\")) &&
                                                    picker::isComputerName(named.mid(2))
                                              : named == QStringLiteral("\\\\") + server;
-    out.append({Item::Registered, registered,
-                QCoreApplication::translate("Setup", "registered with the counter %1")
-                    .arg(server.isEmpty() ? named : QStringLiteral("\\\\") + server),
-                QCoreApplication::translate("Setup", "run quendrix-setup station --server NAME")});
+    return {Item::Registered, registered,
+            QCoreApplication::translate("Setup", "registered with the counter %1")
+                .arg(server.isEmpty() ? named : QStringLiteral("\\\\") + server),
+            QCoreApplication::translate("Setup", "run quendrix-setup station --server NAME")};
+}
+
+QList<StationSetup::State> StationSetup::states() const
+{
+    QList<State> out = accountStates();
+    for (const FileRule& rule : fileRules()) {
+        const auto now = readSystemFile(path(rule.path));
+        out.append(
+            {rule.item, now && !now->isEmpty() && rule.wanted(*now) == *now,
+             QCoreApplication::translate("Setup", "%1 as the station needs it").arg(rule.path),
+             again()});
+    }
+    out.append(pamStates());
+    out.append(lockdownStates());
+    out.append(registeredState());
     return out;
 }
 

@@ -21,8 +21,9 @@ struct StationShare;
 // Every step a Linux station needs, under root (a station's "/", or a
 // test's folder): the accounts, Samba's share "C" and its [global]
 // options, the server's Samba password, the PAM module, LightDM's automatic
-// login of the customers' account, no text console, cron and at refused,
-// and the register with the counter that ServerPicker makes.
+// login of the customers' account and a bound on its stop, no text console,
+// cron and at refused, and the register with the counter that ServerPicker
+// makes.
 //
 // apply() does what is missing and changes nothing else, so a second run
 // changes nothing; each system file it changes keeps its original once
@@ -38,9 +39,11 @@ struct StationSetup {
         ShareSection,
         SambaGlobal,
         ServiceSettings,
+        PamAuth,
         PamAccount,
         PamSession,
         AutoLogin,
+        DisplayManagerStop,
         NoConsoleInX,
         NoConsoleInLogind,
         NoSysRq,
@@ -96,6 +99,10 @@ private:
     QList<FileRule> fileRules() const;
     QString path(const QString& absolute) const;
     QString drive() const;
+    QList<State> accountStates() const;
+    QList<State> pamStates() const;
+    QList<State> lockdownStates() const;
+    State registeredState() const;
     Result<> makeAccounts();
     Result<bool> registerStation();
     Result<> tellService(const QString& action, const QString& unit) const;

@@ -449,23 +449,14 @@ bool printStates(const QList<quendrix::setup::StationSetup::State>& states)
     return allOk;
 }
 
-// Every step this station needs; or undone; or checked.
-int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
+// The station's set-up as the command line gives it.
+quendrix::setup::StationSetup stationFromCommandLine(const quendrix::CommandLine& cli,
+                                                     const ShareOptions& o)
 {
     using quendrix::setup::StationSetup;
     StationSetup setup;
     if (cli.isSet(o.root))
         setup.root = QDir(cli.value(o.root)).absolutePath();
-    const bool onThisComputer = QDir(setup.root).canonicalPath() == QLatin1String("/");
-    if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
-        return cli.refuse(
-            QCoreApplication::translate("Setup", "--undo and --check do not go together."));
-    const bool changes = !cli.isSet(o.undo) && !cli.isSet(o.checkOnly);
-    if (changes &&
-        (!cli.isSet(o.server) || !cli.isSet(o.kioskUser) || !cli.isSet(o.smbPasswordFile)))
-        return cli.refuse(QCoreApplication::translate(
-            "Setup", "'station' needs --server NAME, --kiosk-user NAME and --smb-password-file "
-                     "FILE (or NAMEs and --net-root DIR for the counter's client folders)."));
     setup.kioskUser =
         cli.isSet(o.kioskUser) ? cli.value(o.kioskUser) : StationSetup::configuredKiosk(setup.root);
     setup.server = cli.value(o.server);
@@ -475,9 +466,46 @@ int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
         setup.smbAccount = cli.value(o.account);
     setup.smbPasswordFile = cli.value(o.smbPasswordFile);
     setup.driveC = cli.settings().driveC;
+    return setup;
+}
+
+// Undone, applied and checked, or only checked; the exit status.
+int runStationSetup(quendrix::setup::StationSetup& setup, bool undo, bool changes, bool checkOnly)
+{
+    if (undo) {
+        if (auto undone = setup.undo(); !undone) {
+            QTextStream(stderr) << undone.error() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (changes) {
+        if (auto applied = setup.apply(); !applied) {
+            QTextStream(stderr) << applied.error() << '\n';
+            return 1;
+        }
+    }
+    const bool allOk = printStates(setup.states());
+    return checkOnly && !allOk ? 1 : 0;
+}
+
+// Every step this station needs; or undone; or checked.
+int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
+{
+    if (cli.isSet(o.undo) && cli.isSet(o.checkOnly))
+        return cli.refuse(
+            QCoreApplication::translate("Setup", "--undo and --check do not go together."));
+    const bool changes = !cli.isSet(o.undo) && !cli.isSet(o.checkOnly);
+    if (changes &&
+        (!cli.isSet(o.server) || !cli.isSet(o.kioskUser) || !cli.isSet(o.smbPasswordFile)))
+        return cli.refuse(QCoreApplication::translate(
+            "Setup", "'station' needs --server NAME, --kiosk-user NAME and --smb-password-file "
+                     "FILE (or NAMEs and --net-root DIR for the counter's client folders)."));
+    quendrix::setup::StationSetup setup = stationFromCommandLine(cli, o);
     if (const QString error = setup.check(changes); !error.isEmpty())
         return cli.refuse(error + u'.');
 
+    const bool onThisComputer = QDir(setup.root).canonicalPath() == QLatin1String("/");
     quendrix::setup::ProcessRunner processes;
     ListingRunner listing;
     setup.runner =
@@ -499,22 +527,7 @@ int stationSetup(const quendrix::CommandLine& cli, const ShareOptions& o)
     setup.counter = counter.get();
     setup.clock = &clock;
     setup.computerName = [station] { return station; };
-
-    if (cli.isSet(o.undo)) {
-        if (auto undone = setup.undo(); !undone) {
-            QTextStream(stderr) << undone.error() << '\n';
-            return 1;
-        }
-        return 0;
-    }
-    if (changes) {
-        if (auto applied = setup.apply(); !applied) {
-            QTextStream(stderr) << applied.error() << '\n';
-            return 1;
-        }
-    }
-    const bool allOk = printStates(setup.states());
-    return cli.isSet(o.checkOnly) && !allOk ? 1 : 0;
+    return runStationSetup(setup, cli.isSet(o.undo), changes, cli.isSet(o.checkOnly));
 }
 
 // 'server' and 'station': the trees; the reason when one cannot be made.
@@ -585,7 +598,8 @@ QString description()
         "'station' without a NAME sets this Linux station up, as root (needs "
         "--server, --kiosk-user and --smb-password-file): the accounts, Samba's "
         "share and [global] options, the Samba password, the PAM module, "
-        "LightDM's automatic login, no text console, cron and at refused, and "
+        "LightDM's automatic login and a bound on its stop, no text console, "
+        "cron and at refused, and "
         "the register with the counter (--net-root or --smb-credentials reach "
         "it), keeping each system file's original for --undo; --check says "
         "what is in place; "

@@ -897,6 +897,10 @@ Do you want to create a new installation in it?</source>
         <translation>%1 calls the PAM module pam_qstation.so (a fresh home at each login)</translation>
     </message>
     <message>
+        <source>%1 calls the PAM module pam_qstation.so (a card typed at the greeter)</source>
+        <translation>%1 calls the PAM module pam_qstation.so (a card typed at the greeter)</translation>
+    </message>
+    <message>
         <source>registered with the counter %1</source>
         <translation>registered with the counter %1</translation>
     </message>

@@ -9,7 +9,11 @@
 //      process of the customer's left, no user manager.
 //   3. The counter cut off (the network down) with 3 s written: from the moment those 3 s ran
 //      out to the greeter alone, with no write in between.
-//   4. The service's proportional memory (PSS) once it has run the rounds.
+//   4. A card typed at the greeter to the customer's desktop: a login through LightDM's PAM
+//      service ("lightdm") answering "Card number:", the counter (played here) answering the
+//      request at once with the opening (line 5 "1", then "opened" in the answer file);
+//      median and 95th percentile.
+//   5. The service's proportional memory (PSS) once it has run the rounds.
 // Each state is seen by polling from outside (a process started in the container each time,
 // a few tens of ms): the figures include that much.
 #include "realstack/RealStack.h"
@@ -35,16 +39,40 @@ qint64 until(const std::function<bool()>& holds)
     return t.elapsed();
 }
 
-void print(const char* what, QList<qint64> ms)
+void print(const char* what, QList<qint64> ms, bool p95 = false)
 {
     std::sort(ms.begin(), ms.end());
     if (ms.isEmpty() || ms.first() < 0) {
         std::printf("%-52s not reached within a minute\n", what);
         return;
     }
-    std::printf("%-52s median %5lld ms, worst %5lld ms (%lld rounds)\n", what,
-                static_cast<long long>(ms.at(ms.size() / 2)), static_cast<long long>(ms.last()),
+    // The nearest rank: the value at or below which 95 % of the rounds lie.
+    const qsizetype rank95 = std::max<qsizetype>(0, (95 * ms.size() + 99) / 100 - 1);
+    std::printf("%-52s median %5lld ms, %s %5lld ms (%lld rounds)\n", what,
+                static_cast<long long>(ms.at(ms.size() / 2)), p95 ? "p95" : "worst",
+                static_cast<long long>(p95 ? ms.at(rank95) : ms.last()),
                 static_cast<long long>(ms.size()));
+}
+
+// A card typed at the greeter, the counter answering at once: ms to the customer's desktop,
+// -1 when a step did not come within a minute.
+qint64 cardToDesktop(RealStack& stack)
+{
+    using namespace quendrix;
+    QElapsedTimer t;
+    t.start();
+    const auto login = stack.startInside(QStringLiteral(
+        "printf '17AB1234C2G\\n' | LANGUAGE=en pamtester lightdm kiosk authenticate acct_mgmt"));
+    std::optional<card::Request> request;
+    if (until([&] { return (request = stack.cardRequest()).has_value(); }) < 0)
+        return -1;
+    stack.counterWrites(QStringLiteral("1"), 0, 30);
+    stack.counterRewrites(win::cardAnswerFile,
+                          card::encode(card::Answer{request->id, card::Verdict::Opened, 30}));
+    if (!login->waitForFinished(60000) || login->exitCode() != 0 ||
+        until([&] { return stack.desktop(); }) < 0)
+        return -1;
+    return t.elapsed();
 }
 
 } // namespace
@@ -68,7 +96,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QList<qint64> toDesktop, toGreeter, cutOff;
+    QList<qint64> toDesktop, toGreeter, cutOff, cardTyped;
     for (int round = 0; round < rounds; ++round) {
         stack.counterWrites(QStringLiteral("1"), 0, 60);
         toDesktop << until([&] { return stack.desktop(); });
@@ -83,6 +111,13 @@ int main(int argc, char** argv)
         until([&] { return stack.greeterOnly(); });
         cutOff << t.elapsed() - 3000;
         stack.counterWrites(QStringLiteral("0"), 0, 0);
+
+        until([&] { return stack.greeterOnly(); });
+        stack.counterRewrites(quendrix::win::cardWorkingFile, quendrix::card::markerOn);
+        cardTyped << cardToDesktop(stack);
+        stack.counterRewrites(quendrix::win::cardWorkingFile, quendrix::card::markerOff);
+        stack.counterWrites(QStringLiteral("0"), 0, 0);
+        until([&] { return stack.greeterOnly(); });
     }
     const QString pss =
         stack
@@ -93,6 +128,7 @@ int main(int argc, char** argv)
     print("line 5 \"1\" to the customer's desktop", toDesktop);
     print("time written reaches 0 to the greeter alone", toGreeter);
     print("counter cut off, from the time's end to the greeter", cutOff);
+    print("card typed at the greeter to the customer's desktop", cardTyped, true);
     std::printf("%-52s %s kB\n", "quendrix-stationd PSS", qPrintable(pss));
     return 0;
 }

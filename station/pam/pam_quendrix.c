@@ -12,8 +12,10 @@
  * refusal's language; else the locale, else Arabic), card_timeout_ms=N (how
  * long the auth phase waits for the counter's answer to a card).
  *
- * In the auth phase of that account, the station open lets it through
- * without a question. Otherwise, when the counter is in card working, the
+ * In the auth phase of that account at the station itself (not a login from
+ * another computer), the station open lets it through without a question;
+ * every other account, and that one from elsewhere, is left to the password
+ * modules (PAM_IGNORE). Otherwise, when the counter is in card working, the
  * customer is asked for a card number (the PAM conversation), which the
  * service hands to the counter: the answer opens the station or is shown as
  * the refusal. In timed working, or without an answer, the refusal is the
@@ -233,69 +235,83 @@ static long long nowMs(void)
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-/* Asks the service; fills answer with its one line. 0, or -1 with why set. */
-static int askWithin(const struct options* o, int timeoutMs, const char* question, char* answer,
-                     size_t size, const char** why)
+/* A socket connected to the service with the question sent on it; -1 with
+ * why set. */
+static int sendQuestion(const char* path, const char* question, const char** why)
 {
     struct sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    if (strlen(o->socket) >= sizeof addr.sun_path) {
+    if (strlen(path) >= sizeof addr.sun_path) {
         *why = "socket path too long";
         return -1;
     }
-    strcpy(addr.sun_path, o->socket);
+    strcpy(addr.sun_path, path);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *why = "no socket";
         return -1;
     }
-    int result = -1;
-    const long long deadline = nowMs() + timeoutMs;
-    size_t got = 0;
     /* A Unix socket connects at once or not at all (a full backlog). */
     if (connect(fd, (const struct sockaddr*)&addr, sizeof addr) != 0) {
         *why = "the service does not answer (cannot connect)";
-        goto done;
+        close(fd);
+        return -1;
     }
     const size_t length = strlen(question);
     if (send(fd, question, length, MSG_NOSIGNAL) != (ssize_t)length) {
         *why = "the service does not answer (cannot send)";
-        goto done;
+        close(fd);
+        return -1;
     }
+    return fd;
+}
+
+/* One line from fd by the deadline, its end of line taken off. 0, or -1 with
+ * why set. */
+static int readAnswer(int fd, long long deadline, char* answer, size_t size, const char** why)
+{
+    size_t got = 0;
     for (;;) {
         const long long left = deadline - nowMs();
         if (left <= 0) {
             *why = "the service does not answer in time";
-            goto done;
+            return -1;
         }
         struct pollfd p = {fd, POLLIN, 0};
         const int ready = poll(&p, 1, (int)left);
-        if (ready < 0 && errno == EINTR)
-            continue;
         if (ready <= 0)
-            continue; /* the deadline decides */
+            continue; /* interrupted or not yet: the deadline decides */
         const ssize_t n = recv(fd, answer + got, size - 1 - got, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
             *why = "the service closed without an answer";
-            goto done;
+            return -1;
         }
         got += (size_t)n;
         answer[got] = '\0';
         char* end = strchr(answer, '\n');
         if (end) {
             *end = '\0';
-            result = 0;
-            goto done;
+            return 0;
         }
         if (got == size - 1) {
             *why = "the service's answer is too long";
-            goto done;
+            return -1;
         }
     }
-done:
+}
+
+/* Asks the service; fills answer with its one line. 0, or -1 with why set. */
+static int askWithin(const struct options* o, int timeoutMs, const char* question, char* answer,
+                     size_t size, const char** why)
+{
+    const long long deadline = nowMs() + timeoutMs;
+    const int fd = sendQuestion(o->socket, question, why);
+    if (fd < 0)
+        return -1;
+    const int result = readAnswer(fd, deadline, answer, size, why);
     close(fd);
     return result;
 }
@@ -357,6 +373,16 @@ static void cardRefusal(const char* answer, int language, char* out, size_t size
         snprintf(out, size, "%s", cardTexts[language].noAnswer);
 }
 
+/* A login from another computer (sshd and the like name it): the station's
+ * door is its own screen, so such a login is left to the password modules,
+ * and the customers' account has no password. */
+static int isRemote(pam_handle_t* pamh)
+{
+    const void* host = NULL;
+    return pam_get_item(pamh, PAM_RHOST, &host) == PAM_SUCCESS && host &&
+           *(const char*)host != '\0';
+}
+
 __attribute__((visibility("default"))) PAM_EXTERN int
 pam_sm_authenticate(pam_handle_t* pamh, int flags, int argc, const char** argv)
 {
@@ -368,7 +394,7 @@ pam_sm_authenticate(pam_handle_t* pamh, int flags, int argc, const char** argv)
         refuse(pamh, flags, &o, user, "bad module options");
         return PAM_AUTH_ERR;
     }
-    if (!isKiosk(&o, user))
+    if (!isKiosk(&o, user) || isRemote(pamh))
         return PAM_IGNORE;
     char answer[MAX_ANSWER];
     const char* why = NULL;
@@ -473,6 +499,63 @@ static int copyBytes(int from, int to)
     }
 }
 
+static int copyTree(int from, int to, uid_t uid, gid_t gid, int depth, const char** why);
+
+/* The folder name of from, made in to and filled. */
+static int copyFolder(int from, int to, const char* name, mode_t mode, uid_t uid, gid_t gid,
+                      int depth, const char** why)
+{
+    int result = -1;
+    int src = -1;
+    int dst = -1;
+    if (mkdirat(to, name, 0700) != 0 ||
+        (src = openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0 ||
+        (dst = openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+        *why = "cannot copy a folder of the skeleton";
+    } else if ((result = copyTree(src, dst, uid, gid, depth + 1, why)) == 0 &&
+               (fchown(dst, uid, gid) != 0 || fchmod(dst, mode & 0777) != 0)) {
+        *why = "cannot give a folder to the account";
+        result = -1;
+    }
+    if (src >= 0)
+        close(src);
+    if (dst >= 0)
+        close(dst);
+    return result;
+}
+
+/* The file name of from, made new in to (O_EXCL, never through a link). */
+static int copyFile(int from, int to, const char* name, mode_t mode, uid_t uid, gid_t gid,
+                    const char** why)
+{
+    const int src = openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int dst = openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int result = 0;
+    if (src < 0 || dst < 0 || copyBytes(src, dst) != 0 || fchown(dst, uid, gid) != 0 ||
+        fchmod(dst, mode & 0777) != 0) {
+        *why = "cannot copy a file of the skeleton";
+        result = -1;
+    }
+    if (src >= 0)
+        close(src);
+    if (dst >= 0)
+        close(dst);
+    return result;
+}
+
+/* The link name of from, copied as a link: never followed. */
+static int copyLink(int from, int to, const char* name, uid_t uid, gid_t gid, const char** why)
+{
+    char target[4096];
+    const ssize_t n = readlinkat(from, name, target, sizeof target - 1);
+    if (n < 0 || (target[n] = '\0', symlinkat(target, to, name) != 0) ||
+        fchownat(to, name, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        *why = "cannot copy a link of the skeleton";
+        return -1;
+    }
+    return 0;
+}
+
 /* Copies the folder from into the folder to, each entry owned by uid:gid
  * with its own permission bits (never set-id). Every name is opened
  * relative to its folder without following a link, and made new (O_EXCL):
@@ -496,53 +579,18 @@ static int copyTree(int from, int to, uid_t uid, gid_t gid, int depth, const cha
     struct dirent* e;
     while (result == 0 && (e = readdir(dir)) != NULL) {
         const char* name = e->d_name;
+        struct stat st;
         if (!strcmp(name, ".") || !strcmp(name, ".."))
             continue;
-        struct stat st;
         if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             *why = "cannot read the skeleton";
             result = -1;
-        } else if (S_ISDIR(st.st_mode)) {
-            int src = -1;
-            int dst = -1;
-            if (mkdirat(to, name, 0700) != 0 ||
-                (src = openat(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0 ||
-                (dst = openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
-                *why = "cannot copy a folder of the skeleton";
-                result = -1;
-            } else {
-                result = copyTree(src, dst, uid, gid, depth + 1, why);
-                if (result == 0 && (fchown(dst, uid, gid) != 0 || fchmod(dst, st.st_mode & 0777))) {
-                    *why = "cannot give a folder to the account";
-                    result = -1;
-                }
-            }
-            if (src >= 0)
-                close(src);
-            if (dst >= 0)
-                close(dst);
-        } else if (S_ISREG(st.st_mode)) {
-            const int src = openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            const int dst =
-                openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (src < 0 || dst < 0 || copyBytes(src, dst) != 0 || fchown(dst, uid, gid) != 0 ||
-                fchmod(dst, st.st_mode & 0777) != 0) {
-                *why = "cannot copy a file of the skeleton";
-                result = -1;
-            }
-            if (src >= 0)
-                close(src);
-            if (dst >= 0)
-                close(dst);
-        } else if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = readlinkat(from, name, target, sizeof target - 1);
-            if (n < 0 || (target[n] = '\0', symlinkat(target, to, name) != 0) ||
-                fchownat(to, name, uid, gid, AT_SYMLINK_NOFOLLOW) != 0) {
-                *why = "cannot copy a link of the skeleton";
-                result = -1;
-            }
-        }
+        } else if (S_ISDIR(st.st_mode))
+            result = copyFolder(from, to, name, st.st_mode, uid, gid, depth, why);
+        else if (S_ISREG(st.st_mode))
+            result = copyFile(from, to, name, st.st_mode, uid, gid, why);
+        else if (S_ISLNK(st.st_mode))
+            result = copyLink(from, to, name, uid, gid, why);
     }
     closedir(dir);
     return result;

@@ -4,7 +4,13 @@
 // made by make-root.sh, systemd as its PID 1 under systemd-nspawn (logind, polkitd, LightDM
 // on Xvfb), and the counter's side played by writing the command file from outside, as the
 // counter writes it through the share. Shared by the real-stack test and its bench.
+//
+// A container never outlives its run: systemd-nspawn is told to halt when the test process
+// dies, however it dies (the parent-death signal), or is stopped by a signal it can catch; and
+// each run first ends what a run killed earlier left (its container and its scratch folder),
+// found by the owner file in each scratch folder. Runs of other checkouts are left alone.
 
+#include "CardRequest.h"
 #include "Paths.h"
 
 #include <QDeadlineTimer>
@@ -19,6 +25,8 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quendrix::test {
 
@@ -148,69 +156,69 @@ public:
         return tarball;
     }
 
+    // When a process started: field 22 of its stat, empty when there is no such process. A
+    // pid with another start is another process that took the number.
+    static QByteArray startOf(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray stat = f.readAll();
+        // After the name, which may hold spaces, in parentheses.
+        return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+    }
+    static bool alive(qint64 pid, const QByteArray& start)
+    {
+        return !start.isEmpty() && startOf(pid) == start;
+    }
+
+    // Ends what runs killed earlier left in the cache: their containers, then their scratch
+    // folders. A run whose test process still lives (this checkout's or another's) is left.
+    static void endLeftOvers(const QString& cache)
+    {
+        const QDir dir(cache);
+        for (const QString& run :
+             dir.entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile owner(dir.filePath(run + QStringLiteral("/owner")));
+            if (!owner.open(QIODevice::ReadOnly))
+                continue; // being made now, or not ours
+            // "TEST-PID START", then "NSPAWN-PID START" once the container was started.
+            const QList<QByteArray> lines = owner.readAll().split('\n');
+            const QList<QByteArray> test = lines.value(0).split(' ');
+            if (alive(test.value(0).toLongLong(), test.value(1)))
+                continue;
+            const QList<QByteArray> nspawn = lines.value(1).split(' ');
+            const qint64 pid = nspawn.value(0).toLongLong();
+            if (alive(pid, nspawn.value(1))) {
+                // systemd-nspawn halts its container on SIGTERM.
+                qWarning("real stack: ending the container of a run killed earlier (%s)",
+                         qPrintable(run));
+                ::kill(pid_t(pid), SIGTERM);
+                if (!QTest::qWaitFor([&] { return !alive(pid, nspawn.value(1)); }, 60000))
+                    ::kill(pid_t(pid), SIGKILL);
+                (void)QTest::qWaitFor([&] { return !alive(pid, nspawn.value(1)); }, 10000);
+            }
+            QDir(dir.filePath(run)).removeRecursively();
+        }
+    }
+
     // Unpacks the root, puts the debs and the fixture's files in, boots it and installs the
     // packages with apt. An error text, or empty.
     QString boot(const QString& tarball, const QStringList& debs, const QString& fixtureDir)
     {
         const QString cache = QFileInfo(tarball).absolutePath();
+        endLeftOvers(cache);
         m_dir = std::make_unique<QTemporaryDir>(cache + QStringLiteral("/run-XXXXXX"));
         if (!m_dir->isValid())
             return QStringLiteral("no scratch folder in ") + cache;
+        if (!writeOwner({}))
+            return QStringLiteral("cannot write the owner file in ") + m_dir->path();
         m_root = m_dir->filePath(QStringLiteral("root"));
-        QDir().mkpath(m_root);
-        Ran r = runProgram(QStringLiteral("tar"),
-                           {QStringLiteral("-C"), m_root, QStringLiteral("-xf"), tarball});
-        if (r.exitCode != 0)
-            return QStringLiteral("unpacking the root: ") + r.out;
-        QDir().mkpath(m_root + QStringLiteral("/root/debs"));
-        for (const QString& deb : debs)
-            QFile::copy(deb, m_root + QStringLiteral("/root/debs/") + QFileInfo(deb).fileName());
-        // The fixture: files laid over the root before it boots.
-        r = runProgram(QStringLiteral("cp"), {QStringLiteral("-rT"), fixtureDir, m_root});
-        if (r.exitCode != 0)
-            return QStringLiteral("the fixture's files: ") + r.out;
-        r = runProgram(QStringLiteral("chroot"),
-                       {m_root, QStringLiteral("/bin/sh"), QStringLiteral("/root/prepare.sh")});
-        if (r.exitCode != 0)
-            return QStringLiteral("preparing the root: ") + r.out;
-
-        m_nspawn.setStandardInputFile(QProcess::nullDevice());
-        m_nspawn.setStandardOutputFile(m_dir->filePath(QStringLiteral("console.log")));
-        m_nspawn.setProcessChannelMode(QProcess::MergedChannels);
-        // No machined and no systemd on the host; a passive console would fill up and block
-        // PID 1; loopback only inside.
-        m_nspawn.start(QStringLiteral("systemd-nspawn"),
-                       {QStringLiteral("--boot"), QStringLiteral("--directory=") + m_root,
-                        QStringLiteral("--machine=quendrix-station"),
-                        QStringLiteral("--register=no"), QStringLiteral("--keep-unit"),
-                        QStringLiteral("--private-network"), QStringLiteral("--console=pipe")});
-        if (!m_nspawn.waitForStarted())
-            return QStringLiteral("systemd-nspawn did not start");
-        // PID 1 inside is the child of systemd-nspawn.
-        const QString children =
-            QStringLiteral("/proc/%1/task/%1/children").arg(m_nspawn.processId());
-        if (!QTest::qWaitFor(
-                [&] {
-                    QFile f(children);
-                    if (!f.open(QIODevice::ReadOnly))
-                        return false;
-                    m_init = f.readAll().trimmed().split(' ').value(0).toLongLong();
-                    // Not the helper systemd-nspawn forks first: systemd itself.
-                    QFile comm(QStringLiteral("/proc/%1/comm").arg(m_init));
-                    return m_init > 0 && comm.open(QIODevice::ReadOnly) &&
-                           comm.readAll().trimmed() == "systemd";
-                },
-                30000))
-            return cannotBoot + console();
-        if (!QTest::qWaitFor(
-                [&] {
-                    const QString state =
-                        inside(QStringLiteral("systemctl is-system-running")).out.trimmed();
-                    return state == QLatin1String("running") || state == QLatin1String("degraded");
-                },
-                120000))
-            return cannotBoot + QStringLiteral("no end of boot: ") + console();
-        r = inside(QStringLiteral("sh /root/install.sh"), 600000);
+        if (QString error = layRoot(tarball, debs, fixtureDir); !error.isEmpty())
+            return error;
+        if (QString error = startContainer(); !error.isEmpty())
+            return error;
+        const Ran r = inside(QStringLiteral("sh /root/install.sh"), 600000);
         if (r.exitCode != 0)
             return QStringLiteral("installing and setting up: ") + r.out;
         return {};
@@ -226,21 +234,44 @@ public:
             m_nspawn.kill();
             m_nspawn.waitForFinished();
         }
+        nspawnPid() = 0;
+    }
+
+    // A shell command as root inside the container, left running: its output merged.
+    std::unique_ptr<QProcess> startInside(const QString& command) const
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(QStringLiteral("nsenter"), nsenterArguments(command));
+        return p;
     }
 
     // A shell command as root inside the container.
     Ran inside(const QString& command, int timeoutMs = 120000) const
     {
-        return runProgram(
-            QStringLiteral("nsenter"),
-            {QStringLiteral("--target"), QString::number(m_init), QStringLiteral("--mount"),
-             QStringLiteral("--uts"), QStringLiteral("--ipc"), QStringLiteral("--net"),
-             QStringLiteral("--pid"), QStringLiteral("--cgroup"), QStringLiteral("--root"),
-             QStringLiteral("--wd"), QStringLiteral("env"), QStringLiteral("-i"),
-             QStringLiteral("PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/"
-                            "bin:/sbin:/bin"),
-             QStringLiteral("LANG=C.UTF-8"), QStringLiteral("sh"), QStringLiteral("-c"), command},
-            timeoutMs);
+        return runProgram(QStringLiteral("nsenter"), nsenterArguments(command), timeoutMs);
+    }
+    QStringList nsenterArguments(const QString& command) const
+    {
+        return {QStringLiteral("--target"),
+                QString::number(m_init),
+                QStringLiteral("--mount"),
+                QStringLiteral("--uts"),
+                QStringLiteral("--ipc"),
+                QStringLiteral("--net"),
+                QStringLiteral("--pid"),
+                QStringLiteral("--cgroup"),
+                QStringLiteral("--root"),
+                QStringLiteral("--wd"),
+                QStringLiteral("env"),
+                QStringLiteral("-i"),
+                QStringLiteral("PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/"
+                               "bin:/sbin:/bin"),
+                QStringLiteral("LANG=C.UTF-8"),
+                QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                command};
     }
     // A shell command as the customer, started from inside the customer's session the way a
     // program on the desktop starts one (the fixture's as-customer).
@@ -269,6 +300,25 @@ public:
         const QByteArray bytes = lines.join("\r\n") + "\r\n";
         f.seek(0);
         return f.write(bytes) == bytes.size() && f.resize(bytes.size());
+    }
+
+    // A file of the station's drive C, as the counter reaches it through the share.
+    QString stationFile(const QString& windowsPath) const
+    {
+        return DrivePaths(m_root + QLatin1String(driveC)).toLocal(windowsPath);
+    }
+    // A file the service made, rewritten in place as the counter's account may.
+    bool counterRewrites(const QString& windowsPath, const QByteArray& bytes) const
+    {
+        QFile f(stationFile(windowsPath));
+        return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() &&
+               f.resize(bytes.size());
+    }
+    // The card typed at the station, once its service has written the request.
+    std::optional<card::Request> cardRequest() const
+    {
+        QFile f(stationFile(win::cardRequestFile));
+        return f.open(QIODevice::ReadOnly) ? card::parseRequest(f.readAll()) : std::nullopt;
     }
 
     // A session of the customer's that logind counts as active, with its desktop running in it.
@@ -302,6 +352,99 @@ public:
     }
 
 private:
+    // The root unpacked, the debs and the fixture's files laid over it, prepared in a chroot.
+    QString layRoot(const QString& tarball, const QStringList& debs, const QString& fixtureDir)
+    {
+        QDir().mkpath(m_root);
+        Ran r = runProgram(QStringLiteral("tar"),
+                           {QStringLiteral("-C"), m_root, QStringLiteral("-xf"), tarball});
+        if (r.exitCode != 0)
+            return QStringLiteral("unpacking the root: ") + r.out;
+        QDir().mkpath(m_root + QStringLiteral("/root/debs"));
+        for (const QString& deb : debs)
+            QFile::copy(deb, m_root + QStringLiteral("/root/debs/") + QFileInfo(deb).fileName());
+        // The fixture: files laid over the root before it boots.
+        r = runProgram(QStringLiteral("cp"), {QStringLiteral("-rT"), fixtureDir, m_root});
+        if (r.exitCode != 0)
+            return QStringLiteral("the fixture's files: ") + r.out;
+        r = runProgram(QStringLiteral("chroot"),
+                       {m_root, QStringLiteral("/bin/sh"), QStringLiteral("/root/prepare.sh")});
+        if (r.exitCode != 0)
+            return QStringLiteral("preparing the root: ") + r.out;
+        return {};
+    }
+
+    // systemd-nspawn booting the root, until systemd inside says the boot has ended.
+    QString startContainer()
+    {
+        m_nspawn.setStandardInputFile(QProcess::nullDevice());
+        // Halted whenever this process dies, even by SIGKILL (a test's time-out).
+        m_nspawn.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_nspawn.setStandardOutputFile(m_dir->filePath(QStringLiteral("console.log")));
+        m_nspawn.setProcessChannelMode(QProcess::MergedChannels);
+        // No machined and no systemd on the host; a passive console would fill up and block
+        // PID 1; loopback only inside.
+        m_nspawn.start(QStringLiteral("systemd-nspawn"),
+                       {QStringLiteral("--boot"), QStringLiteral("--directory=") + m_root,
+                        QStringLiteral("--machine=quendrix-station"),
+                        QStringLiteral("--register=no"), QStringLiteral("--keep-unit"),
+                        QStringLiteral("--private-network"), QStringLiteral("--console=pipe")});
+        if (!m_nspawn.waitForStarted())
+            return QStringLiteral("systemd-nspawn did not start");
+        nspawnPid() = pid_t(m_nspawn.processId());
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(sig, &endOnSignal);
+        (void)writeOwner(QByteArray::number(m_nspawn.processId()) + ' ' +
+                         startOf(m_nspawn.processId()));
+        // PID 1 inside is the child of systemd-nspawn.
+        const QString children =
+            QStringLiteral("/proc/%1/task/%1/children").arg(m_nspawn.processId());
+        if (!QTest::qWaitFor(
+                [&] {
+                    QFile f(children);
+                    if (!f.open(QIODevice::ReadOnly))
+                        return false;
+                    m_init = f.readAll().trimmed().split(' ').value(0).toLongLong();
+                    // Not the helper systemd-nspawn forks first: systemd itself.
+                    QFile comm(QStringLiteral("/proc/%1/comm").arg(m_init));
+                    return m_init > 0 && comm.open(QIODevice::ReadOnly) &&
+                           comm.readAll().trimmed() == "systemd";
+                },
+                30000))
+            return cannotBoot + console();
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QString state =
+                        inside(QStringLiteral("systemctl is-system-running")).out.trimmed();
+                    return state == QLatin1String("running") || state == QLatin1String("degraded");
+                },
+                120000))
+            return cannotBoot + QStringLiteral("no end of boot: ") + console();
+        return {};
+    }
+
+    // The container to halt when a signal ends this process.
+    static pid_t& nspawnPid()
+    {
+        static pid_t pid = 0;
+        return pid;
+    }
+    static void endOnSignal(int sig)
+    {
+        if (const pid_t pid = nspawnPid(); pid > 0)
+            ::kill(pid, SIGTERM);
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+    // The owner file: this process, and the container's once it runs.
+    bool writeOwner(const QByteArray& nspawn) const
+    {
+        QFile f(m_dir->filePath(QStringLiteral("owner")));
+        const QByteArray bytes =
+            QByteArray::number(::getpid()) + ' ' + startOf(::getpid()) + '\n' + nspawn + '\n';
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
     QProcess m_nspawn;

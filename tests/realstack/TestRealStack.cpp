@@ -1,10 +1,14 @@
 // The station on a booted Debian 12: its packages installed with apt, systemd, logind, polkitd
 // and LightDM for real, the counter played by writing the command file. The customer's
 // attacks are made from inside the customer's own session; each row checks that locking still
-// ends the customer's account whole and that the next opening still gives a desktop.
+// ends the customer's account whole and that the next opening still gives a desktop. Logins
+// through the greeter's own PAM service (a card number typed, another account's password) are
+// made with pamtester, which answers the stack's questions from its standard input.
 
+#include "ComputerName.h"
 #include "realstack/RealStack.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,6 +37,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void stationSetUp();
     void opening();
     void logins_data();
     void logins();
@@ -40,6 +45,8 @@ private slots:
     void attacks();
     void serviceKilledTenTimes();
     void previousCustomersHome();
+    void greeterLogins_data();
+    void greeterLogins();
 
 private:
     // The counter: line 5 "1" and the time, written again every second as it does.
@@ -131,6 +138,32 @@ QString TestRealStack::state() const
             "grep -v ' \\[' | tail -n 40; journalctl -u quendrix-stationd -u lightdm -n 30 "
             "--no-pager -o short-monotonic"))
         .out;
+}
+
+// The set-up as the README gives it, registered with the counter through its tree:
+// --check says ok for every item, and the display manager's short stop is in force.
+void TestRealStack::stationSetUp()
+{
+    QFile check(m_stack.root() + QStringLiteral("/root/setup-check.txt"));
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    const QStringList items =
+        QString::fromUtf8(check.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(items.size() >= 20, qPrintable(items.join(QLatin1Char('\n'))));
+    for (const QString& item : items)
+        QVERIFY2(item.startsWith(QLatin1String("ok ")), qPrintable(item));
+    QVERIFY(items.filter(QStringLiteral("registered with the counter \\\\counter")).size() == 1);
+    QVERIFY(items.filter(QStringLiteral("lightdm.service.d")).size() == 1);
+    QFile registry(
+        quendrix::DrivePaths(m_stack.root() + QStringLiteral("/srv/quendrix-net/counter/C"))
+            .toLocal(quendrix::win::serverFolder) +
+        QStringLiteral("/commandServer/ComputersConect.inf"));
+    QVERIFY2(registry.open(QIODevice::ReadOnly), qPrintable(registry.fileName()));
+    // Under the name the station's host name gives it (NetBIOS: 15 characters, capitals).
+    QVERIFY(registry.readAll().split('\n').contains(
+        quendrix::picker::netBiosName(QStringLiteral("quendrix-station")).toLatin1() + '\r'));
+    QCOMPARE(
+        m_stack.inside(QStringLiteral("systemctl show -p TimeoutStopUSec lightdm")).out.trimmed(),
+        QStringLiteral("TimeoutStopUSec=10s"));
 }
 
 void TestRealStack::opening()
@@ -326,6 +359,83 @@ void TestRealStack::previousCustomersHome()
         QStringLiteral("! test -e ~/left-behind && ! test -e ~/.config/autostart/mine.desktop && "
                        "test -f ~/.config/autostart/quendrix-station.desktop"));
     QVERIFY2(home.exitCode == 0, qPrintable(home.out + state()));
+}
+
+void TestRealStack::greeterLogins_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("typed"); // the answer to the stack's question
+    // The counter's answer to the card typed; none: no card is asked for.
+    QTest::addColumn<QString>("counterAnswers");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("shown"); // a text the login shows; empty: none
+    const QString kiosk = QString::fromLatin1(RealStack::kiosk);
+    const QString other = QString::fromLatin1(RealStack::otherAccount);
+
+    QTest::newRow("a card typed, the counter opens: the customer's desktop")
+        << kiosk << QStringLiteral("17AB1234C2G") << QStringLiteral("opened") << true
+        << QStringLiteral("Card number:");
+    QTest::newRow("a wrong card number: refused, no session")
+        << kiosk << QStringLiteral("17AB1234C2X") << QStringLiteral("unknown") << false
+        << QStringLiteral("Unknown card number");
+    QTest::newRow("other account, its password: in")
+        << other << QStringLiteral("manager-password") << QString() << true << QString();
+    QTest::newRow("other account, a wrong password: refused")
+        << other << QStringLiteral("17AB1234C2G") << QString() << false << QString();
+}
+
+// In card working, a login through LightDM's own PAM service ("lightdm", the greeter's): the
+// customers' account is asked for a card, which the counter (the test) answers through the
+// station's files; every other account is left to its password.
+void TestRealStack::greeterLogins()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, typed);
+    QFETCH(QString, counterAnswers);
+    QFETCH(bool, allowed);
+    QFETCH(QString, shown);
+
+    // The counter in card working.
+    QVERIFY(m_stack.counterRewrites(quendrix::win::cardWorkingFile, quendrix::card::markerOn));
+    const auto timedAgain = qScopeGuard([this] {
+        (void)m_stack.counterRewrites(quendrix::win::cardWorkingFile, quendrix::card::markerOff);
+    });
+    const std::unique_ptr<QProcess> login = m_stack.startInside(
+        QStringLiteral("printf '%s\\n' %1 | LANGUAGE=en pamtester -v lightdm %2 authenticate "
+                       "acct_mgmt")
+            .arg(RealStack::shellQuoted(typed), account));
+    QVERIFY(login->waitForStarted());
+
+    if (!counterAnswers.isEmpty()) {
+        // The counter reads the request the station's service wrote, and answers it.
+        std::optional<quendrix::card::Request> request;
+        QVERIFY2(waitUntil([&] { return (request = m_stack.cardRequest()).has_value(); }),
+                 qPrintable(state()));
+        QCOMPARE(request->number, typed);
+        quendrix::card::Answer answer{request->id, quendrix::card::Verdict::Unknown, 0};
+        if (counterAnswers == QLatin1String("opened")) {
+            // The opening first, as the counter confirms it: line 5 "1" with the card's minutes.
+            answer = {request->id, quendrix::card::Verdict::Opened, 30};
+            counterOpens(30 * 60);
+        }
+        QVERIFY(
+            m_stack.counterRewrites(quendrix::win::cardAnswerFile, quendrix::card::encode(answer)));
+    }
+    QVERIFY2(waitUntil([&] { return login->state() == QProcess::NotRunning; }),
+             qPrintable(state()));
+    const QString out = QString::fromLocal8Bit(login->readAll());
+    QVERIFY2((login->exitStatus() == QProcess::NormalExit && login->exitCode() == 0) == allowed,
+             qPrintable(out));
+    if (shown.isEmpty())
+        QVERIFY2(!out.contains(QLatin1String("Card number")), qPrintable(out));
+    else
+        QVERIFY2(out.contains(shown), qPrintable(out));
+    if (account != QLatin1String(RealStack::kiosk))
+        return;
+    if (allowed)
+        QVERIFY2(waitUntil([this] { return desktop(); }), qPrintable(state()));
+    else
+        QVERIFY2(greeterOnly(), qPrintable(state()));
 }
 
 QTEST_GUILESS_MAIN(TestRealStack)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes (once) the Debian 12 root the real-stack test boots, and prints the path of its
 # tarball: systemd as PID 1 with logind, dbus and polkitd, LightDM with its GTK greeter on
-# Xvfb, openbox as the customer's desktop, cron and at, Samba, and every package the given
-# .debs depend on, so that installing them later needs no network (the container has none).
+# Xvfb, openbox as the customer's desktop, cron and at, Samba, pamtester (a login through a
+# display manager's PAM service, answering its questions from standard input), and every
+# package the given .debs depend on, so that installing them later needs no network (the
+# container has none).
 #
 #   make-root.sh CACHE [DEB...]
 #
@@ -15,7 +17,7 @@ mkdir -p "$cache"
 
 packages=(systemd systemd-sysv dbus polkitd pkexec libpam-systemd libpam-runtime
           lightdm lightdm-gtk-greeter xvfb xauth openbox cron at samba
-          procps iproute2 psmisc dbus-user-session)
+          procps iproute2 psmisc dbus-user-session pamtester)
 # What the project's packages need, first choice of each alternative, without themselves.
 for deb in "$@"; do
   dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' |

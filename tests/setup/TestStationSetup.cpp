@@ -34,7 +34,8 @@ QStringList words(const char* line)
 const QByteArray password("s3cret pass");
 
 // The system as the commands would change it: accounts into etc/passwd, the
-// PAM profile into common-account and common-session, Samba's password database in memory.
+// PAM profile into common-auth, common-account and common-session, Samba's
+// password database in memory.
 class SystemStandIn final : public quendrix::setup::CommandRunner {
 public:
     explicit SystemStandIn(QString root)
@@ -52,6 +53,8 @@ public:
             append(QStringLiteral("etc/passwd"),
                    argv.last().toUtf8() + ":x:1001:1001::/:/bin/sh\n");
         else if (program == QLatin1String("pam-auth-update")) {
+            append(QStringLiteral("etc/pam.d/common-auth"),
+                   "auth\t[success=2 ignore=ignore default=die]\tpam_qstation.so\n");
             append(QStringLiteral("etc/pam.d/common-account"),
                    "account\trequired\t\t\tpam_qstation.so\n");
             append(QStringLiteral("etc/pam.d/common-session"),
@@ -164,6 +167,8 @@ void TestStationSetup::init()
               "[printers]\n   comment = All Printers\n");
     writeFile(r + QStringLiteral("etc/pam.d/common-session"),
               "session\trequired\tpam_unix.so\nsession\toptional\tpam_systemd.so\n");
+    writeFile(r + QStringLiteral("etc/pam.d/common-auth"),
+              "auth\t[success=1 default=ignore]\tpam_unix.so nullok\n");
     writeFile(r + QStringLiteral("etc/pam.d/common-account"),
               "account\t[success=1 new_authtok_reqd=done default=ignore]\tpam_unix.so\n");
     writeFile(r + QStringLiteral("etc/default/quendrix-stationd"), "COUNTER_SILENCE_MS=30000\n");
@@ -243,6 +248,9 @@ void TestStationSetup::systemFiles_data()
         << u"etc/lightdm/lightdm.conf.d/50-quendrix-station.conf"_s
         << QByteArray("[Seat:*]\nautologin-user=guest\n")
         << QByteArrayList{"\nautologin-user=kiosk\n"} << QByteArrayList{"guest\n"};
+    QTest::newRow("LightDM: a hung stop ended after 10 s")
+        << u"etc/systemd/system/lightdm.service.d/50-quendrix-station.conf"_s << none
+        << QByteArrayList{"\n[Service]\nTimeoutStopSec=10\n"} << QByteArrayList{};
     QTest::newRow("X: no console switch, no zap")
         << u"etc/X11/xorg.conf.d/50-quendrix-station.conf"_s << none
         << QByteArrayList{"Section \"ServerFlags\"\n", "Option \"DontVTSwitch\" \"true\"\n",
@@ -302,6 +310,8 @@ void TestStationSetup::secondRunChangesNothingAndUndoPutsAllBack()
     QVERIFY(once(words("pam-auth-update --enable quendrix")));
     QVERIFY(once(words("systemctl reload-or-restart smbd")));
     QVERIFY(once(words("systemctl restart quendrix-stationd")));
+    // The display manager's drop-in is read at systemd's reload.
+    QVERIFY(once(words("systemctl daemon-reload")));
     // The password reaches smbpasswd on its standard input only.
     const qsizetype set = m_system->commands.indexOf(words("smbpasswd -a -s quendrix-server"));
     QVERIFY(set >= 0);
@@ -334,8 +344,8 @@ void TestStationSetup::secondRunChangesNothingAndUndoPutsAllBack()
     QVERIFY(s.undo().ok());
     auto undone = snapshot(root());
     for (const QString& kept :
-         {QStringLiteral("etc/passwd"), QStringLiteral("etc/pam.d/common-account"),
-          QStringLiteral("etc/pam.d/common-session")})
+         {QStringLiteral("etc/passwd"), QStringLiteral("etc/pam.d/common-auth"),
+          QStringLiteral("etc/pam.d/common-account"), QStringLiteral("etc/pam.d/common-session")})
         undone[kept] = pristine.value(kept);
     const QString choiceKept = QDir(root()).relativeFilePath(choice);
     QVERIFY(undone.remove(choiceKept) == 1);
@@ -368,6 +378,12 @@ void TestStationSetup::checkNamesWhatIsMissing_data()
         << u"etc/pam.d/common-account"_s
         << QByteArray("account required pam_qu0rix.so\n#account required pam_qstation.so\n")
         << int(Item::PamAccount);
+    QTest::newRow("no card at the greeter")
+        << u"etc/pam.d/common-auth"_s << QByteArray("auth [success=1 default=ignore] pam_unix.so\n")
+        << int(Item::PamAuth);
+    QTest::newRow("the display manager's stop unbounded again")
+        << u"etc/systemd/system/lightdm.service.d/50-quendrix-station.conf"_s
+        << QByteArray("[Service]\nTimeoutStopSec=infinity\n") << int(Item::DisplayManagerStop);
     QTest::newRow("no fresh home")
         << u"etc/pam.d/common-session"_s << QByteArray("session optional pam_systemd.so\n")
         << int(Item::PamSession);

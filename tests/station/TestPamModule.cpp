@@ -55,6 +55,36 @@ Outcome accountPhase(const QString& confDir, const QString& user)
     return out;
 }
 
+// The auth phase, from another computer when rhost is set.
+Outcome authPhase(const QString& confDir, const QString& user, const QByteArray& rhost)
+{
+    Outcome out;
+    pam_conv conv{converse, &out.shown};
+    pam_handle_t* pamh = nullptr;
+    if (pam_start_confdir("quendrix-test", user.toUtf8().constData(), &conv,
+                          confDir.toUtf8().constData(), &pamh) != PAM_SUCCESS)
+        return out;
+    if (!rhost.isEmpty())
+        pam_set_item(pamh, PAM_RHOST, rhost.constData());
+    out.result = pam_authenticate(pamh, 0);
+    pam_end(pamh, out.result);
+    return out;
+}
+
+// The control of the package profile's auth line, as pam-auth-update writes
+// it ahead of one password module: "end" jumps past that module and pam_deny.
+QString profileAuthControl()
+{
+    const QList<QByteArray> lines =
+        test::readFile(QStringLiteral(QUENDRIX_PAM_PROFILE)).split('\n');
+    const qsizetype at = lines.indexOf("Auth:");
+    if (at < 0 || at + 1 >= lines.size())
+        return {};
+    const QByteArray line = lines.at(at + 1).simplified();
+    const QByteArray control = line.left(line.indexOf(']') + 1);
+    return QString::fromLatin1(control).replace(QStringLiteral("=end"), QStringLiteral("=2"));
+}
+
 int sessionPhase(const QString& confDir, const QString& user, bool close)
 {
     QStringList shown;
@@ -112,6 +142,8 @@ class TestPamModule : public QObject {
 private slots:
     void accountPhase_data();
     void accountPhase();
+    void authStack_data();
+    void authStack();
     void sessionHomeIsFresh();
     void sessionRefused_data();
     void sessionRefused();
@@ -242,6 +274,81 @@ void TestPamModule::accountPhase()
     QCOMPARE(outcome.shown, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (real)
         real->finish();
+}
+
+// The auth line of the package's profile ahead of a password module that
+// accepts or refuses everything: the customers' account at the station is
+// decided by the module alone (a refusal is final, whatever the password
+// module says); every other account, and the customers' from another
+// computer, by the password module.
+void TestPamModule::authStack_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("line5");
+    QTest::addColumn<QByteArray>("rhost");
+    QTest::addColumn<QString>("passwordModule");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("shown");
+
+    const QString accepts = QStringLiteral("pam_permit.so");
+    const QString refuses = QStringLiteral("pam_deny.so");
+    const QString kiosk = QStringLiteral("kiosk");
+    const QString other = QStringLiteral("manager");
+    QTest::newRow("customer, station open: in, no password")
+        << kiosk << QByteArray("1") << QByteArray() << refuses << PAM_SUCCESS << QString();
+    QTest::newRow("customer, station locked: refused, whatever the password")
+        << kiosk << QByteArray("0") << QByteArray() << accepts << PAM_AUTH_ERR << englishText;
+    QTest::newRow("another account: its password refused")
+        << other << QByteArray("1") << QByteArray() << refuses << PAM_AUTH_ERR << QString();
+    QTest::newRow("another account: its password accepted, station locked")
+        << other << QByteArray("0") << QByteArray() << accepts << PAM_SUCCESS << QString();
+    QTest::newRow("customer from another computer, station open: the password decides")
+        << kiosk << QByteArray("1") << QByteArray("192.0.2.7") << refuses << PAM_AUTH_ERR
+        << QString();
+}
+
+void TestPamModule::authStack()
+{
+    QFETCH(QString, user);
+    QFETCH(QByteArray, line5);
+    QFETCH(QByteArray, rhost);
+    QFETCH(QString, passwordModule);
+    QFETCH(int, result);
+    QFETCH(QString, shown);
+
+    const QString control = profileAuthControl();
+    QVERIFY2(control.contains(QLatin1String("success=2")), qPrintable(control));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString socket = dir.filePath(QStringLiteral("login.sock"));
+    test::writeFile(dir.filePath(QStringLiteral("pam/quendrix-test")),
+                    QStringLiteral("auth %1 %2 socket=%3 user=kiosk language=en\n"
+                                   "auth [success=1 default=ignore] %4\n"
+                                   "auth requisite pam_deny.so\n"
+                                   "auth required pam_permit.so\n")
+                        .arg(control, QStringLiteral(QUENDRIX_PAM_MODULE), socket, passwordModule)
+                        .toUtf8());
+    const DrivePaths drive(dir.filePath(QStringLiteral("C")));
+    test::writeFile(drive.toLocal(win::commandFile),
+                    "0\r\n0\r\n0\r\n0\r\n0\r\n" + line5 + "\r\n30\r\n2\r\n");
+    StationService::Options o;
+    o.drive = drive;
+    o.socketPath = dir.filePath(QStringLiteral("session.sock"));
+    o.kioskUid = ::getuid() + 1;
+    o.loginSocketPath = socket;
+    o.loginAskerUid = ::getuid();
+    StationService service(o, QDBusConnection(QStringLiteral("no bus")), [](const QString&) {});
+    QCOMPARE(service.start(), QString());
+
+    auto phase = std::async(std::launch::async, [&] {
+        return ::authPhase(dir.filePath(QStringLiteral("pam")), user, rhost);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(phase.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             30000);
+    const Outcome outcome = phase.get();
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.shown, shown.isEmpty() ? QStringList() : QStringList{shown});
+    service.finish();
 }
 
 QString TestPamModule::sessionStack(const QString& options)
@@ -434,6 +541,28 @@ void TestPamModule::profileAsPamAuthUpdateWritesIt()
              qPrintable(session.constFirst()));
     QCOMPARE(session.constLast(), QStringLiteral("pam_systemd.so"));
     QVERIFY(!ours("common-session-noninteractive").join(u' ').contains(QLatin1String("pam_q")));
+
+    // The auth line ahead of pam_unix's: a success jumps past the password
+    // module and pam_deny to the end of the primary block, a refusal ends it.
+    QList<QByteArray> auth;
+    for (const QByteArray& line :
+         test::readFile(dir.filePath(QStringLiteral("pamd/common-auth"))).split('\n'))
+        if (line.startsWith("auth"))
+            auth.append(line.simplified());
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < auth.size() && at < 0; ++i)
+        if (auth.at(i).contains("pam_qstation.so"))
+            at = i;
+    QVERIFY2(at >= 0 && at + 1 < auth.size(), auth.join('\n').constData());
+    QVERIFY2(auth.at(at + 1).contains("pam_unix.so"), auth.join('\n').constData());
+    const QByteArray& line = auth.at(at);
+    const QByteArray control =
+        line.mid(line.indexOf('['), line.indexOf(']') - line.indexOf('[') + 1);
+    QVERIFY2(control.contains("default=die") && control.contains("ignore=ignore"),
+             control.constData());
+    const int jump = control.mid(control.indexOf("success=") + 8).split(' ').value(0).toInt();
+    QVERIFY2(at + 1 + jump < auth.size() && auth.at(at + 1 + jump).contains("pam_permit.so"),
+             auth.join('\n').constData());
 }
 
 QTEST_GUILESS_MAIN(TestPamModule)

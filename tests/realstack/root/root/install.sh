@@ -5,16 +5,18 @@
 set -e
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     /root/debs/*.deb
-# The station's set-up: the one command, as the README says. No counter is reachable from the
-# container, so it is not registered with one.
+# The counter this station registers with: an installation tree made by the set-up's counter
+# mode, reached as a station reaches the counter's share "C" mounted by its administrator
+# (CIFS): \\counter\C\X is /srv/quendrix-net/counter/C/X.
+quendrix-setup server --drive-c /srv/quendrix-net/counter/C
+# The station's set-up: the one command, as the README says, registering through that tree.
 printf 'server-password\n' > /root/smb-password
 chmod 600 /root/smb-password
-# Its last step, the register with the counter, fails here; --check then shows every other
-# item in place.
-quendrix-setup station --server counter --kiosk-user kiosk --smb-password-file /root/smb-password ||
-    true
-quendrix-setup station --check > /root/setup-check.txt 2>&1 || true
-if grep -v 'registered with the counter' /root/setup-check.txt | grep '^not ok'; then
+quendrix-setup station --server counter --kiosk-user kiosk --smb-password-file /root/smb-password \
+    --net-root /srv/quendrix-net
+# Every item ok, or the set-up is not what a station has: --check exits 1 then.
+if ! quendrix-setup station --check > /root/setup-check.txt 2>&1; then
+    cat /root/setup-check.txt
     exit 1
 fi
 

@@ -4,6 +4,9 @@
 set -e
 useradd --create-home --shell /bin/bash kiosk
 useradd --create-home --shell /bin/bash manager
+# The other account logs in with its password: the PAM stack still asks the password modules
+# for every account but the customers'.
+echo 'manager:manager-password' | chpasswd
 rm -f /etc/systemd/system/display-manager.service
 # No Samba daemons: the test writes the command file as the share would, and nmbd would wait
 # for a network the container does not have.
