@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
-#include <QSqlDatabase>
 
 namespace quendrix::web {
 
@@ -16,22 +15,55 @@ WebResponse htmlResponse(int status, const QString& text)
     return WebResponse{status, "text/html; charset=utf-8", text.toUtf8(), {}};
 }
 
-std::variant<QList<HeadOfficeCafe>, QString> CafeList::get(QSqlDatabase& db, qint64 steadyMs)
+Result<QList<HeadOfficeCafe>> CafeList::get(HeadOfficeStatements& statements, qint64 steadyMs)
 {
     constexpr qint64 lifetimeMs = 60 * 1000;
     QMutexLocker lock(&m_mutex);
     if (!m_cafes || steadyMs - m_readMs >= lifetimeMs) {
-        auto read = headOfficeCafesOf(db);
-        if (const QString* error = std::get_if<QString>(&read))
-            return *error;
-        m_cafes = std::move(std::get<QList<HeadOfficeCafe>>(read));
+        auto read = headOfficeCafesOf(statements);
+        if (!read.ok())
+            return fail(read.error());
+        m_cafes = std::move(read).value();
         m_readMs = steadyMs;
     }
     return *m_cafes;
 }
 
-WebResponse renderPage(const PageJob& job, const PageLanguages& languages, QSqlDatabase& db,
-                       CafeList& cafeList, bool* failed)
+Result<HeadOfficeTakings> TakingsCache::get(HeadOfficeStatements& statements, const QDate& from,
+                                            const QDate& to, const QUuid& cafe,
+                                            TakingsBars::Step step)
+{
+    if (!m_on)
+        return headOfficeTakingsOf(statements, from, to, cafe, step);
+    const Result<qint64> changes = headOfficeChangesOf(statements);
+    if (!changes.ok())
+        return fail(changes.error());
+    const QString key = QStringLiteral("%1 %2 %3 %4")
+                            .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate),
+                                 cafe.toString(QUuid::WithoutBraces))
+                            .arg(int(step));
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto kept = m_kept.constFind(key);
+        if (kept != m_kept.constEnd() && kept->changes == *changes)
+            return *kept;
+    }
+    Result<HeadOfficeTakings> read = headOfficeTakingsOf(statements, from, to, cafe, step);
+    if (!read.ok())
+        return read;
+    QMutexLocker lock(&m_mutex);
+    const auto kept = m_kept.constFind(key);
+    // Another thread may have read it later than this one did.
+    if (kept != m_kept.constEnd() && kept->changes > read->changes)
+        return read;
+    if (kept == m_kept.constEnd() && m_kept.size() >= maxKept)
+        m_kept.clear();
+    m_kept.insert(key, *read);
+    return read;
+}
+
+WebResponse renderPage(const PageJob& job, const PageLanguages& languages,
+                       HeadOfficeStatements& statements, PageReaders& shared, bool* failed)
 {
     *failed = false;
     const PageLanguage& language = languages.choose(job.language, {}, {});
@@ -45,35 +77,36 @@ WebResponse renderPage(const PageJob& job, const PageLanguages& languages, QSqlD
             503, messagePageHtml(language, language.text(QT_TRANSLATE_NOOP(
                                                "Web", "Head office cannot be read now."))));
     };
-    auto cafes = cafeList.get(db, job.steadyMs);
-    if (const QString* error = std::get_if<QString>(&cafes))
-        return unreadable(*error);
+    auto cafes = shared.cafes.get(statements, job.steadyMs);
+    if (!cafes.ok())
+        return unreadable(cafes.error());
     if (job.path == QLatin1String("/events")) {
-        EventsPage p{r, {}, false, std::get<QList<HeadOfficeCafe>>(cafes)};
-        auto read = headOfficeEventsOf(db, QDateTime(r.from, QTime(0, 0)),
+        EventsPage p{r, {}, false, std::move(cafes).value()};
+        auto read = headOfficeEventsOf(statements, QDateTime(r.from, QTime(0, 0)),
                                        QDateTime(r.to.addDays(1), QTime(0, 0)), job.maxEvents,
                                        &p.cut, r.cafe);
-        if (const QString* error = std::get_if<QString>(&read))
-            return unreadable(*error);
-        p.events = filterEvents(std::get<QList<LedgerEvent>>(read), r.station, r.kind);
+        if (!read.ok())
+            return unreadable(read.error());
+        p.events = filterEvents(read.value(), r.station, r.kind);
         return htmlResponse(200, eventsPageHtml(frame, p));
     }
-    TakingsPage p{r, {}, std::get<QList<HeadOfficeCafe>>(cafes), {}};
+    TakingsPage p{r, {}, std::move(cafes).value(), {}};
     // The chart's bars need no finer sums than their step.
-    auto takings = headOfficeTakingsOf(db, r.from, r.to, r.cafe, takingsBarStep(r.from, r.to));
-    if (const TakingsError* error = std::get_if<TakingsError>(&takings))
-        return unreadable(error->text);
-    p.takings = std::move(std::get<HeadOfficeTakings>(takings));
+    auto takings =
+        shared.takings.get(statements, r.from, r.to, r.cafe, takingsBarStep(r.from, r.to));
+    if (!takings.ok())
+        return unreadable(takings.error());
+    p.takings = std::move(takings).value();
     QList<QUuid> shown;
     if (!r.cafe.isNull())
         shown << r.cafe;
     else
         for (const HeadOfficeCafe& c : p.cafes)
             shown << c.id;
-    auto running = headOfficeRunningStations(db, job.nowUtc, shown);
-    if (const QString* error = std::get_if<QString>(&running))
-        return unreadable(*error);
-    p.running = std::move(std::get<QList<RunningStation>>(running));
+    auto running = headOfficeRunningStations(statements, job.nowUtc, shown);
+    if (!running.ok())
+        return unreadable(running.error());
+    p.running = std::move(running).value();
     return htmlResponse(200, takingsPageHtml(frame, p));
 }
 

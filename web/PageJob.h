@@ -6,11 +6,10 @@
 #include "WebMessage.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QStringList>
 #include <optional>
-
-class QSqlDatabase;
 
 namespace quendrix::web {
 
@@ -35,7 +34,7 @@ struct PageJob {
 // threads that read pages.
 class CafeList {
 public:
-    std::variant<QList<HeadOfficeCafe>, QString> get(QSqlDatabase& db, qint64 steadyMs);
+    Result<QList<HeadOfficeCafe>> get(HeadOfficeStatements& statements, qint64 steadyMs);
 
 private:
     QMutex m_mutex;
@@ -43,10 +42,43 @@ private:
     qint64 m_readMs = 0;
 };
 
-// Reads the page's figures on db and renders it. When head office cannot be
-// read: the 503 page (the reason only in the log) and *failed set, so the
-// caller can connect again for the next page.
-WebResponse renderPage(const PageJob& job, const PageLanguages& languages, QSqlDatabase& db,
-                       CafeList& cafes, bool* failed);
+// The takings of the ranges asked for lately, each with head office's count
+// of changes it was read at (in the same statement). A page asks head office
+// for that count only and reuses takings kept at the same count: nothing was
+// booked or changed since, so a fresh read would give the same numbers.
+// Shared by the threads that read pages; off, every page reads afresh.
+class TakingsCache {
+public:
+    static constexpr int maxKept = 64;
+
+    explicit TakingsCache(bool on = true)
+        : m_on(on)
+    {
+    }
+
+    Result<HeadOfficeTakings> get(HeadOfficeStatements& statements, const QDate& from,
+                                  const QDate& to, const QUuid& cafe, TakingsBars::Step step);
+
+private:
+    const bool m_on;
+    QMutex m_mutex;
+    QHash<QString, HeadOfficeTakings> m_kept;
+};
+
+// What the threads that read pages share.
+struct PageReaders {
+    explicit PageReaders(bool keepTakings)
+        : takings(keepTakings)
+    {
+    }
+    CafeList cafes;
+    TakingsCache takings;
+};
+
+// Reads the page's figures on the reader's statements and renders it. When
+// head office cannot be read: the 503 page (the reason only in the log) and
+// *failed set, so the caller can connect again for the next page.
+WebResponse renderPage(const PageJob& job, const PageLanguages& languages,
+                       HeadOfficeStatements& statements, PageReaders& shared, bool* failed);
 
 } // namespace quendrix::web

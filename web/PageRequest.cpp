@@ -56,6 +56,40 @@ QString dateBoxFormat(const RegionalSettings& regional)
     return format;
 }
 
+namespace {
+// The period's days into r; the refusal's text when it is not one.
+std::optional<QString> readPeriod(const QString& period, const QString& from, const QString& to,
+                                  const QDate& today, Qt::DayOfWeek firstDayOfWeek,
+                                  const RegionalSettings& regional, PageRequest& r)
+{
+    if (period.isEmpty() || period == QLatin1String("today")) {
+        r.period = PageRequest::Period::Today;
+        r.from = r.to = today;
+    } else if (period == QLatin1String("week")) {
+        r.period = PageRequest::Period::Week;
+        r.from = today.addDays(-((today.dayOfWeek() - int(firstDayOfWeek) + 7) % 7));
+        r.to = today;
+    } else if (period == QLatin1String("month")) {
+        r.period = PageRequest::Period::Month;
+        r.from = QDate(today.year(), today.month(), 1);
+        r.to = today;
+    } else if (period == QLatin1String("range")) {
+        r.period = PageRequest::Period::Range;
+        const auto f = dateOf(from, regional);
+        const auto t = dateOf(to, regional);
+        if (!f || !t || *t < *f)
+            return refused();
+        if (f->daysTo(*t) >= maxRangeDays)
+            return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "A range is at most ten years."));
+        r.from = *f;
+        r.to = *t;
+    } else {
+        return refused();
+    }
+    return std::nullopt;
+}
+} // namespace
+
 std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const QDate& today,
                                                    Qt::DayOfWeek firstDayOfWeek,
                                                    const RegionalSettings& regional)
@@ -93,30 +127,8 @@ std::variant<PageRequest, QString> readPageRequest(const QUrlQuery& query, const
         if (!r.kind)
             return refused();
     }
-    if (period.isEmpty() || period == QLatin1String("today")) {
-        r.period = PageRequest::Period::Today;
-        r.from = r.to = today;
-    } else if (period == QLatin1String("week")) {
-        r.period = PageRequest::Period::Week;
-        r.from = today.addDays(-((today.dayOfWeek() - int(firstDayOfWeek) + 7) % 7));
-        r.to = today;
-    } else if (period == QLatin1String("month")) {
-        r.period = PageRequest::Period::Month;
-        r.from = QDate(today.year(), today.month(), 1);
-        r.to = today;
-    } else if (period == QLatin1String("range")) {
-        r.period = PageRequest::Period::Range;
-        const auto f = dateOf(from, regional);
-        const auto t = dateOf(to, regional);
-        if (!f || !t || *t < *f)
-            return refused();
-        if (f->daysTo(*t) >= maxRangeDays)
-            return QString::fromLatin1(QT_TRANSLATE_NOOP("Web", "A range is at most ten years."));
-        r.from = *f;
-        r.to = *t;
-    } else {
-        return refused();
-    }
+    if (const auto refusal = readPeriod(period, from, to, today, firstDayOfWeek, regional, r))
+        return *refusal;
     return r;
 }
 

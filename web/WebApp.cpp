@@ -106,6 +106,7 @@ WebApp::WebApp(const Clock& clock, Options options, RegionalSettings regional)
     , m_guard(clock)
     , m_connection(
           QStringLiteral("quendrix-web-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+    , m_readers(m_options.keepTakings)
 {
 }
 
@@ -114,7 +115,7 @@ WebApp::~WebApp()
     dropHeadOffice();
 }
 
-QSqlDatabase* WebApp::headOffice()
+HeadOfficeStatements* WebApp::headOffice()
 {
     if (!QSqlDatabase::contains(m_connection)) {
         if (const QString error = m_options.headOffice.addConnection(m_connection);
@@ -129,7 +130,9 @@ QSqlDatabase* WebApp::headOffice()
                  qPrintable(sqlErrorText(m_db.lastError())));
         return nullptr;
     }
-    return &m_db;
+    if (!m_statements)
+        m_statements.emplace(m_db);
+    return &*m_statements;
 }
 
 void WebApp::dropHeadOffice()
@@ -138,6 +141,7 @@ void WebApp::dropHeadOffice()
         return;
     // A failed connection is made anew for the next page (head office may
     // have restarted); no handle may be left when it goes.
+    m_statements.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
@@ -224,15 +228,15 @@ WebResponse WebApp::handle(const WebRequest& request)
 {
     Routed routed = route(request);
     if (PageJob* job = std::get_if<PageJob>(&routed)) {
-        QSqlDatabase* db = headOffice();
-        if (!db) {
+        HeadOfficeStatements* statements = headOffice();
+        if (!statements) {
             const PageLanguage& language = m_languages.choose(job->language, {}, {});
             return finish(request, message(language, 503,
                                            language.text(QT_TRANSLATE_NOOP(
                                                "Web", "Head office cannot be read now."))));
         }
         bool failed = false;
-        WebResponse response = renderPage(*job, m_languages, *db, m_cafeList, &failed);
+        WebResponse response = renderPage(*job, m_languages, *statements, m_readers, &failed);
         if (failed)
             dropHeadOffice();
         return finish(request, std::move(response));

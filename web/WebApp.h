@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QUrlQuery>
+#include <optional>
 
 namespace quendrix::web {
 
@@ -33,6 +34,9 @@ public:
         // request comes from loopback.
         bool trustForwardedFor = false;
         int maxEvents = 1000;
+        // Takings kept between pages while head office has not changed;
+        // off, every page reads them afresh (for measuring).
+        bool keepTakings = true;
     };
 
     WebApp(const Clock& clock, Options options, RegionalSettings regional = {});
@@ -48,7 +52,7 @@ public:
     WebResponse handle(const WebRequest& request);
 
     const HeadOfficeTarget& headOfficeTarget() const { return m_options.headOffice; }
-    CafeList& cafeList() { return m_cafeList; }
+    PageReaders& pageReaders() { return m_readers; }
 
     static constexpr const char* sessionCookie = "quendrix_session";
     static constexpr qsizetype maxBody = 4096;
@@ -61,8 +65,9 @@ private:
     QString askedLanguage(const WebRequest& request) const;
     WebResponse message(const PageLanguage& language, int status, const QString& text) const;
     QString peer(const WebRequest& request) const;
-    // The head-office connection, opened when needed; null when it cannot be.
-    QSqlDatabase* headOffice();
+    // The head-office connection's statements, opened when needed; null
+    // when it cannot be.
+    HeadOfficeStatements* headOffice();
     void dropHeadOffice();
 
     const Clock& m_clock;
@@ -74,7 +79,8 @@ private:
     PageLanguages m_languages;
     QString m_connection;
     QSqlDatabase m_db;
-    CafeList m_cafeList;
+    std::optional<HeadOfficeStatements> m_statements;
+    PageReaders m_readers;
 };
 
 } // namespace quendrix::web

@@ -17,6 +17,7 @@
 #include <QUuid>
 #include <QtConcurrent>
 #include <memory>
+#include <optional>
 
 namespace quendrix::web {
 
@@ -62,7 +63,7 @@ class ReaderConnection {
 public:
     ~ReaderConnection() { drop(); }
 
-    QSqlDatabase* open(const HeadOfficeTarget& target)
+    HeadOfficeStatements* open(const HeadOfficeTarget& target)
     {
         if (m_name.isEmpty()) {
             m_name = QStringLiteral("quendrix-web-reader-%1")
@@ -80,7 +81,9 @@ public:
             drop();
             return nullptr;
         }
-        return &m_db;
+        if (!m_statements)
+            m_statements.emplace(m_db);
+        return &*m_statements;
     }
 
     // After a failure: the next page connects again.
@@ -88,6 +91,7 @@ public:
     {
         if (m_name.isEmpty())
             return;
+        m_statements.reset();
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -97,22 +101,23 @@ public:
 private:
     QString m_name;
     QSqlDatabase m_db;
+    std::optional<HeadOfficeStatements> m_statements;
 };
 
-WebResponse readPage(const PageJob& job, const HeadOfficeTarget& target, CafeList& cafes)
+WebResponse readPage(const PageJob& job, const HeadOfficeTarget& target, PageReaders& shared)
 {
     // Each thread its own catalogues: a translator is not shared across threads.
     thread_local const PageLanguages languages;
     thread_local ReaderConnection connection;
-    QSqlDatabase* db = connection.open(target);
-    if (!db) {
+    HeadOfficeStatements* statements = connection.open(target);
+    if (!statements) {
         const PageLanguage& language = languages.choose(job.language, {}, {});
         return htmlResponse(503, messagePageHtml(language, language.text(QT_TRANSLATE_NOOP(
                                                                "Web", "Head office cannot be "
                                                                       "read now."))));
     }
     bool failed = false;
-    WebResponse page = renderPage(job, languages, *db, cafes, &failed);
+    WebResponse page = renderPage(job, languages, *statements, shared, &failed);
     if (failed)
         connection.drop();
     return page;
@@ -145,8 +150,8 @@ WebServer::WebServer(WebApp& app)
         auto waiting = std::make_shared<QHttpServerResponder>(std::move(responder));
         QtConcurrent::run(&m_readers, [job = std::get<PageJob>(std::move(routed)),
                                        target = m_app.headOfficeTarget(),
-                                       cafes = &m_app.cafeList()] {
-            return readPage(job, target, *cafes);
+                                       shared = &m_app.pageReaders()] {
+            return readPage(job, target, *shared);
         }).then(socket, [this, r, waiting](const WebResponse& page) {
             write(m_app.finish(r, page), std::move(*waiting));
         });

@@ -288,9 +288,9 @@ int main(int argc, char* argv[])
                 timer.start();
                 const auto r = headOfficeTakingsOf(db, from, to, cafe);
                 ms.push_back(timer.nsecsElapsed() / 1e6);
-                if (const TakingsError* e = std::get_if<TakingsError>(&r))
-                    die(e->text);
-                blocks = std::get<HeadOfficeTakings>(r).report.total.blocks;
+                if (!r.ok())
+                    die(r.error());
+                blocks = r->report.total.blocks;
             }
             std::printf("  %-22s per day, kind, station and café: median of 3 %.0f ms (%lld "
                         "bookings)\n",
@@ -308,9 +308,9 @@ int main(int argc, char* argv[])
                     headOfficeEventsOf(db, QDateTime(from, QTime(0, 0)),
                                        QDateTime(to.addDays(1), QTime(0, 0)), 100000, &more, cafe);
                 ms.push_back(timer.nsecsElapsed() / 1e6);
-                if (const QString* e = std::get_if<QString>(&r))
-                    die(*e);
-                shown = std::get<QList<LedgerEvent>>(r).size();
+                if (!r.ok())
+                    die(r.error());
+                shown = r->size();
             }
             std::printf("  %-22s events: median of 3 %.0f ms (%lld shown%s)\n", title, median(ms),
                         qint64(shown), more ? ", more left out" : "");

@@ -362,8 +362,8 @@ void ReportsWindow::readHeadOfficeRange()
     m_reading->start();
 }
 
-void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString>& result,
-                                   const QDate& from, const QDate& to)
+void ReportsWindow::showHeadOffice(const Result<HeadOfficeReading>& result, const QDate& from,
+                                   const QDate& to)
 {
     // Posted as the thread's last step: it ends at once.
     m_reading->wait();
@@ -372,7 +372,7 @@ void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString
     ComboCafes->setEnabled(true);
     Tabs->setTabVisible(CafesTab, true);
     Tabs->setTabVisible(CardsTab, false);
-    if (const QString* error = std::get_if<QString>(&result)) {
+    if (!result.ok()) {
         TakingsReport none;
         none.from = from;
         none.to = to;
@@ -380,11 +380,11 @@ void ReportsWindow::showHeadOffice(const std::variant<HeadOfficeReading, QString
         m_cafes->setTable(takingsByCafeTable({}, {}));
         // None rather than this café's.
         showEvents({}, false, false);
-        LabelSummary->setText(headOfficeUnreadText.arg(*error));
+        LabelSummary->setText(headOfficeUnreadText.arg(result.error()));
         emit headOfficeShown();
         return;
     }
-    const HeadOfficeReading& reading = std::get<HeadOfficeReading>(result);
+    const HeadOfficeReading& reading = result.value();
     showReport(reading.takings.report);
     m_cafes->setTable(takingsByCafeTable(reading.takings.byCafe, reading.takings.report.total));
     // Which café an event is of matters when there are several.

@@ -106,7 +106,7 @@ signals:
 private:
     void build();
     void readHeadOfficeRange();
-    void showHeadOffice(const std::variant<HeadOfficeReading, QString>& result, const QDate& from,
+    void showHeadOffice(const Result<HeadOfficeReading>& result, const QDate& from,
                         const QDate& to);
     QWidget* buildDaysTab();
     QWidget* buildEventsTab();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "HeadOfficeStatements.h"
+#include "LedgerEvent.h"
+#include "Result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <variant>
 
 class QSqlDatabase;
 
@@ -24,9 +27,16 @@ struct RunningStation {
     QDateTime until; // when its minutes run out, UTC
 };
 
-// The stations of the cafés running at now, by café name and slot. The
-// error text when head office cannot be read.
-std::variant<QList<RunningStation>, QString>
-headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now, const QList<QUuid>& cafes);
+// The stations of the cafés running at now, by café name and slot.
+Result<QList<RunningStation>> headOfficeRunningStations(HeadOfficeStatements& statements,
+                                                        const QDateTime& now,
+                                                        const QList<QUuid>& cafes);
+Result<QList<RunningStation>> headOfficeRunningStations(QSqlDatabase& db, const QDateTime& now,
+                                                        const QList<QUuid>& cafes);
+
+// The kinds of event that start or end a slot's block: a slot's last one
+// tells whether it runs. Head office keeps each slot's last one
+// (quendrix.slot_state).
+const QList<EventKind>& slotEventKinds();
 
 } // namespace quendrix

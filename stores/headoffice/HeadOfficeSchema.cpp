@@ -1,5 +1,6 @@
 #include "HeadOfficeSchema.h"
 
+#include "HeadOfficeRunning.h"
 #include "SqlErrorText.h"
 
 #include <QSqlDatabase>
@@ -69,8 +70,12 @@ const char* const kStatements[] = {
     "DROP TRIGGER IF EXISTS bookings_into_daily ON quendrix.bookings",
     "CREATE TRIGGER bookings_into_daily AFTER INSERT ON quendrix.bookings REFERENCING NEW TABLE "
     "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_daily()",
-    // The owner's web page reads a few days of every café (today, this week).
-    "CREATE INDEX IF NOT EXISTS daily_by_date ON quendrix.daily (local_date)",
+    // The owner's web page reads a few days of every café (today, this
+    // week): from the index alone, in date order, not row by row from the
+    // table (the rows of a day lie wherever their café's batches put them).
+    "DROP INDEX IF EXISTS quendrix.daily_by_date",
+    "CREATE INDEX IF NOT EXISTS daily_by_date_covering ON quendrix.daily (local_date)"
+    " INCLUDE (cafe_id, kind, station, blocks, minutes, amount)",
     // A head office made before the rollup gets it from the rows it holds.
     "INSERT INTO quendrix.daily SELECT cafe_id, local_date, coalesce(kind, ''),"
     " coalesce(station, ''), max(cafe_name), count(*), coalesce(sum(minutes), 0),"
@@ -180,8 +185,12 @@ const char* const kStatements[] = {
     " amount double precision NOT NULL,"
     " PRIMARY KEY (cafe_id, first_day, kind, station))",
     "CREATE TABLE IF NOT EXISTS quendrix.yearly (LIKE quendrix.monthly INCLUDING ALL)",
-    "CREATE INDEX IF NOT EXISTS monthly_by_day ON quendrix.monthly (first_day)",
-    "CREATE INDEX IF NOT EXISTS yearly_by_day ON quendrix.yearly (first_day)",
+    "DROP INDEX IF EXISTS quendrix.monthly_by_day",
+    "DROP INDEX IF EXISTS quendrix.yearly_by_day",
+    "CREATE INDEX IF NOT EXISTS monthly_by_day_covering ON quendrix.monthly (first_day)"
+    " INCLUDE (cafe_id, kind, station, blocks, minutes, amount)",
+    "CREATE INDEX IF NOT EXISTS yearly_by_day_covering ON quendrix.yearly (first_day)"
+    " INCLUDE (cafe_id, kind, station, blocks, minutes, amount)",
     "CREATE OR REPLACE FUNCTION quendrix.add_to_periods() RETURNS trigger LANGUAGE plpgsql "
     "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
     " INSERT INTO quendrix.monthly AS d SELECT cafe_id, date_trunc('month', local_date)::date,"
@@ -212,7 +221,117 @@ const char* const kStatements[] = {
     " station, max(cafe_name), sum(blocks), sum(minutes), sum(amount) FROM quendrix.monthly"
     " WHERE NOT EXISTS (SELECT FROM quendrix.yearly) GROUP BY 1, 2, 3, 4",
     "GRANT SELECT ON quendrix.monthly, quendrix.yearly TO quendrix_reports",
+
+    // The takings per café and day, without kind and station: a month's
+    // bars and its cafés read tens of rows, not thousands. Kept by the same
+    // inserts, filled from the daily rollup once, as the monthly one.
+    "CREATE TABLE IF NOT EXISTS quendrix.day_totals ("
+    " cafe_id uuid NOT NULL,"
+    " local_date date NOT NULL,"
+    " cafe_name text NOT NULL,"
+    " blocks bigint NOT NULL,"
+    " minutes bigint NOT NULL,"
+    " amount double precision NOT NULL,"
+    " PRIMARY KEY (cafe_id, local_date))",
+    "CREATE INDEX IF NOT EXISTS day_totals_by_date ON quendrix.day_totals (local_date)"
+    " INCLUDE (cafe_id, blocks, minutes, amount)",
+    // A count per café that every insert of its bookings raises, in the
+    // insert's own transaction; the row of the nil id counts any other
+    // change to the rollups (an administrator's). Their sum read in the
+    // same statement as the takings tells the web page whether takings it
+    // keeps are still those a fresh read would give.
+    "CREATE TABLE IF NOT EXISTS quendrix.changes ("
+    " cafe_id uuid PRIMARY KEY,"
+    " count bigint NOT NULL)",
+    "CREATE OR REPLACE FUNCTION quendrix.add_to_day_totals() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " INSERT INTO quendrix.day_totals AS d SELECT cafe_id, local_date, max(cafe_name), count(*),"
+    "  coalesce(sum(minutes), 0), coalesce(sum(cost), 0) FROM added"
+    "  WHERE local_date IS NOT NULL GROUP BY 1, 2"
+    " ON CONFLICT (cafe_id, local_date) DO UPDATE SET"
+    "  cafe_name = excluded.cafe_name, blocks = d.blocks + excluded.blocks,"
+    "  minutes = d.minutes + excluded.minutes, amount = d.amount + excluded.amount;"
+    // Ordered, so two batches of one café take the row in one order.
+    " INSERT INTO quendrix.changes AS c SELECT DISTINCT cafe_id, 1 FROM added ORDER BY 1"
+    " ON CONFLICT (cafe_id) DO UPDATE SET count = c.count + 1;"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.add_to_day_totals() FROM PUBLIC",
+    // A change made to a rollup by hand (not by the bookings' trigger,
+    // which counts its own): an administrator's delete, a fill.
+    "CREATE OR REPLACE FUNCTION quendrix.note_rollup_change() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " IF pg_trigger_depth() = 1 THEN"
+    "  INSERT INTO quendrix.changes AS c VALUES ('00000000-0000-0000-0000-000000000000', 1)"
+    "  ON CONFLICT (cafe_id) DO UPDATE SET count = c.count + 1;"
+    " END IF;"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.note_rollup_change() FROM PUBLIC",
+    "DO $$ DECLARE t text; BEGIN"
+    " FOREACH t IN ARRAY ARRAY['daily', 'day_totals', 'monthly', 'yearly'] LOOP"
+    "  EXECUTE format('DROP TRIGGER IF EXISTS rollup_changed ON quendrix.%I', t);"
+    "  EXECUTE format('CREATE TRIGGER rollup_changed AFTER INSERT OR UPDATE OR DELETE OR"
+    " TRUNCATE ON quendrix.%I FOR EACH STATEMENT EXECUTE FUNCTION"
+    " quendrix.note_rollup_change()', t);"
+    " END LOOP; END $$",
+    // The trigger first, as for the monthly rollup: the fill reads exactly
+    // the rows it will not see.
+    "DROP TRIGGER IF EXISTS bookings_into_day_totals ON quendrix.bookings",
+    "CREATE TRIGGER bookings_into_day_totals AFTER INSERT ON quendrix.bookings REFERENCING NEW "
+    "TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_day_totals()",
+    "INSERT INTO quendrix.day_totals SELECT cafe_id, local_date, max(cafe_name), sum(blocks),"
+    " sum(minutes), sum(amount) FROM quendrix.daily"
+    " WHERE NOT EXISTS (SELECT FROM quendrix.day_totals) GROUP BY 1, 2",
+    "GRANT SELECT ON quendrix.day_totals, quendrix.changes TO quendrix_reports",
+
+    // Each slot's last event of the kinds that start or end a block (%1),
+    // kept by the events' inserts: which stations run now is a read of a
+    // row per slot, not a probe of the events per slot. An event that
+    // arrives late (older than the one kept) changes nothing.
+    "CREATE TABLE IF NOT EXISTS quendrix.slot_state ("
+    " cafe_id uuid NOT NULL,"
+    " slot integer NOT NULL,"
+    " seq bigint NOT NULL,"
+    " time_utc timestamptz NOT NULL,"
+    " kind text NOT NULL,"
+    " cafe_name text NOT NULL,"
+    " station text,"
+    " minutes integer,"
+    " PRIMARY KEY (cafe_id, slot))",
+    "CREATE OR REPLACE FUNCTION quendrix.add_to_slot_state() RETURNS trigger LANGUAGE plpgsql "
+    "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " INSERT INTO quendrix.slot_state AS s SELECT DISTINCT ON (cafe_id, slot) cafe_id, slot, seq,"
+    "  time_utc, kind, cafe_name, station, minutes FROM added"
+    "  WHERE slot IS NOT NULL AND kind IN (%1) ORDER BY cafe_id, slot, time_utc DESC, seq DESC"
+    " ON CONFLICT (cafe_id, slot) DO UPDATE SET seq = excluded.seq,"
+    "  time_utc = excluded.time_utc, kind = excluded.kind, cafe_name = excluded.cafe_name,"
+    "  station = excluded.station, minutes = excluded.minutes"
+    "  WHERE (excluded.time_utc, excluded.seq) > (s.time_utc, s.seq);"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION quendrix.add_to_slot_state() FROM PUBLIC",
+    "DROP TRIGGER IF EXISTS events_into_slot_state ON quendrix.events",
+    "CREATE TRIGGER events_into_slot_state AFTER INSERT ON quendrix.events REFERENCING NEW TABLE "
+    "AS added FOR EACH STATEMENT EXECUTE FUNCTION quendrix.add_to_slot_state()",
+    // Filled once from the events there, a probe per café and slot.
+    "INSERT INTO quendrix.slot_state WITH RECURSIVE c(id) AS ((SELECT cafe_id FROM"
+    " quendrix.events ORDER BY 1 LIMIT 1) UNION ALL SELECT (SELECT cafe_id FROM quendrix.events"
+    " WHERE cafe_id > c.id ORDER BY 1 LIMIT 1) FROM c WHERE c.id IS NOT NULL)"
+    " SELECT c.id, s.slot, e.seq, e.time_utc, e.kind, e.cafe_name, e.station, e.minutes FROM c"
+    " CROSS JOIN LATERAL generate_series(0, (SELECT coalesce(max(slot), 0) FROM quendrix.events"
+    " WHERE cafe_id = c.id)) AS s(slot) CROSS JOIN LATERAL (SELECT seq, time_utc, kind,"
+    " cafe_name, station, minutes FROM quendrix.events WHERE cafe_id = c.id AND slot = s.slot"
+    " AND kind IN (%1) ORDER BY time_utc DESC, seq DESC LIMIT 1) AS e"
+    " WHERE c.id IS NOT NULL AND NOT EXISTS (SELECT FROM quendrix.slot_state)",
+    "GRANT SELECT ON quendrix.slot_state TO quendrix_reports",
 };
+
+// The kinds of event that start or end a slot's block, as SQL text.
+QString slotKindsSql()
+{
+    QStringList codes;
+    for (const EventKind kind : slotEventKinds())
+        codes << u'\'' + eventKindCode(kind) + u'\'';
+    return codes.join(QStringLiteral(", "));
+}
 } // namespace
 
 Result<> apply(QSqlDatabase& db)
@@ -220,8 +339,13 @@ Result<> apply(QSqlDatabase& db)
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN")))
         return fail(sqlErrorText(query.lastError()));
+    // A statement with %1 takes the slot kinds' codes there.
+    const QString kinds = slotKindsSql();
     for (const char* statement : kStatements) {
-        if (!query.exec(QString::fromLatin1(statement))) {
+        QString sql = QString::fromLatin1(statement);
+        if (sql.contains(QLatin1String("%1")))
+            sql = sql.arg(kinds);
+        if (!query.exec(sql)) {
             const QString error = sqlErrorText(query.lastError());
             query.exec(QStringLiteral("ROLLBACK"));
             return fail(error);

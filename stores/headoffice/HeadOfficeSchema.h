@@ -26,7 +26,12 @@ namespace quendrix::headoffice {
 // quendrix.yearly), so a range of years reads a few thousand rows.
 // Version 6 binds a counter's role to its café when the administrator makes
 // the role (makeCounter); the rows only check the binding.
-constexpr int version = 6;
+// Version 7 adds the takings per café and day (quendrix.day_totals) and a
+// count of changes (quendrix.changes) that tells the web page when takings
+// it keeps are out of date, and each slot's last event that starts or ends
+// a block (quendrix.slot_state), so the stations running now are read
+// without probing the events.
+constexpr int version = 7;
 
 // Makes or brings up to date the schema and the two roles, in one
 // transaction, on a connection of a role that may create them.
@@ -45,5 +50,8 @@ inline constexpr const char* eventsTable = "quendrix.events";
 inline constexpr const char* dailyTable = "quendrix.daily";
 inline constexpr const char* monthlyTable = "quendrix.monthly";
 inline constexpr const char* yearlyTable = "quendrix.yearly";
+inline constexpr const char* dayTotalsTable = "quendrix.day_totals";
+inline constexpr const char* changesTable = "quendrix.changes";
+inline constexpr const char* slotStateTable = "quendrix.slot_state";
 
 } // namespace quendrix::headoffice

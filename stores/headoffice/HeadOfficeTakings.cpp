@@ -59,89 +59,125 @@ Pieces piecesOf(const QDate& from, const QDate& to, TakingsBars::Step step)
 }
 
 // A café's name: the one its latest booking day was shipped with (one probe
-// of the daily rollup's key).
+// of the day totals' key).
 QString latestCafeName(const QString& id)
 {
     return QStringLiteral("(SELECT cafe_name FROM %1 d WHERE d.cafe_id = %2 "
                           "ORDER BY d.local_date DESC LIMIT 1)")
-        .arg(QLatin1String(headoffice::dailyTable), id);
+        .arg(QLatin1String(headoffice::dayTotalsTable), id);
 }
-} // namespace
 
-std::variant<HeadOfficeTakings, TakingsError>
-headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const QUuid& cafe,
-                    TakingsBars::Step step)
-{
-    if (to < from)
-        return TakingsError{TakingsError::Kind::RangeEndsBeforeStart, rangeEndsBeforeStartText()};
-    const Pieces pieces = piecesOf(from, to, step);
-    // One pass over the rows of the pieces gives the four groupings;
-    // GROUPING tells which one a row belongs to (a bit set for each column
-    // summed over). The name of each café is read once per café, after.
-    const QString cafeFilter = cafe.isNull() ? QString() : QStringLiteral(" AND cafe_id = ?::uuid");
-    const auto rollup = [&](const char* table, const char* day, int spans) {
-        QString sql = QStringLiteral("SELECT cafe_id, %1 AS day, kind, station, blocks, minutes, "
-                                     "amount FROM %2 WHERE (%1 BETWEEN ?::date AND ?::date")
-                          .arg(QLatin1String(day), QLatin1String(table));
-        if (spans == 2)
-            sql += QStringLiteral(" OR %1 BETWEEN ?::date AND ?::date").arg(QLatin1String(day));
-        return sql + u')' + cafeFilter;
-    };
-    QString sql = rollup(headoffice::dailyTable, "local_date", 2);
-    if (step != TakingsBars::Step::Day)
-        sql += QStringLiteral(" UNION ALL ") + rollup(headoffice::monthlyTable, "first_day", 2);
-    if (step == TakingsBars::Step::Year)
-        sql += QStringLiteral(" UNION ALL ") + rollup(headoffice::yearlyTable, "first_day", 1);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-                  "SELECT g.*, CASE WHEN g.grouped = 14 THEN %1 END FROM ("
-                  "SELECT GROUPING(day, kind, station, cafe_id) AS grouped, day, kind, station, "
-                  "cafe_id, sum(blocks), sum(minutes), sum(amount) FROM (%2) r "
-                  "GROUP BY GROUPING SETS ((day), (kind), (station), (cafe_id))) g")
-                  .arg(latestCafeName(QStringLiteral("g.cafe_id")), sql));
-    // An empty span binds no dates: BETWEEN NULL AND NULL holds no row.
-    const auto bindSpan = [&](const Span& span) {
+// The statement of a range's takings and the values for its ?, written in
+// the order of the text. Each row: what it sums (0 a day, 1 a café, 2 a
+// kind, 3 a station, 4 head office's count of changes), the day, the kind
+// or station, blocks, minutes, amount, and a café's name.
+class TakingsStatement {
+public:
+    TakingsStatement(const Pieces& pieces, const QUuid& cafe, TakingsBars::Step step)
+        : m_cafe(cafe)
+    {
+        using Step = TakingsBars::Step;
+        const QList<Span> days = step == Step::Day ? QList<Span>{pieces.days[0]}
+                                                   : QList<Span>{pieces.days[0], pieces.days[1]};
+        // The whole months and years, read once for both groupings below.
+        QString coarse;
+        if (step != Step::Day) {
+            const char* columns =
+                "cafe_id, first_day AS day, kind, station, blocks, minutes, amount";
+            coarse = QStringLiteral("WITH coarse AS MATERIALIZED (") +
+                     rowsOf(headoffice::monthlyTable, columns, "first_day",
+                            {pieces.months[0], pieces.months[1]});
+            if (step == Step::Year)
+                coarse += QStringLiteral(" UNION ALL ") +
+                          rowsOf(headoffice::yearlyTable, columns, "first_day", {pieces.years});
+            coarse += QStringLiteral(") ");
+        }
+        const auto andCoarse = [&coarse](const char* columns) {
+            return coarse.isEmpty() ? QString()
+                                    : QStringLiteral(" UNION ALL SELECT %1 FROM coarse")
+                                          .arg(QLatin1String(columns));
+        };
+        // Days and cafés from the day totals (no kind, no station: a row a
+        // café and day); kinds and stations from the daily rollup.
+        QString sql =
+            coarse +
+            QStringLiteral("SELECT t.*, CASE WHEN t.what = 1 THEN %1 END FROM ("
+                           "SELECT CASE GROUPING(day, cafe_id) WHEN 1 THEN 0 ELSE 1 END AS what, "
+                           "day, NULL::text AS label, cafe_id, sum(blocks)::bigint, "
+                           "sum(minutes)::bigint, sum(amount) FROM (")
+                .arg(latestCafeName(QStringLiteral("t.cafe_id")));
+        sql += rowsOf(headoffice::dayTotalsTable,
+                      "cafe_id, local_date AS day, blocks, minutes, amount", "local_date", days);
+        sql += andCoarse("cafe_id, day, blocks, minutes, amount");
+        sql += QStringLiteral(") a GROUP BY GROUPING SETS ((day), (cafe_id)) UNION ALL "
+                              "SELECT CASE GROUPING(kind, station) WHEN 1 THEN 2 ELSE 3 END, "
+                              "NULL, coalesce(kind, station), NULL, sum(blocks)::bigint, "
+                              "sum(minutes)::bigint, sum(amount) FROM (");
+        sql += rowsOf(headoffice::dailyTable, "kind, station, blocks, minutes, amount",
+                      "local_date", days);
+        sql += andCoarse("kind, station, blocks, minutes, amount");
+        sql += QStringLiteral(") b GROUP BY GROUPING SETS ((kind), (station)) UNION ALL "
+                              "SELECT 4, NULL, NULL, NULL, coalesce(sum(count), 0)::bigint, "
+                              "NULL, NULL FROM %1) t")
+                   .arg(QLatin1String(headoffice::changesTable));
+        m_sql = std::move(sql);
+    }
+
+    const QString& sql() const { return m_sql; }
+    const QVariantList& values() const { return m_values; }
+
+private:
+    // The rows of a rollup in each span (and of the café), a SELECT each,
+    // so each reads its own stretch of the rollup's covering index. An empty
+    // span binds no dates: BETWEEN NULL AND NULL holds no row.
+    QString rowsOf(const char* table, const char* columns, const char* day,
+                   const QList<Span>& spans)
+    {
         const QVariant null(QMetaType::fromType<QString>());
-        q.addBindValue(span.first.isValid() ? QVariant(span.first.toString(Qt::ISODate)) : null);
-        q.addBindValue(span.last.isValid() ? QVariant(span.last.toString(Qt::ISODate)) : null);
-    };
-    const auto bindCafe = [&] {
-        if (!cafe.isNull())
-            q.addBindValue(cafe.toString(QUuid::WithoutBraces));
-    };
-    bindSpan(pieces.days[0]);
-    bindSpan(pieces.days[1]);
-    bindCafe();
-    if (step != TakingsBars::Step::Day) {
-        bindSpan(pieces.months[0]);
-        bindSpan(pieces.months[1]);
-        bindCafe();
+        QStringList selects;
+        for (const Span& span : spans) {
+            QString select =
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN ?::date AND ?::date")
+                    .arg(QLatin1String(columns), QLatin1String(table), QLatin1String(day));
+            m_values << (span.first.isValid() ? QVariant(span.first.toString(Qt::ISODate)) : null)
+                     << (span.last.isValid() ? QVariant(span.last.toString(Qt::ISODate)) : null);
+            if (!m_cafe.isNull()) {
+                select += QStringLiteral(" AND cafe_id = ?::uuid");
+                m_values << m_cafe.toString(QUuid::WithoutBraces);
+            }
+            selects << select;
+        }
+        return selects.join(QStringLiteral(" UNION ALL "));
     }
-    if (step == TakingsBars::Step::Year) {
-        bindSpan(pieces.years);
-        bindCafe();
-    }
-    if (!q.exec())
-        return TakingsError{TakingsError::Kind::Ledger, sqlErrorText(q.lastError())};
+
+    QUuid m_cafe;
+    QString m_sql;
+    QVariantList m_values;
+};
+
+HeadOfficeTakings takingsFromRows(QSqlQuery& q, const QDate& from, const QDate& to)
+{
     HeadOfficeTakings out;
     out.report.from = from;
     out.report.to = to;
     while (q.next()) {
-        const Takings t{q.value(5).toLongLong(), q.value(6).toLongLong(), q.value(7).toDouble()};
+        const Takings t{q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toDouble()};
         switch (q.value(0).toInt()) {
-        case 0b0111: // per day
+        case 0:
             out.report.byDay[q.value(1).toDate()] += t;
             out.report.total += t;
             break;
-        case 0b1011:
+        case 1:
+            out.byCafe[q.value(7).toString()] += t;
+            break;
+        case 2:
             out.report.byKind[q.value(2).toString()] += t;
             break;
-        case 0b1101:
-            out.report.byStation[q.value(3).toString()] += t;
+        case 3:
+            out.report.byStation[q.value(2).toString()] += t;
             break;
-        case 0b1110:
-            out.byCafe[q.value(8).toString()] += t;
+        case 4:
+            out.changes = t.blocks;
             break;
         default:
             break;
@@ -149,31 +185,65 @@ headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to, const 
     }
     return out;
 }
+} // namespace
 
-std::variant<QList<LedgerEvent>, QString> headOfficeEventsOf(QSqlDatabase& db,
-                                                             const QDateTime& from,
-                                                             const QDateTime& to, int limit,
-                                                             bool* more, const QUuid& cafe)
+Result<HeadOfficeTakings> headOfficeTakingsOf(HeadOfficeStatements& statements, const QDate& from,
+                                              const QDate& to, const QUuid& cafe,
+                                              TakingsBars::Step step)
+{
+    if (to < from)
+        return fail(rangeEndsBeforeStartText());
+    const TakingsStatement statement(piecesOf(from, to, step), cafe, step);
+    const Result<QSqlQuery*> q = statements.run(statement.sql(), statement.values());
+    if (!q.ok())
+        return fail(q.error());
+    return takingsFromRows(**q, from, to);
+}
+
+Result<HeadOfficeTakings> headOfficeTakingsOf(QSqlDatabase& db, const QDate& from, const QDate& to,
+                                              const QUuid& cafe, TakingsBars::Step step)
+{
+    HeadOfficeStatements statements(db);
+    return headOfficeTakingsOf(statements, from, to, cafe, step);
+}
+
+Result<qint64> headOfficeChangesOf(HeadOfficeStatements& statements)
+{
+    const Result<QSqlQuery*> q =
+        statements.run(QStringLiteral("SELECT coalesce(sum(count), 0)::bigint FROM %1")
+                           .arg(QLatin1String(headoffice::changesTable)),
+                       {});
+    if (!q.ok())
+        return fail(q.error());
+    QSqlQuery& rows = **q;
+    if (!rows.next())
+        return fail(sqlErrorText(rows.lastError()));
+    return rows.value(0).toLongLong();
+}
+
+Result<QList<LedgerEvent>> headOfficeEventsOf(HeadOfficeStatements& statements,
+                                              const QDateTime& from, const QDateTime& to, int limit,
+                                              bool* more, const QUuid& cafe)
 {
     *more = false;
     // Times travel as text in UTC both ways, so neither side's time zone
     // (nor the driver's reading of timestamptz) moves them.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT to_char(time_utc AT TIME ZONE 'UTC', "
-                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), day_key, kind, station, slot, "
-                             "minutes, cost, note, cafe_name, seq FROM %1 "
-                             "WHERE time_utc >= ?::timestamptz AND time_utc < ?::timestamptz %2"
-                             "ORDER BY time_utc, cafe_id, seq LIMIT ?")
-                  .arg(QLatin1String(headoffice::eventsTable),
-                       cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid ")));
-    q.addBindValue(eventTimeText(from));
-    q.addBindValue(eventTimeText(to));
+    const QString sql =
+        QStringLiteral("SELECT to_char(time_utc AT TIME ZONE 'UTC', "
+                       "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), day_key, kind, station, slot, "
+                       "minutes, cost, note, cafe_name, seq FROM %1 "
+                       "WHERE time_utc >= ?::timestamptz AND time_utc < ?::timestamptz %2"
+                       "ORDER BY time_utc, cafe_id, seq LIMIT ?")
+            .arg(QLatin1String(headoffice::eventsTable),
+                 cafe.isNull() ? QString() : QStringLiteral("AND cafe_id = ?::uuid "));
+    QVariantList values{eventTimeText(from), eventTimeText(to)};
     if (!cafe.isNull())
-        q.addBindValue(cafe.toString(QUuid::WithoutBraces));
-    q.addBindValue(qint64(limit) + 1);
-    if (!q.exec())
-        return sqlErrorText(q.lastError());
+        values << cafe.toString(QUuid::WithoutBraces);
+    values << qint64(limit) + 1;
+    const Result<QSqlQuery*> read = statements.run(sql, values);
+    if (!read.ok())
+        return fail(read.error());
+    QSqlQuery& q = **read;
     QList<LedgerEvent> events;
     while (q.next()) {
         if (events.size() == limit) {
@@ -202,71 +272,78 @@ std::variant<QList<LedgerEvent>, QString> headOfficeEventsOf(QSqlDatabase& db,
     return events;
 }
 
-std::variant<QList<HeadOfficeCafe>, QString> headOfficeCafesOf(QSqlDatabase& db)
+Result<QList<LedgerEvent>> headOfficeEventsOf(QSqlDatabase& db, const QDateTime& from,
+                                              const QDateTime& to, int limit, bool* more,
+                                              const QUuid& cafe)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Each café's id by a skip along the daily rollup's key (one probe per
+    HeadOfficeStatements statements(db);
+    return headOfficeEventsOf(statements, from, to, limit, more, cafe);
+}
+
+Result<QList<HeadOfficeCafe>> headOfficeCafesOf(HeadOfficeStatements& statements)
+{
+    // Each café's id by a skip along the day totals' key (one probe per
     // café, not a walk over every day), then its latest name.
-    if (!q.exec(
-            QStringLiteral("WITH RECURSIVE c(id) AS ((SELECT cafe_id FROM %1 ORDER BY 1 LIMIT 1) "
-                           "UNION ALL SELECT (SELECT cafe_id FROM %1 WHERE cafe_id > c.id "
-                           "ORDER BY 1 LIMIT 1) FROM c WHERE c.id IS NOT NULL) "
-                           "SELECT id, %2 FROM c WHERE id IS NOT NULL ORDER BY 2, 1")
-                .arg(QLatin1String(headoffice::dailyTable),
-                     latestCafeName(QStringLiteral("c.id")))))
-        return sqlErrorText(q.lastError());
+    const Result<QSqlQuery*> read = statements.run(
+        QStringLiteral("WITH RECURSIVE c(id) AS ((SELECT cafe_id FROM %1 ORDER BY 1 LIMIT 1) "
+                       "UNION ALL SELECT (SELECT cafe_id FROM %1 WHERE cafe_id > c.id "
+                       "ORDER BY 1 LIMIT 1) FROM c WHERE c.id IS NOT NULL) "
+                       "SELECT id, %2 FROM c WHERE id IS NOT NULL ORDER BY 2, 1")
+            .arg(QLatin1String(headoffice::dayTotalsTable), latestCafeName(QStringLiteral("c.id"))),
+        {});
+    if (!read.ok())
+        return fail(read.error());
+    QSqlQuery& q = **read;
     QList<HeadOfficeCafe> cafes;
     while (q.next())
         cafes << HeadOfficeCafe{QUuid(q.value(0).toString()), q.value(1).toString()};
     return cafes;
 }
 
-namespace {
-// The takings and the events of the local days from to to into reading.
-std::variant<HeadOfficeReading, QString> readRange(QSqlDatabase& db, const QDate& from,
-                                                   const QDate& to, const QUuid& cafe,
-                                                   int maxEvents, HeadOfficeReading reading)
+Result<QList<HeadOfficeCafe>> headOfficeCafesOf(QSqlDatabase& db)
 {
-    auto takings = headOfficeTakingsOf(db, from, to, cafe);
-    if (auto* failed = std::get_if<TakingsError>(&takings))
-        return failed->text;
-    reading.takings = std::move(std::get<HeadOfficeTakings>(takings));
-    auto events =
-        headOfficeEventsOf(db, QDateTime(from, QTime(0, 0)), QDateTime(to.addDays(1), QTime(0, 0)),
-                           maxEvents, &reading.eventsCut, cafe);
-    if (auto* failed = std::get_if<QString>(&events))
-        return *failed;
-    reading.events = std::move(std::get<QList<LedgerEvent>>(events));
+    HeadOfficeStatements statements(db);
+    return headOfficeCafesOf(statements);
+}
+
+namespace {
+// The cafés, the takings and the events of the local days from to to.
+Result<HeadOfficeReading> readRange(QSqlDatabase& db, const QDate& from, const QDate& to,
+                                    const QUuid& cafe, int maxEvents)
+{
+    HeadOfficeStatements statements(db);
+    HeadOfficeReading reading;
+    auto cafes = headOfficeCafesOf(statements);
+    if (!cafes.ok())
+        return fail(cafes.error());
+    reading.cafes = std::move(cafes).value();
+    auto takings = headOfficeTakingsOf(statements, from, to, cafe);
+    if (!takings.ok())
+        return fail(takings.error());
+    reading.takings = std::move(takings).value();
+    auto events = headOfficeEventsOf(statements, QDateTime(from, QTime(0, 0)),
+                                     QDateTime(to.addDays(1), QTime(0, 0)), maxEvents,
+                                     &reading.eventsCut, cafe);
+    if (!events.ok())
+        return fail(events.error());
+    reading.events = std::move(events).value();
     return reading;
 }
 } // namespace
 
-std::variant<HeadOfficeReading, QString> readHeadOffice(const HeadOfficeTarget& target,
-                                                        const QDate& from, const QDate& to,
-                                                        const QUuid& cafe, int maxEvents)
+Result<HeadOfficeReading> readHeadOffice(const HeadOfficeTarget& target, const QDate& from,
+                                         const QDate& to, const QUuid& cafe, int maxEvents)
 {
-    using Result = std::variant<HeadOfficeReading, QString>;
     // A connection belongs to the thread that made it: a name per thread.
     const QString name =
         QStringLiteral("head-office-reports-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
     if (QString error = target.addConnection(name); !error.isEmpty())
-        return Result(std::in_place_index<1>, std::move(error));
-    Result result(std::in_place_index<1>);
+        return fail(std::move(error));
+    Result<HeadOfficeReading> result = fail(QString());
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!db.open()) {
-            result.emplace<1>(sqlErrorText(db.lastError()));
-        } else {
-            auto cafes = headOfficeCafesOf(db);
-            if (QString* error = std::get_if<QString>(&cafes)) {
-                result.emplace<1>(std::move(*error));
-            } else {
-                HeadOfficeReading reading;
-                reading.cafes = std::move(std::get<QList<HeadOfficeCafe>>(cafes));
-                result = readRange(db, from, to, cafe, maxEvents, std::move(reading));
-            }
-        }
+        result = db.open() ? readRange(db, from, to, cafe, maxEvents)
+                           : Result<HeadOfficeReading>(fail(sqlErrorText(db.lastError())));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -1,4 +1,5 @@
 #include "ChargeBooking.h"
+#include "HeadOfficeRunning.h"
 #include "HeadOfficeSchema.h"
 #include "HeadOfficeTakings.h"
 #include "LedgerFixture.h"
@@ -146,6 +147,10 @@ private slots:
     void coarseStepsGiveTheDailySums_data();
     void coarseStepsGiveTheDailySums();
     void rollupsOfMonthsAndYearsMadeForRowsAlreadyThere();
+    void dayTotalsAreTheDailySums_data();
+    void dayTotalsAreTheDailySums();
+    void runningStationsFollowEachSlotsLastEvent_data();
+    void runningStationsFollowEachSlotsLastEvent();
     void reportsWindowChoosesCafes_data();
     void reportsWindowChoosesCafes();
     void setupToolMakesTheSchema_data();
@@ -168,6 +173,9 @@ private:
     // The takings of the range read by month and by year equal those read
     // day by day, summed per month (per year); cafe: one café, or all.
     void checkStepsAgree(const QDate& from, const QDate& to, const QUuid& cafe);
+    // The day totals that differ from the daily rollup's sums per café and
+    // day (or are missing from either), as "café day"; and how many there are.
+    QStringList dayTotalsApartFromDaily(int* rows);
     const QUuid m_spreadA{QUuid::createUuid()};
     const QUuid m_spreadB{QUuid::createUuid()};
     // quendrix-setup with args as the administrator; its exit code and what it said.
@@ -284,7 +292,8 @@ void TestHeadOffice::init()
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("TRUNCATE quendrix.bookings, quendrix.events, quendrix.daily, "
-                                  "quendrix.monthly, quendrix.yearly, quendrix.counter_cafes")));
+                                  "quendrix.monthly, quendrix.yearly, quendrix.counter_cafes, "
+                                  "quendrix.day_totals, quendrix.slot_state, quendrix.changes")));
 }
 
 enum class Fault {
@@ -558,8 +567,8 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         QSqlDatabase db = QSqlDatabase::database(name);
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
         const auto all = headOfficeTakingsOf(db, from, to);
-        QCOMPARE(all.index(), 0u);
-        const HeadOfficeTakings& h = std::get<HeadOfficeTakings>(all);
+        QVERIFY2(all.ok(), qPrintable(all.error()));
+        const HeadOfficeTakings& h = all.value();
         QCOMPARE(listed(h.report.byDay), listed(sum.byDay));
         QCOMPARE(listed(h.report.byKind), listed(sum.byKind));
         QCOMPARE(listed(h.report.byStation), listed(sum.byStation));
@@ -567,11 +576,10 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         QCOMPARE(h.report.total.amount, sum.total.amount);
 
         const auto one = headOfficeTakingsOf(db, from, to, b.cafe.id);
-        QCOMPARE(one.index(), 0u);
+        QVERIFY2(one.ok(), qPrintable(one.error()));
         const auto own = takingsOf(b.f.ledger, from, to, b.f.regional);
-        QCOMPARE(listed(std::get<HeadOfficeTakings>(one).report.byDay),
-                 listed(std::get<TakingsReport>(own).byDay));
-        QCOMPARE(std::get<HeadOfficeTakings>(one).byCafe.keys(), QStringList{b.cafe.name});
+        QCOMPARE(listed(one->report.byDay), listed(std::get<TakingsReport>(own).byDay));
+        QCOMPARE(one->byCafe.keys(), QStringList{b.cafe.name});
 
         // The events of the range, all and cut short: every one once, in order.
         QList<LedgerEvent> events;
@@ -584,8 +592,8 @@ void TestHeadOffice::reportsAreTheSumOfTheLedgers()
         for (const int limit : {int(events.size()), 3}) {
             bool more = false;
             const auto read = headOfficeEventsOf(db, start, end, limit, &more);
-            QCOMPARE(read.index(), 0u);
-            QCOMPARE(shownRows(eventsTable(std::get<0>(read), true), a.f.regional),
+            QVERIFY2(read.ok(), qPrintable(read.error()));
+            QCOMPARE(shownRows(eventsTable(read.value(), true), a.f.regional),
                      shownRows(eventsTable(events.mid(0, limit), true), a.f.regional));
             QCOMPARE(more, limit < events.size());
         }
@@ -624,13 +632,13 @@ void TestHeadOffice::checkStepsAgree(const QDate& from, const QDate& to, const Q
         QSqlDatabase db = QSqlDatabase::database(name);
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
         const auto daily = headOfficeTakingsOf(db, from, to, cafe, Step::Day);
-        QCOMPARE(daily.index(), 0u);
-        const HeadOfficeTakings& d = std::get<HeadOfficeTakings>(daily);
+        QVERIFY2(daily.ok(), qPrintable(daily.error()));
+        const HeadOfficeTakings& d = daily.value();
         QVERIFY(d.report.total.blocks > 0);
         for (const Step step : {Step::Month, Step::Year}) {
             const auto coarse = headOfficeTakingsOf(db, from, to, cafe, step);
-            QCOMPARE(coarse.index(), 0u);
-            const HeadOfficeTakings& c = std::get<HeadOfficeTakings>(coarse);
+            QVERIFY2(coarse.ok(), qPrintable(coarse.error()));
+            const HeadOfficeTakings& c = coarse.value();
             const auto binned = [step](const QMap<QDate, Takings>& byDay) {
                 QMap<QDate, Takings> out;
                 for (auto it = byDay.cbegin(); it != byDay.cend(); ++it)
@@ -703,6 +711,155 @@ void TestHeadOffice::rollupsOfMonthsAndYearsMadeForRowsAlreadyThere()
                         .arg(m_spreadB.toString(QUuid::WithoutBraces))),
              qPrintable(q.lastError().text()));
     checkStepsAgree(QDate(2023, 11, 25), QDate(2026, 2, 10), {});
+}
+
+QStringList TestHeadOffice::dayTotalsApartFromDaily(int* rows)
+{
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin")));
+    *rows = -1;
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM quendrix.day_totals")) || !q.next())
+        return {q.lastError().text()};
+    *rows = q.value(0).toInt();
+    if (!q.exec(QStringLiteral(
+            "SELECT cafe_id, local_date FROM (SELECT cafe_id, local_date, sum(blocks) AS blocks, "
+            "sum(minutes) AS minutes, sum(amount) AS amount, max(cafe_name) AS name FROM "
+            "quendrix.daily GROUP BY 1, 2) d FULL JOIN quendrix.day_totals t USING (cafe_id, "
+            "local_date) WHERE d.blocks IS DISTINCT FROM t.blocks OR d.minutes IS DISTINCT FROM "
+            "t.minutes OR d.amount IS DISTINCT FROM t.amount OR d.name IS DISTINCT FROM "
+            "t.cafe_name ORDER BY 1, 2")))
+        return {q.lastError().text()};
+    QStringList apart;
+    while (q.next())
+        apart << q.value(0).toString() + u' ' + q.value(1).toString();
+    return apart;
+}
+
+void TestHeadOffice::dayTotalsAreTheDailySums_data()
+{
+    QTest::addColumn<bool>("madeAfter"); // the rollup made by an upgrade, after the rows
+    QTest::newRow("kept by the inserts") << false;
+    QTest::newRow("made for rows already there") << true;
+}
+
+// The takings per café and day (what the chart and the cafés of a page
+// read) are the daily rollup's summed over kinds and stations, whether kept
+// by the inserts or made by the upgrade from what head office held; and
+// bookings after add to them.
+void TestHeadOffice::dayTotalsAreTheDailySums()
+{
+    QFETCH(bool, madeAfter);
+    sendSpreadBookings();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("admin"));
+    QSqlQuery q(db);
+    if (madeAfter) {
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE quendrix.day_totals")));
+        QVERIFY(q.exec(QStringLiteral("DROP FUNCTION quendrix.add_to_day_totals() CASCADE")));
+        QCOMPARE(headoffice::apply(db).error(), QString());
+        QCOMPARE(headoffice::apply(db).error(), QString());
+    }
+    int rows = 0;
+    QCOMPARE(dayTotalsApartFromDaily(&rows), QStringList());
+    QCOMPARE(rows, 300 + 300); // a row per café and day
+    // Café B's days again, and new ones, in one insert.
+    QVERIFY2(q.exec(QStringLiteral("INSERT INTO quendrix.bookings (cafe_id, seq, cafe_name, "
+                                   "local_date, minutes, kind, cost, station) SELECT '%1', "
+                                   "1000 + i, 'Spread B', date '2025-09-01' + i, 5, 'games', 0.5, "
+                                   "'PC9' FROM generate_series(0, 40) AS i")
+                        .arg(m_spreadB.toString(QUuid::WithoutBraces))),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(dayTotalsApartFromDaily(&rows), QStringList());
+    QCOMPARE(rows, 300 + 300 + 31); // B's days ran to 10 September
+    checkStepsAgree(QDate(2023, 11, 25), QDate(2026, 2, 10), {});
+}
+
+void TestHeadOffice::runningStationsFollowEachSlotsLastEvent_data()
+{
+    // Each event: "slot kind minutes-from-now [block's minutes]"; the
+    // events of a batch go to head office in one insert, in order.
+    QTest::addColumn<QList<QStringList>>("batches");
+    QTest::addColumn<bool>("madeAfter");  // slot states made by an upgrade, after the events
+    QTest::addColumn<QString>("running"); // slots, as "0 2"
+    const auto row = [](const char* title,
+                        std::initializer_list<std::initializer_list<const char*>> batches,
+                        const char* running, bool madeAfter = false) {
+        QList<QStringList> events;
+        for (const auto& batch : batches) {
+            events.append(QStringList());
+            for (const char* event : batch)
+                events.last() << QString::fromLatin1(event);
+        }
+        QTest::newRow(title) << events << madeAfter << QString::fromLatin1(running);
+    };
+    row("opened, its minutes not gone", {{"0 opened -10 30"}}, "0");
+    row("opened, its minutes gone", {{"0 opened -40 30"}}, "");
+    row("stopped in the same batch", {{"0 opened -10 30", "0 stopped -5"}}, "");
+    row("stopped in a later batch", {{"0 opened -10 30"}, {"0 stopped -5"}}, "");
+    row("an earlier opening arriving late", {{"0 stopped -5"}, {"0 opened -10 30"}}, "");
+    row("carried on after a restart", {{"0 opened -100 30"}, {"0 resumed -5 45"}}, "0");
+    row("a booking does not end the block", {{"0 opened -10 30", "0 booked -9"}}, "0");
+    row("slots apart", {{"0 opened -10 30", "1 opened -10 30", "2 opened -20 60"}, {"1 ended -2"}},
+        "0 2");
+    // A counter whose clock runs ahead: its end is not yet, here.
+    row("ended later than now", {{"0 opened -10 60", "0 ended 5"}}, "0");
+    row("opened later than now", {{"0 ended -20", "0 opened 5 60"}}, "");
+    row("made from the events: stopped", {{"0 opened -10 30"}, {"0 stopped -5"}}, "", true);
+    row("made from the events: ended later than now", {{"0 opened -10 60", "0 ended 5"}}, "0",
+        true);
+    row("made from the events: slots apart",
+        {{"0 opened -10 30", "1 opened -10 30", "2 opened -20 60"}, {"1 ended -2"}}, "0 2", true);
+}
+
+// Which stations run is the last event of each slot that starts or ends a
+// block, up to now, as head office keeps it from the events' inserts (or
+// made it from the events already there).
+void TestHeadOffice::runningStationsFollowEachSlotsLastEvent()
+{
+    QFETCH(QList<QStringList>, batches);
+    QFETCH(bool, madeAfter);
+    QFETCH(QString, running);
+    const QUuid cafe = QUuid::createUuid();
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
+    QSqlQuery q(admin);
+    int seq = 0;
+    for (const QStringList& batch : batches) {
+        QStringList values;
+        for (const QString& event : batch) {
+            const QStringList w = event.split(u' ');
+            values << QStringLiteral("('%1', %2, 'Café Slots', '%3', '%4', 'PC%5', %5, %6)")
+                          .arg(cafe.toString(QUuid::WithoutBraces))
+                          .arg(++seq)
+                          .arg(eventTimeText(now.addSecs(w[2].toLongLong() * 60)), w[1])
+                          .arg(w[0].toInt())
+                          .arg(w.size() > 3 ? w[3] : QStringLiteral("NULL"));
+        }
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO quendrix.events (cafe_id, seq, cafe_name, "
+                                       "time_utc, kind, station, slot, minutes) VALUES ") +
+                        values.join(u',')),
+                 qPrintable(q.lastError().text()));
+    }
+    if (madeAfter) {
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE quendrix.slot_state")));
+        QVERIFY(q.exec(QStringLiteral("DROP FUNCTION quendrix.add_to_slot_state() CASCADE")));
+        QCOMPARE(headoffice::apply(admin).error(), QString());
+    }
+    const QString name = QStringLiteral("test-running");
+    QCOMPARE(targetFor(kOwner, QStringLiteral("owner-pw")).addConnection(name), QString());
+    {
+        QSqlDatabase db = QSqlDatabase::database(name);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const auto read = headOfficeRunningStations(db, now, {cafe});
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QStringList runningSlots;
+        for (const RunningStation& r : read.value()) {
+            QCOMPARE(r.cafe, QStringLiteral("Café Slots"));
+            QCOMPARE(r.station, QStringLiteral("PC%1").arg(r.slot));
+            runningSlots << QString::number(r.slot);
+        }
+        QCOMPARE(runningSlots.join(u' '), running);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestHeadOffice::reportsWindowChoosesCafes_data()

@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,8 +26,19 @@ public:
     static constexpr const char* superuser = "ho_admin";
 
     PostgresCluster()
-        : m_port(20000 + int(QRandomGenerator::global()->bounded(20000)))
+        : m_temporary(std::in_place)
+        , m_root(m_temporary->path())
+        , m_port(20000 + int(QRandomGenerator::global()->bounded(20000)))
     {
+    }
+    // A cluster kept in folder between runs (a bench's data): made there by
+    // start() when it is not there yet (made()), else started by resume().
+    explicit PostgresCluster(const QString& folder)
+        : m_root(folder)
+        , m_port(20000 + int(QRandomGenerator::global()->bounded(20000)))
+    {
+        QDir().mkpath(folder);
+        m_admin = QDir(m_root).filePath(QStringLiteral("admin.pw"));
     }
     ~PostgresCluster() { stop(); }
 
@@ -37,14 +50,14 @@ public:
     // Makes the cluster and starts it; an error text, empty on success.
     QString start()
     {
-        if (!m_dir.isValid())
-            return QStringLiteral("no temporary folder");
+        if (m_temporary ? !m_temporary->isValid() : !QFileInfo(m_root).isDir())
+            return QStringLiteral("no folder for the cluster");
         const passwd* pw = ::getpwnam(account);
         if (!pw)
             return QStringLiteral("no account %1").arg(QLatin1String(account));
         // The account must reach its folders; nothing else there is secret.
-        openToAll(m_dir.path());
-        const QString work = m_dir.filePath(QStringLiteral("pg"));
+        openToAll(m_root);
+        const QString work = filePath(QStringLiteral("pg"));
         QDir().mkpath(work);
         if (::chown(QFile::encodeName(work).constData(), pw->pw_uid, pw->pw_gid) != 0)
             return QStringLiteral("chown failed");
@@ -71,7 +84,7 @@ public:
                                     .arg(m_port);
         if (runAs(account, binary("pg_ctl"),
                   {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
-                   m_dir.filePath(QStringLiteral("pg/log")), QStringLiteral("-o"), options,
+                   filePath(QStringLiteral("pg/log")), QStringLiteral("-o"), options,
                    QStringLiteral("-w"), QStringLiteral("start")}) != 0)
             return QStringLiteral("pg_ctl start failed");
         m_running = true;
@@ -100,7 +113,7 @@ public:
     // An owner-only file holding password, for a role's log in.
     QString writeSecret(const QString& name, const QString& password)
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -110,14 +123,18 @@ public:
     }
     bool running() const { return m_running; }
     QString adminPasswordFile() const { return m_admin; }
-    QString folder() const { return m_dir.path(); }
+    QString folder() const { return m_root; }
+    QString filePath(const QString& name) const { return QDir(m_root).filePath(name); }
+    // Whether the cluster's data is there (a kept cluster made before).
+    bool made() const { return QFileInfo::exists(filePath(QStringLiteral("pg/data/PG_VERSION"))); }
 
 private:
     static QString adminPassword() { return QStringLiteral("admin-secret-7"); }
-    QString dataDir() const { return m_dir.filePath(QStringLiteral("pg/data")); }
-    QString sockets() const { return m_dir.filePath(QStringLiteral("pg")); }
+    QString dataDir() const { return filePath(QStringLiteral("pg/data")); }
+    QString sockets() const { return filePath(QStringLiteral("pg")); }
 
-    QTemporaryDir m_dir;
+    std::optional<QTemporaryDir> m_temporary;
+    QString m_root;
     int m_port;
     QString m_admin;
     bool m_running = false;

@@ -54,6 +54,8 @@ private slots:
     void failedLoginsAreBoundedPerName();
     void headOfficeDownShowsNoDetail();
     void cafeListIsReadAgainAfterAMinute();
+    void takingsFollowEveryChangeAtHeadOffice_data();
+    void takingsFollowEveryChangeAtHeadOffice();
     void httpsMarksCookiesSecureAndServesNoPlainHttp();
     void browserSeesTheLedgers();
 
@@ -463,7 +465,7 @@ void TestWebService::cafeListIsReadAgainAfterAMinute()
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray option = "<option value=\"" + id.toLatin1() + '"';
     const auto removed = qScopeGuard([&] {
-        for (const char* table : {"bookings", "daily", "monthly", "yearly"})
+        for (const char* table : {"bookings", "daily", "day_totals", "monthly", "yearly"})
             runAsAdmin(QStringLiteral("DELETE FROM quendrix.%1 WHERE cafe_id = '%2'")
                            .arg(QLatin1String(table), id));
     });
@@ -484,6 +486,66 @@ void TestWebService::cafeListIsReadAgainAfterAMinute()
     const test::HttpReply after = get("/", session);
     QCOMPARE(after.status, 200);
     QVERIFY(after.body.contains(option + ">Café Neuf</option>"));
+}
+
+void TestWebService::takingsFollowEveryChangeAtHeadOffice_data()
+{
+    QTest::addColumn<bool>("shipped"); // else an administrator's correction
+    QTest::newRow("a counter ships bookings") << true;
+    QTest::newRow("an administrator corrects a day's totals") << false;
+}
+
+// The service keeps the takings it read while head office has not changed:
+// a page after a counter shipped, or after an administrator changed a
+// rollup by hand, shows the new figures, never the kept ones.
+void TestWebService::takingsFollowEveryChangeAtHeadOffice()
+{
+    QFETCH(bool, shipped);
+    const QByteArray session = login();
+    const QByteArray today = "/?period=range&from=2026-01-16&to=2026-01-16";
+    const auto ledgers = [&] {
+        double amount = 0;
+        for (test::WebCounter* c : {m_a.get(), m_b.get()}) {
+            const auto own = takingsOf(c->f.ledger, kToday, kToday, c->f.regional);
+            amount += std::get<TakingsReport>(own).total.amount;
+        }
+        return amount;
+    };
+    const auto shows = [&](double amount) {
+        const test::HttpReply r = get(today, session);
+        const QString expected =
+            QStringLiteral("<p class=\"amount\">%1</p>").arg(m_regional.numberText(amount));
+        if (r.status != 200 || !r.body.contains(expected.toUtf8()))
+            return QStringLiteral("%1 wanted, status %2: %3")
+                .arg(expected)
+                .arg(r.status)
+                .arg(QString::fromUtf8(r.body.mid(r.body.indexOf("class=\"amount\""), 40)));
+        return QString();
+    };
+    const double before = ledgers();
+    QVERIFY(before > 0);
+    QCOMPARE(shows(before), QString());
+    QCOMPARE(shows(before), QString()); // the kept takings, as they are
+    const QString correction =
+        QStringLiteral("UPDATE quendrix.day_totals SET amount = amount %1 100 WHERE local_date = "
+                       "'2026-01-16' AND cafe_id = '%2'")
+            .arg(QLatin1String("%1"), m_b->cafe.id.toString(QUuid::WithoutBraces));
+    if (shipped) {
+        QCOMPARE(m_b->book(kToday, 2), QString());
+        // Its connection may have gone with head office's restart in an
+        // earlier case: the shipper connects again on its next round.
+        if (!m_b->shipAll().isEmpty())
+            QCOMPARE(m_b->shipAll(), QString());
+        QVERIFY(ledgers() > before);
+        QCOMPARE(shows(ledgers()), QString());
+        return;
+    }
+    QCOMPARE(runAsAdmin(correction.arg(QLatin1String("+"))), QString());
+    auto undo = qScopeGuard([&] { runAsAdmin(correction.arg(QLatin1String("-"))); });
+    QCOMPARE(shows(before + 100), QString());
+    undo.dismiss();
+    QCOMPARE(runAsAdmin(correction.arg(QLatin1String("-"))), QString());
+    QCOMPARE(shows(before), QString());
 }
 
 // Over TLS (a certificate of the test's own, made by openssl): the session
