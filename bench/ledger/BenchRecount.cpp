@@ -20,7 +20,7 @@ namespace {
 double expectedTotal(Ledger& ledger, const QString& day)
 {
     double sum = 0;
-    for (const DetailRow& row : ledger.details(day))
+    for (const DetailRow& row : bench::must(ledger.details(day)))
         sum += row.cost.value_or(0.0);
     return sum;
 }
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Ledger ledger(path);
-    const QList<DayRow> before = ledger.days();
+    const QList<DayRow> before = bench::must(ledger.days());
     std::printf("ledger: %lld detail rows over %lld days, filled in %lld ms\n", rows,
                 qint64(before.size()), timer.elapsed());
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     std::sort(cpuTimes.begin(), cpuTimes.end());
 
     // The totals are right, not only quick: a few days checked by hand.
-    const QList<DayRow> after = ledger.days();
+    const QList<DayRow> after = bench::must(ledger.days());
     for (const qsizetype i : {qsizetype(0), after.size() / 2, after.size() - 1}) {
         const double expected = expectedTotal(ledger, after[i].dateDay);
         if (!after[i].sumDay || *after[i].sumDay != expected) {

@@ -12,8 +12,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <utility>
 
 namespace quendrix::bench {
+
+// The value of a read the bench needs; a failure ends the bench with its
+// reason rather than measuring an empty ledger.
+template <typename T> T must(Result<T> result)
+{
+    if (!result)
+        qFatal("bench: %s", qPrintable(result.error()));
+    return std::move(result).value();
+}
 
 // The ledger benchmarks' arguments: [folder] [rows] [days] [runs], ten years
 // of a million rows and five runs by default.

@@ -613,8 +613,8 @@ void TestBoard::staleCardMarkerClearedInTimedWorking()
     QFETCH(QByteArray, after);
     BoardFixture f({QStringLiteral("PC1")});
     f.makeStation(QStringLiteral("PC1"));
-    const QString marker = setup::stationClientFolder(f.netRoot, QStringLiteral("PC1")) +
-                           QStringLiteral("/command/cards.inf");
+    const QString marker =
+        setup::stationLocalPath(f.netRoot, QStringLiteral("PC1"), win::cardWorkingFile);
     if (!before.isNull())
         QVERIFY(saveLocalFile(marker, marker, before).ok());
     auto app = f.makeApp();

@@ -415,8 +415,7 @@ void TestSlotHangs::openingStillOnItsWayWhenUndone()
     share->holdNextWrite(PC1, looks, lands);
     control.BitBtnOpenClick(0);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, settleMs);
-    QTRY_VERIFY_WITH_TIMEOUT(control.dues().openingsToUndo() == 0 && answered(pool, view),
-                             settleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openingsOwed(control) == 0 && answered(pool, view), settleMs);
     // The undoing ended only once nothing of the opening was on its way.
     QVERIFY(!share->onTheWay(PC1));
     // Whatever was still on its way arrives in the end.

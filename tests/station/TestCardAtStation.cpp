@@ -261,7 +261,7 @@ void TestCardAtStation::customerLogOffGivesTheMinutesBack()
         QFile::remove(DrivePaths(net + u"/PC1/C"_s).toLocal(f));
 #else
     const QString net = dir.filePath(u"net"_s);
-    QCOMPARE(setup::createStationFolder(net, PC1), QString());
+    QVERIFY(setup::createStationFolder(net, PC1).ok());
 #endif
     const DrivePaths stationDrive(net + u"/PC1/C"_s);
     test::writeFile(stationDrive.toLocal(win::commandFile),
