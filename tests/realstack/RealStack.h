@@ -220,7 +220,8 @@ public:
             return error;
         const Ran r = inside(QStringLiteral("sh /root/install.sh"), 600000);
         if (r.exitCode != 0)
-            return QStringLiteral("installing and setting up: ") + r.out;
+            // The end says what went wrong; a test's message keeps only its start.
+            return QStringLiteral("installing and setting up (its end): ") + r.out.right(900);
         return {};
     }
 
